@@ -1,0 +1,70 @@
+// Interrupt 10h services over the emulated card's ports.
+#include "pc/video_bios.h"
+
+#include <cstring>
+
+namespace pc {
+
+void VideoBios::int10(Registers& regs) {
+  if (regs.ah() == 0x00) {
+    set_mode(regs.al());
+    return;
+  }
+  switch (regs.ax) {
+    case 0x1010: {
+      vga_.out(kPortDacWriteIndex, static_cast<std::uint8_t>(regs.bx));
+      vga_.out(kPortDacData, regs.dh());
+      vga_.out(kPortDacData, regs.ch());
+      vga_.out(kPortDacData, regs.cl());
+      break;
+    }
+    case 0x1012:
+      if (regs.es_dx) load_dac(static_cast<std::uint8_t>(regs.bx), regs.cx, regs.es_dx);
+      break;
+    case 0x1017:
+      if (regs.es_dx) read_dac(static_cast<std::uint8_t>(regs.bx), regs.cx, regs.es_dx);
+      break;
+    case 0x101B:
+      sum_to_grey(static_cast<std::uint8_t>(regs.bx), regs.cx);
+      break;
+    default:
+      break;
+  }
+}
+
+void VideoBios::set_mode(std::uint8_t al) {
+  std::uint8_t mode = al & 0x7F;
+  if (mode != kMode320x200x256 && mode != kModeText80x25) return;
+  vga_.program_mode(mode);
+  if (mode == kMode320x200x256 && !(al & 0x80)) {
+    std::memset(vga_.display_memory(), 0, kDisplayMemorySize);
+  }
+  load_dac(0, 256, kDefaultPalette.data());
+}
+
+void VideoBios::load_dac(std::uint8_t first, unsigned count, const std::uint8_t* table) {
+  vga_.out(kPortDacWriteIndex, first);
+  vga_.out_string(kPortDacData, table, 3u * count);
+}
+
+void VideoBios::read_dac(std::uint8_t first, unsigned count, std::uint8_t* table) {
+  vga_.out(kPortDacReadIndex, first);
+  for (unsigned i = 0; i < 3u * count; ++i) table[i] = vga_.in(kPortDacData);
+}
+
+void VideoBios::sum_to_grey(std::uint8_t first, unsigned count) {
+  std::uint8_t reg = first;
+  for (unsigned i = 0; i < count; ++i, ++reg) {
+    vga_.out(kPortDacReadIndex, reg);
+    std::uint8_t r = vga_.in(kPortDacData);
+    std::uint8_t g = vga_.in(kPortDacData);
+    std::uint8_t b = vga_.in(kPortDacData);
+    std::uint8_t grey = grey_level(r, g, b);
+    vga_.out(kPortDacWriteIndex, reg);
+    vga_.out(kPortDacData, grey);
+    vga_.out(kPortDacData, grey);
+    vga_.out(kPortDacData, grey);
+  }
+}
+
+}  // namespace pc

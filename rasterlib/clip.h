@@ -1,0 +1,54 @@
+// The one clipping routine of rasterlib. Every primitive and rectangle
+// transfer passes its rectangle through clip_rect, so that no routine ever
+// touches a byte outside the 320 x 200 frame buffer, whatever its arguments.
+#pragma once
+
+#include <cstdint>
+
+namespace rasterlib {
+
+inline constexpr int kWidth = 320;
+inline constexpr int kHeight = 200;
+inline constexpr int kFrameBytes = kWidth * kHeight;
+
+// The part of a rectangle that lies inside the frame buffer, and where that
+// part starts inside the unclipped rectangle (so that a pixel block can be
+// stepped as if nothing had been cut).
+struct Clipped {
+  int x = 0;       // first column inside the frame buffer
+  int row = 0;     // first row inside the frame buffer
+  int width = 0;   // columns inside; 0 when nothing is inside
+  int height = 0;  // rows inside; 0 when nothing is inside
+  int skip_x = 0;  // columns cut from the left of the rectangle
+  int skip_y = 0;  // rows cut from the top of the rectangle
+
+  constexpr bool empty() const { return width <= 0 || height <= 0; }
+  constexpr int offset() const { return row * kWidth + x; }
+};
+
+// Clips the rectangle of `width` columns from column x and `height` rows from
+// row `row`. x and row may be negative or far outside; only the rows and
+// columns inside 0-319 x 0-199 survive. Sizes of 0 or less give an empty result.
+constexpr Clipped clip_rect(int x, int row, int width, int height) {
+  Clipped c;
+  if (width <= 0 || height <= 0) return c;
+  int x0 = x < 0 ? 0 : x;
+  int y0 = row < 0 ? 0 : row;
+  int x1 = x + width > kWidth ? kWidth : x + width;
+  int y1 = row + height > kHeight ? kHeight : row + height;
+  if (x0 >= x1 || y0 >= y1) return c;
+  c.x = x0;
+  c.row = y0;
+  c.width = x1 - x0;
+  c.height = y1 - y0;
+  c.skip_x = x0 - x;
+  c.skip_y = y0 - row;
+  return c;
+}
+
+// The row that a y argument selects: only its low 8 bits count.
+constexpr int row_of(std::int16_t y) {
+  return static_cast<std::uint8_t>(y);
+}
+
+}  // namespace rasterlib

@@ -1,0 +1,120 @@
+// Replacing a user's file without ever leaving it truncated or half-written.
+//
+//   kit::FileReplacement out;
+//   if (!out.begin(name)) fail();          // may the user write name? temporary created beside it
+//   out.write_all(bytes, n) ...            // or let a routine write out.temp_path() by name
+//   if (!out.commit()) fail();             // flushed, synced, renamed over the original
+//
+// The new content goes to a temporary made by mkstemp in the directory of the
+// file, so the final rename stays within one file system and is atomic: a
+// reader, or a run killed at any moment, sees either the old file or the whole
+// new one. The temporary takes the original's permission bits (and owner, when
+// allowed). A symbolic link is followed, so the file it names is replaced and
+// the link stays a link. A file the user may not write is refused before
+// anything is created, just as opening it for writing in place would be.
+// Until commit succeeds the original is untouched; an abandoned or failed
+// replacement removes its temporary.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kit {
+
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { abandon(); }
+
+  // Prepares to replace the regular file `target`. False when it does not
+  // exist, is not a regular file, may not be written, or no temporary can be
+  // created beside it.
+  bool begin(const char* target) {
+    abandon();
+    char resolved[PATH_MAX];
+    if (target == nullptr || realpath(target, resolved) == nullptr) return false;
+    struct stat st;
+    if (stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Ask the kernel rather than the mode bits, so that root, ACLs and
+    // read-only mounts are judged exactly as an in-place open would be.
+    int probe = open(resolved, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) return false;
+    close(probe);
+
+    target_ = resolved;
+    std::string::size_type slash = target_.rfind('/');
+    std::string dir = target_.substr(0, slash + 1);
+    temp_ = dir + "." + target_.substr(slash + 1) + ".XXXXXX";
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      temp_.clear();
+      return false;
+    }
+    // Carry the permission bits over now, so that the file is never briefly
+    // more widely readable than the original was.
+    if (fchmod(fd_, st.st_mode & 07777) != 0) {
+      abandon();
+      return false;
+    }
+    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
+      // Not permitted for an ordinary user writing a file of their group: the
+      // new file then belongs to them, as any rewrite by them would.
+    }
+    return true;
+  }
+
+  // Name of the temporary, for routines that open a file by name.
+  const char* temp_path() const { return temp_.c_str(); }
+
+  // Appends bytes to the temporary through its descriptor.
+  bool write_all(const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t n = write(fd_, p, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Makes the temporary durable and renames it over the original.
+  bool commit() {
+    if (fd_ < 0) return false;
+    bool ok = fsync(fd_) == 0;
+    ok = (close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+      abandon();
+      return false;
+    }
+    temp_.clear();
+    return true;
+  }
+
+  // Drops the temporary; the original stays as it was.
+  void abandon() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+}  // namespace kit
