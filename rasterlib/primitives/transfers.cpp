@@ -6,6 +6,7 @@
 // rows are plain byte loops that the compiler vectorises.
 #include <cstring>
 
+#include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
@@ -70,6 +71,17 @@ void inv1(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8_t*
   const int n = t.c.width;
   for (int i = 0; i < t.c.height; ++i, src += t.block_width, dst += kWidth) {
     for (int j = 0; j < n; ++j) dst[j] = static_cast<std::uint8_t>(~src[j]);
+  }
+}
+
+void putblit(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8_t* fb) {
+  Transfer t = plan(x, y, WxH);
+  if (t.c.empty()) return;
+  std::uint8_t* screen = adapter::screen();
+  const int start = t.c.offset();
+  for (int i = 0; i < t.c.height; ++i) {
+    const int at = start + i * kWidth;
+    std::memcpy(screen + at, fb + at, t.c.width);
   }
 }
 

@@ -1,0 +1,80 @@
+// Video mode, whole-screen copies and the DAC.
+#include <cstring>
+
+#include "pc/vga_hardware.h"
+#include "rasterlib/adapter.h"
+#include "rasterlib/rasterlib.h"
+
+namespace rasterlib {
+namespace {
+
+void set_video_mode(std::uint8_t mode) {
+  pc::Registers regs;
+  regs.ax = mode;  // AH = 00h set mode; bit 7 clear, so memory is cleared
+  adapter::video_bios(regs);
+}
+
+}  // namespace
+
+void on() {
+  set_video_mode(pc::kMode320x200x256);
+}
+
+void off() {
+  set_video_mode(pc::kModeText80x25);
+}
+
+void blit_to(std::uint8_t* fb) {
+  std::memcpy(fb, adapter::screen(), kFrameBytes);
+}
+
+void blit_from(const std::uint8_t* fb) {
+  std::memcpy(adapter::screen(), fb, kFrameBytes);
+}
+
+void rgb(std::int16_t index, std::int16_t red, std::int16_t green, std::int16_t blue) {
+  pc::Registers regs;
+  regs.ax = 0x1010;
+  regs.bx = static_cast<std::uint8_t>(index);
+  regs.dx = static_cast<std::uint16_t>(static_cast<std::uint8_t>(red) << 8);
+  regs.cx = static_cast<std::uint16_t>(static_cast<std::uint8_t>(green) << 8 |
+                                       static_cast<std::uint8_t>(blue));
+  adapter::video_bios(regs);
+}
+
+void pal_set(const std::uint8_t* palette) {
+  // Chosen at every call, as the processor could only be told by probing.
+  const bool direct = adapter::pushes_old_stack_pointer();
+  adapter::disable_interrupts();
+  // Let a retrace in progress end, then start loading as the next one begins,
+  // so the whole table reaches the DAC while nothing is displayed.
+  while (adapter::in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace) {
+  }
+  while (!(adapter::in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace)) {
+  }
+  adapter::out(pc::kPortDacWriteIndex, 0);
+  if (direct) {
+    adapter::out_string(pc::kPortDacData, palette, pc::kDacBytes);
+    adapter::enable_interrupts();
+  } else {
+    adapter::enable_interrupts();
+    pc::Registers regs;
+    regs.ax = 0x1012;
+    regs.bx = 0;
+    regs.cx = 256;
+    // The BIOS only reads the table; the register block has one pointer type.
+    regs.es_dx = const_cast<std::uint8_t*>(palette);
+    adapter::video_bios(regs);
+  }
+}
+
+void pal_get(std::uint8_t* palette) {
+  pc::Registers regs;
+  regs.ax = 0x1017;
+  regs.bx = 0;
+  regs.cx = 256;
+  regs.es_dx = palette;
+  adapter::video_bios(regs);
+}
+
+}  // namespace rasterlib
