@@ -47,6 +47,11 @@ void fbox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
   if (c.empty()) return;
   std::uint8_t* p = fb + c.offset();
   const std::uint8_t value = static_cast<std::uint8_t>(colour);
+  // Full-width rows lie end to end: one fill for all of them.
+  if (c.width == kWidth) {
+    std::memset(p, value, static_cast<std::size_t>(kWidth) * c.height);
+    return;
+  }
   for (int i = 0; i < c.height; ++i, p += kWidth) std::memset(p, value, c.width);
 }
 

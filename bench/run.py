@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Builds the benchmark suite in Release (-O2), runs it with repetitions and
+prints one table: each workload's median time in every library, the ratio of
+rasterlib to the fastest peer and to the limit, then every target, met or
+missed. The tools are timed as whole processes against cp of the same file.
+
+    bench/run.py                      build, run everything, print the table
+    bench/run.py --repetitions 5      fewer repetitions
+    bench/run.py --filter 'fill|put'  only the workloads whose name matches
+    bench/run.py --skip-build         reuse the last build
+    bench/run.py --markdown           the tables in Markdown, for bench/README.md
+
+Only the Python standard library is used; the tools are timed with
+hyperfine when it is installed and with a plain loop otherwise.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LIBRARIES = ["rasterlib", "allegro", "sdl", "allegro_rle", "sdl_rle", "limit"]
+PEERS = ["allegro", "sdl", "allegro_rle", "sdl_rle"]
+
+# Targets, each a ratio measured in the same run.
+NEAR_LIMIT = ["fill_screen", "clear_screen", "hruns", "copy_to_screen", "copy_from_screen",
+              "put_opaque", "grab"]
+MASKED = ["put_transparent_scattered", "put_transparent_shape", "put_inverted"]
+THREE_TIMES_ALLEGRO = ["vruns", "lines", "circles", "ellipses"]
+PCX = ["pcx_runs", "pcx_noise", "pcx_mixed"]
+TOOLS = [("tiltbig", "tools/tilt/tiltbig", 128), ("tiltsmall", "tools/tilt/tiltsmall", 32),
+         ("greyout", "tools/greyout/greyout", 128)]
+
+
+def build(build_dir):
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG", "-DRASTERKIT_BENCH=ON",
+                    "-DRASTERKIT_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def run_suite(build_dir, repetitions, min_time, pattern):
+    """Median real time in microseconds of every workload/library."""
+    cmd = [os.path.join(build_dir, "bench", "rasterkit_bench"),
+           "--benchmark_format=json",
+           f"--benchmark_repetitions={repetitions}",
+           "--benchmark_report_aggregates_only=true",
+           "--benchmark_enable_random_interleaving=true",
+           f"--benchmark_min_time={min_time}"]
+    if pattern:
+        cmd.append(f"--benchmark_filter={pattern}")
+    env = dict(os.environ)
+    # Files in memory, so that the file workloads time the code, not the disk.
+    if "TMPDIR" not in env and os.path.isdir("/dev/shm"):
+        env["TMPDIR"] = "/dev/shm"
+    # The repetitions run interleaved in random order; the table keeps the
+    # order in which the suite lists its workloads.
+    listing = subprocess.run(cmd + ["--benchmark_list_tests=true"], check=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                             text=True).stdout
+    medians = {}
+    for name in listing.split():
+        medians.setdefault(name.split("/", 1)[0], {})
+    out = subprocess.run(cmd, check=True, stdout=subprocess.PIPE, env=env).stdout
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+        workload, library = b["run_name"].split("/", 1)
+        medians.setdefault(workload, {})[library] = b["real_time"] * scale
+    return medians
+
+
+def cel_file(side):
+    header = struct.pack("<HHHHHBBI16x", 0x9119, side, side, 0, 0, 8, 0, side * side)
+    palette = bytes((7 * i) % 64 for i in range(768))
+    pixels = bytes((i * 31 + i // side) & 0xFF for i in range(side * side))
+    return header + palette + pixels
+
+
+def time_processes(commands, runs, workdir):
+    """Median wall time in microseconds of each command run as a whole process."""
+    if shutil.which("hyperfine"):
+        report = os.path.join(workdir, "hyperfine.json")
+        subprocess.run(["hyperfine", "-N", "--warmup", "10", "--runs", str(runs), "--style", "none",
+                        "--export-json", report] + [" ".join(c) for c in commands], check=True,
+                       stdout=subprocess.DEVNULL, cwd=workdir)
+        with open(report) as f:
+            return [r["median"] * 1e6 for r in json.load(f)["results"]]
+    times = [[] for _ in commands]
+    for _ in range(runs):
+        for i, c in enumerate(commands):
+            t = time.perf_counter_ns()
+            subprocess.run(c, check=True, stdout=subprocess.DEVNULL, cwd=workdir)
+            times[i].append((time.perf_counter_ns() - t) / 1e3)
+    return [statistics.median(t) for t in times]
+
+
+def run_tools(build_dir, runs):
+    """{tool: (tool time, cp time)} for every tool that is built."""
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="rasterkit-tools-") as work:
+        for name, rel, side in TOOLS:
+            exe = os.path.join(build_dir, rel)
+            if not os.path.exists(exe):
+                continue
+            picture = os.path.join(work, f"{name}.cel")
+            with open(picture, "wb") as f:
+                f.write(cel_file(side))
+            tool_us, cp_us = time_processes(
+                [[exe, picture], ["cp", picture, os.path.join(work, f"{name}-copy.cel")]], runs,
+                work)
+            results[name] = (tool_us, cp_us)
+    return results
+
+
+def fmt_time(us):
+    if us is None:
+        return "–"
+    return f"{us:.3g} µs" if us < 1000 else f"{us / 1000:.3g} ms"
+
+
+def fmt_ratio(r):
+    return "–" if r is None else f"{r:.2f}"
+
+
+def fastest_peer(row):
+    times = [row[p] for p in PEERS if p in row]
+    return min(times) if times else None
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def targets(medians, tools):
+    """(target, workload, ratio, bound, met) for every target that could be measured.
+    Every ratio is rasterlib's time over the other's; met when it is at most bound."""
+    rows = []
+
+    def own(w):
+        return medians.get(w, {}).get("rasterlib")
+
+    for w in NEAR_LIMIT:
+        r = ratio(own(w), medians.get(w, {}).get("limit"))
+        if r is not None:
+            rows.append(("within 1.2× of memset/memcpy", w, r, 1.2))
+    for w, row in medians.items():
+        r = ratio(own(w), fastest_peer(row))
+        if r is not None:
+            rows.append(("as fast as the fastest peer", w, r, 1.0))
+    # The inverted put has no peer of its own: it is held against the peers'
+    # transparent puts of the same size at the same places.
+    masked_peers = {}
+    for w in MASKED[:2]:
+        for p in ("allegro", "sdl"):
+            t = medians.get(w, {}).get(p)
+            if t is not None:
+                masked_peers[w] = min(masked_peers.get(w, t), t)
+    for w in MASKED:
+        peer = masked_peers.get(w) if w != "put_inverted" else (
+            min(masked_peers.values()) if masked_peers else None)
+        r = ratio(own(w), peer)
+        if r is not None:
+            rows.append(("8× faster than masked draw / colour-key blit", w, r, 1 / 8))
+    for w in THREE_TIMES_ALLEGRO:
+        r = ratio(own(w), medians.get(w, {}).get("allegro"))
+        if r is not None:
+            rows.append(("3× faster than Allegro", w, r, 1 / 3))
+    for w in PCX:
+        r = ratio(own(w), medians.get(w, {}).get("allegro"))
+        if r is not None:
+            rows.append(("2× faster than Allegro load_pcx", w, r, 1 / 2))
+    for name, (tool_us, cp_us) in tools.items():
+        rows.append(("within 1.5× of cp", name, tool_us / cp_us, 1.5))
+    return [(t, w, r, b, r <= b) for t, w, r, b in rows]
+
+
+def print_tables(medians, tools, markdown):
+    libs = [l for l in LIBRARIES if any(l in row for row in medians.values())]
+    head = ["workload"] + libs + ["÷ fastest peer", "÷ limit"]
+    body = []
+    for w, row in medians.items():
+        own = row.get("rasterlib")
+        body.append([w] + [fmt_time(row.get(l)) for l in libs] +
+                    [fmt_ratio(ratio(own, fastest_peer(row))), fmt_ratio(ratio(own, row.get("limit")))])
+    for name, (tool_us, cp_us) in tools.items():
+        cells = {"rasterlib": fmt_time(tool_us), "limit": fmt_time(cp_us)}
+        body.append([f"{name} (process; limit = cp)"] + [cells.get(l, "–") for l in libs] +
+                    ["–", fmt_ratio(tool_us / cp_us)])
+    print_table(head, body, markdown)
+    print()
+    body = [[t, w, f"{r:.3g}", f"≤ {b:.3g}", "met" if met else "MISSED"]
+            for t, w, r, b, met in targets(medians, tools)]
+    print_table(["target", "workload", "rasterlib ÷ other", "needed", "result"], body, markdown)
+
+
+def print_table(head, body, markdown):
+    if markdown:
+        print("| " + " | ".join(head) + " |")
+        print("|" + "---|" * len(head))
+        for row in body:
+            print("| " + " | ".join(row) + " |")
+        return
+    widths = [max(len(r[i]) for r in [head] + body) for i in range(len(head))]
+    for row in [head] + body:
+        print("  ".join(c.ljust(widths[i]) if i == 0 else c.rjust(widths[i])
+                        for i, c in enumerate(row)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
+    ap.add_argument("--repetitions", type=int, default=9)
+    ap.add_argument("--min-time", type=float, default=0.1, help="seconds per repetition")
+    ap.add_argument("--tool-runs", type=int, default=200)
+    ap.add_argument("--filter", default="", help="regular expression on workload names")
+    ap.add_argument("--skip-build", action="store_true")
+    ap.add_argument("--no-tools", action="store_true")
+    ap.add_argument("--markdown", action="store_true")
+    args = ap.parse_args()
+
+    if not args.skip_build:
+        build(args.build_dir)
+    medians = run_suite(args.build_dir, args.repetitions, args.min_time, args.filter)
+    tools = {} if args.no_tools else run_tools(args.build_dir, args.tool_runs)
+    print_tables(medians, tools, args.markdown)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

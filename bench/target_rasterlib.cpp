@@ -1,0 +1,114 @@
+// The workloads through rasterlib: the frame is off-screen memory, the screen
+// is the emulated adapter's display memory.
+#include <cstring>
+
+#include "pc/machine.h"
+#include "rasterlib/rasterlib.h"
+#include "target.h"
+
+namespace bench {
+namespace {
+
+constexpr std::uint16_t kBlockWxH = kBlockSide << 8 | kBlockSide;
+
+class Rasterlib final : public Target {
+ public:
+  explicit Rasterlib(const Scene& s) : s_(s) {}
+
+  bool can(Work w) const override {
+    switch (w) {
+      case Work::lines:
+      case Work::circles:
+      case Work::ellipses:
+      case Work::boxes:
+      case Work::pcx_runs:
+      case Work::pcx_noise:
+      case Work::pcx_mixed:
+      case Work::cel_load:
+      case Work::cel_save:
+      case Work::rsd_load:
+      case Work::rsd_save:
+        return false;
+      default:
+        return true;
+    }
+  }
+
+  void prepare(Work w) override {
+    std::memcpy(frame_, s_.background.data(), kFrameBytes);
+    std::memcpy(screen(), s_.screen_picture.data(), kFrameBytes);
+    std::memset(grabbed_, 0, sizeof grabbed_);
+    (void)w;
+  }
+
+  void run(Work w) override {
+    using namespace rasterlib;
+    const std::int16_t c = s_.fill_colour;
+    switch (w) {
+      case Work::fill_screen:
+        fbox(0, 0, kWidth - 1, kHeight - 1, c, frame_);
+        break;
+      case Work::clear_screen:
+        clear(frame_);
+        break;
+      case Work::fill_16x16: {
+        std::int16_t k = 0;
+        for (Point p : s_.small_fills) {
+          fbox(p.x, p.y, static_cast<std::int16_t>(p.x + 15), static_cast<std::int16_t>(p.y + 15),
+               k++, frame_);
+        }
+        break;
+      }
+      case Work::hruns:
+        for (std::int16_t y = 0; y < kHeight; ++y) hline(0, kWidth - 1, y, c, frame_);
+        break;
+      case Work::vruns:
+        for (std::int16_t x = 0; x < kWidth; ++x) vline(x, 0, kHeight - 1, c, frame_);
+        break;
+      case Work::copy_to_screen:
+        blit_from(frame_);
+        break;
+      case Work::copy_from_screen:
+        blit_to(frame_);
+        break;
+      case Work::put_opaque:
+        for (Point p : s_.block_spots) put1(p.x, p.y, kBlockWxH, s_.opaque_block.data(), frame_);
+        break;
+      case Work::put_transparent_scattered:
+        for (Point p : s_.block_spots) cel1(p.x, p.y, kBlockWxH, s_.scattered_block.data(), frame_);
+        break;
+      case Work::put_transparent_shape:
+        for (Point p : s_.block_spots) cel1(p.x, p.y, kBlockWxH, s_.shape_block.data(), frame_);
+        break;
+      case Work::put_inverted:
+        for (Point p : s_.block_spots) inv1(p.x, p.y, kBlockWxH, s_.opaque_block.data(), frame_);
+        break;
+      case Work::grab:
+        for (Point p : s_.block_spots) get1(p.x, p.y, kBlockWxH, grabbed_, frame_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::vector<std::uint8_t> picture(Work w) const override {
+    if (w == Work::copy_to_screen) return {screen(), screen() + kFrameBytes};
+    if (w == Work::grab) return {grabbed_, grabbed_ + kBlockBytes};
+    return {frame_, frame_ + kFrameBytes};
+  }
+
+ private:
+  static std::uint8_t* screen() { return pc::machine().screen(); }
+
+  const Scene& s_;
+  alignas(64) std::uint8_t frame_[kFrameBytes];
+  alignas(64) std::uint8_t grabbed_[kBlockBytes];
+};
+
+}  // namespace
+
+std::unique_ptr<Target> make_rasterlib(const Scene& scene) {
+  return std::make_unique<Rasterlib>(scene);
+}
+
+}  // namespace bench
