@@ -203,11 +203,17 @@ TEST_F(CelTest, SaveOfASizeWithoutABlockTouchesNoFile) {
 
 TEST_F(CelTest, SaveReportsFilesItCannotOpenOrWrite) {
   SPRITE s;
-  ASSERT_EQ(s.allocate(100, 100), 1);
-  std::fill(s.spr, s.spr + 100 * 100, 9);
   EXPECT_EQ(save_CEL(&s, path("no/such/dir.cel").c_str()), 0);
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to make a write fail";
-  EXPECT_EQ(save_CEL(&s, "/dev/full"), 0);
+  // A small file fails only when the stream's buffer is flushed, a large one
+  // already in the middle of writing its pixels.
+  for (std::uint8_t side : {2, 200}) {
+    SCOPED_TRACE(int{side});
+    SPRITE t;
+    ASSERT_EQ(t.allocate(side, side), 1);
+    std::fill(t.spr, t.spr + side * side, 9);
+    EXPECT_EQ(save_CEL(&t, "/dev/full"), 0);
+  }
 }
 
 TEST_F(CelTest, ASpriteSavesOverTheFileItCameFrom) {
