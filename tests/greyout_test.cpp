@@ -1,6 +1,5 @@
 // greyout end to end: the tool run as a separate process on generated CEL
 // files, and its run called in-process where the heap has to refuse.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>

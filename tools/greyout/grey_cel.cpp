@@ -102,16 +102,18 @@ struct TextModeAtEnd {
 }  // namespace
 
 const char* grey_cel(const char* name) {
-  SPRITE x;  // the picture
+  SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
   std::uint8_t* screen = rasterlib::adapter::screen();
 
+  // The file's own palette, and the picture.
   CelFile file;
   if (const char* refused = inspect(name, file)) return refused;
   // The file has just been checked, so what is left to fail is the block.
   if (!rasterlib::load_CEL(&x, name)) return kNoMemory;
 
+  // Shown in its own colours, turned grey on the DAC, and grabbed back.
   rasterlib::pal_set(file.palette);
   x.block_put_sprite(0, 0, screen);
   sum_to_grey(0, kGreyRegisters);
@@ -119,6 +121,7 @@ const char* grey_cel(const char* name) {
   rasterlib::pal_get(PAL);
   x.get_sprite(0, 0, screen);
 
+  // Saved with the grey palette beside the original, then renamed over it.
   kit::FileReplacement out;
   if (!out.begin(name)) return kCouldNotWrite;
   if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
