@@ -85,6 +85,7 @@ class DacTest : public ::testing::Test {
 
 TEST_F(DacTest, OnSelectsGraphicsClearsTheScreenAndLoadsTheDefaultPaletteOffSelectsText) {
   std::fill_n(m.screen(), pc::kDisplayMemorySize, 0x77);
+  m.cpu().cli();
   rasterlib::on();
   EXPECT_EQ(m.vga().mode(), pc::kMode320x200x256);
   EXPECT_EQ(std::count(m.screen(), m.screen() + pc::kDisplayMemorySize, 0), pc::kDisplayMemorySize);
@@ -94,7 +95,7 @@ TEST_F(DacTest, OnSelectsGraphicsClearsTheScreenAndLoadsTheDefaultPaletteOffSele
   rasterlib::off();
   EXPECT_EQ(m.vga().mode(), pc::kModeText80x25);
   EXPECT_EQ(m.screen()[123], 9);
-  EXPECT_TRUE(m.cpu().interrupts_enabled());
+  EXPECT_FALSE(m.cpu().interrupts_enabled());  // neither touches the flag
 }
 
 TEST_F(DacTest, RgbSetsOneRegisterAndLeavesTheOthers) {

@@ -84,6 +84,9 @@ TEST_F(PcTest, DacKeepsTheLowSixBitsOfEveryByteValue) {
 TEST_F(PcTest, DacReadsTriplesFromTheReadIndexOnAndWraps) {
   const Dac d = load_pattern();
   vga().out(pc::kPortDacWriteIndex, 9);
+  // A read left mid-triple does not carry over to the next selection.
+  vga().out(pc::kPortDacReadIndex, 7);
+  vga().in(pc::kPortDacData);
   vga().out(pc::kPortDacReadIndex, 255);
   std::uint8_t got[6];
   for (std::uint8_t& b : got) b = vga().in(pc::kPortDacData);
