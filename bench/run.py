@@ -87,38 +87,52 @@ def cel_file(side):
 
 
 def time_processes(commands, runs, workdir):
-    """Median wall time in microseconds of each command run as a whole process."""
+    """Median wall time in microseconds of each command run as a whole process.
+    Exit statuses are not examined: the shear tools end with status 1."""
     if shutil.which("hyperfine"):
         report = os.path.join(workdir, "hyperfine.json")
-        subprocess.run(["hyperfine", "-N", "--warmup", "10", "--runs", str(runs), "--style", "none",
-                        "--export-json", report] + [" ".join(c) for c in commands], check=True,
-                       stdout=subprocess.DEVNULL, cwd=workdir)
+        subprocess.run(["hyperfine", "-N", "-i", "--warmup", "10", "--runs", str(runs),
+                        "--style", "none", "--export-json", report] +
+                       [" ".join(c) for c in commands], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=workdir)
         with open(report) as f:
             return [r["median"] * 1e6 for r in json.load(f)["results"]]
     times = [[] for _ in commands]
     for _ in range(runs):
         for i, c in enumerate(commands):
             t = time.perf_counter_ns()
-            subprocess.run(c, check=True, stdout=subprocess.DEVNULL, cwd=workdir)
+            subprocess.run(c, stdout=subprocess.DEVNULL, cwd=workdir)
             times[i].append((time.perf_counter_ns() - t) / 1e3)
     return [statistics.median(t) for t in times]
 
 
+def tool_places(build_dir):
+    """Where the tools rewrite their file: in memory, where only the work
+    counts, and on the disk of the build folder, where the tools' flush to
+    the disk before they replace a file counts too."""
+    places = []
+    if os.path.isdir("/dev/shm"):
+        places.append(("memory", "/dev/shm"))
+    places.append(("disk", build_dir))
+    return places
+
+
 def run_tools(build_dir, runs):
-    """{tool: (tool time, cp time)} for every tool that is built."""
+    """{label: (tool time, cp time)} for every tool that is built, in every place."""
     results = {}
-    with tempfile.TemporaryDirectory(prefix="rasterkit-tools-") as work:
-        for name, rel, side in TOOLS:
-            exe = os.path.join(build_dir, rel)
-            if not os.path.exists(exe):
-                continue
-            picture = os.path.join(work, f"{name}.cel")
-            with open(picture, "wb") as f:
-                f.write(cel_file(side))
-            tool_us, cp_us = time_processes(
-                [[exe, picture], ["cp", picture, os.path.join(work, f"{name}-copy.cel")]], runs,
-                work)
-            results[name] = (tool_us, cp_us)
+    for place, parent in tool_places(build_dir):
+        with tempfile.TemporaryDirectory(prefix="rasterkit-tools-", dir=parent) as work:
+            for name, rel, side in TOOLS:
+                exe = os.path.join(build_dir, rel)
+                if not os.path.exists(exe):
+                    continue
+                picture = os.path.join(work, f"{name}.cel")
+                with open(picture, "wb") as f:
+                    f.write(cel_file(side))
+                copy = os.path.join(work, f"{name}-copy.cel")
+                tool_us, cp_us = time_processes([[exe, picture], ["cp", picture, copy]], runs,
+                                                work)
+                results[f"{name} ({place})"] = (tool_us, cp_us)
     return results
 
 
@@ -194,7 +208,7 @@ def print_tables(medians, tools, markdown):
                     [fmt_ratio(ratio(own, fastest_peer(row))), fmt_ratio(ratio(own, row.get("limit")))])
     for name, (tool_us, cp_us) in tools.items():
         cells = {"rasterlib": fmt_time(tool_us), "limit": fmt_time(cp_us)}
-        body.append([f"{name} (process; limit = cp)"] + [cells.get(l, "–") for l in libs] +
+        body.append([f"{name} process, limit cp"] + [cells.get(l, "–") for l in libs] +
                     ["–", fmt_ratio(tool_us / cp_us)])
     print_table(head, body, markdown)
     print()

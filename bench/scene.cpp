@@ -158,12 +158,13 @@ std::vector<std::uint8_t> encode_rsd(const Scene& s) {
   return out;
 }
 
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void write_file(Files& files, const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
       std::fclose(f) != 0) {
     throw std::runtime_error("cannot write " + path);
   }
+  files.bytes[path] = bytes.size();
 }
 
 }  // namespace
@@ -263,12 +264,12 @@ void write_files(Scene& s) {
   f.bmp_out = f.dir + "/saved.bmp";
   f.rsd = f.dir + "/sprites.rsd";
   f.rsd_out = f.dir + "/saved.rsd";
-  write_file(f.pcx_runs, encode_pcx(s.pcx_runs_picture, s.palette));
-  write_file(f.pcx_noise, encode_pcx(s.pcx_noise_picture, s.palette));
-  write_file(f.pcx_mixed, encode_pcx(s.pcx_mixed_picture, s.palette));
-  write_file(f.cel, encode_cel(s));
-  write_file(f.bmp, encode_bmp(s));
-  write_file(f.rsd, encode_rsd(s));
+  write_file(f, f.pcx_runs, encode_pcx(s.pcx_runs_picture, s.palette));
+  write_file(f, f.pcx_noise, encode_pcx(s.pcx_noise_picture, s.palette));
+  write_file(f, f.pcx_mixed, encode_pcx(s.pcx_mixed_picture, s.palette));
+  write_file(f, f.cel, encode_cel(s));
+  write_file(f, f.bmp, encode_bmp(s));
+  write_file(f, f.rsd, encode_rsd(s));
 }
 
 void remove_files(const Scene& s) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ struct Files {
   std::string cel, cel_out;                    // a cel_width x cel_height CEL
   std::string bmp, bmp_out;                    // the same picture as an 8-bit BMP
   std::string rsd, rsd_out;                    // a set of rsd_count 32 x 32 sprites
+  std::map<std::string, std::size_t> bytes;    // length of every file written
 };
 
 struct Scene {

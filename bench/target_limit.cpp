@@ -3,6 +3,7 @@
 // workload made of runs or rows makes one call per run or row, its length a
 // value known only at run time, as a drawing routine receives it; a whole
 // frame is one call. Files are read or written whole with stdio.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,13 @@ namespace {
 
 class Limit final : public Target {
  public:
-  explicit Limit(const Scene& s) : s_(s), file_(64 * 1024 * 2) {}
+  explicit Limit(const Scene& s) : s_(s) {
+    // As large as the largest file: a buffer much larger than needed comes
+    // from its own mapping, into which the kernel copies at half the speed.
+    std::size_t largest = 0;
+    for (const auto& [path, bytes] : s.files.bytes) largest = std::max(largest, bytes);
+    file_.resize(largest);
+  }
 
   bool can(Work w) const override {
     switch (w) {
@@ -96,12 +103,10 @@ class Limit final : public Target {
         read_whole(s_.files.rsd);
         break;
       case Work::cel_save:
-        write_whole(s_.files.cel_out, cel_file_bytes());
+        write_whole(s_.files.cel_out, s_.files.bytes.at(s_.files.cel));
         break;
       case Work::rsd_save:
-        write_whole(s_.files.rsd_out,
-                    14 + static_cast<std::size_t>(s_.rsd_count) *
-                             (2 + static_cast<std::size_t>(s_.rsd_side * s_.rsd_side)));
+        write_whole(s_.files.rsd_out, s_.files.bytes.at(s_.files.rsd));
         break;
       default:
         break;
@@ -124,15 +129,12 @@ class Limit final : public Target {
     }
   }
 
-  std::size_t cel_file_bytes() const {
-    return 800 + static_cast<std::size_t>(s_.cel_width * s_.cel_height);
-  }
-
+  // One fread of exactly the file's length, as a reader that knows the
+  // length would do.
   void read_whole(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return;
-    while (std::fread(file_.data(), 1, file_.size(), f) == file_.size()) {
-    }
+    std::fread(file_.data(), 1, s_.files.bytes.at(path), f);
     std::fclose(f);
   }
 

@@ -1,6 +1,7 @@
 // The workloads through rasterlib: the frame is off-screen memory, the screen
 // is the emulated adapter's display memory.
 #include <cstring>
+#include <stdexcept>
 
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
@@ -13,7 +14,13 @@ constexpr std::uint16_t kBlockWxH = kBlockSide << 8 | kBlockSide;
 
 class Rasterlib final : public Target {
  public:
-  explicit Rasterlib(const Scene& s) : s_(s) {}
+  explicit Rasterlib(const Scene& s) : s_(s) {
+    if (!cel_.allocate(static_cast<std::uint8_t>(s.cel_width),
+                       static_cast<std::uint8_t>(s.cel_height))) {
+      throw std::runtime_error("no memory for a sprite");
+    }
+    std::memcpy(cel_.spr, s.cel_pixels.data(), s.cel_pixels.size());
+  }
 
   bool can(Work w) const override {
     switch (w) {
@@ -24,8 +31,6 @@ class Rasterlib final : public Target {
       case Work::pcx_runs:
       case Work::pcx_noise:
       case Work::pcx_mixed:
-      case Work::cel_load:
-      case Work::cel_save:
       case Work::rsd_load:
       case Work::rsd_save:
         return false;
@@ -38,6 +43,7 @@ class Rasterlib final : public Target {
     std::memcpy(frame_, s_.background.data(), kFrameBytes);
     std::memcpy(screen(), s_.screen_picture.data(), kFrameBytes);
     std::memset(grabbed_, 0, sizeof grabbed_);
+    loaded_.clear();
     (void)w;
   }
 
@@ -86,6 +92,17 @@ class Rasterlib final : public Target {
       case Work::grab:
         for (Point p : s_.block_spots) get1(p.x, p.y, kBlockWxH, grabbed_, frame_);
         break;
+      case Work::cel_load: {
+        // Releasing the block is part of every load, as the next load needs
+        // an empty sprite.
+        SPRITE sprite;
+        if (!load_CEL(&sprite, s_.files.cel.c_str())) throw std::runtime_error("load_CEL failed");
+        if (loaded_.empty()) loaded_.assign(sprite.spr, sprite.spr + s_.cel_pixels.size());
+        break;
+      }
+      case Work::cel_save:
+        save_CEL(&cel_, s_.files.cel_out.c_str());
+        break;
       default:
         break;
     }
@@ -94,6 +111,7 @@ class Rasterlib final : public Target {
   std::vector<std::uint8_t> picture(Work w) const override {
     if (w == Work::copy_to_screen) return {screen(), screen() + kFrameBytes};
     if (w == Work::grab) return {grabbed_, grabbed_ + kBlockBytes};
+    if (w == Work::cel_load) return loaded_;
     return {frame_, frame_ + kFrameBytes};
   }
 
@@ -101,6 +119,8 @@ class Rasterlib final : public Target {
   static std::uint8_t* screen() { return pc::machine().screen(); }
 
   const Scene& s_;
+  rasterlib::SPRITE cel_;
+  std::vector<std::uint8_t> loaded_;
   alignas(64) std::uint8_t frame_[kFrameBytes];
   alignas(64) std::uint8_t grabbed_[kBlockBytes];
 };
