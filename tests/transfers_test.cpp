@@ -57,7 +57,7 @@ struct Rect {
 };
 
 const Rect kRects[] = {
-    // Widths 0 to 3 and either side of the 32-byte lanes of cel1 and inv1.
+    // Widths 0 to 3 and either side of multiples of the 16-byte lanes of cel1 and inv1.
     {10, 20, 0, 2},
     {10, 20, 1, 2},
     {10, 20, 2, 2},

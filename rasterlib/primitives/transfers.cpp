@@ -26,22 +26,23 @@ Transfer plan(std::int16_t x, std::int16_t y, std::uint16_t WxH) {
   return {c, width, c.skip_y * width + c.skip_x};
 }
 
-// Bytes worked at once by the transparent and inverted rows. Copying a lane
-// into locals first tells the compiler that source and destination do not
-// overlap, and its fixed length needs no scalar epilogue, so the lane loop
-// vectorises even under the cheap cost model of -O2.
-constexpr int kLane = 32;
+// Bytes worked at once by the transparent and inverted rows: one vector of
+// 16 bytes, which every x86-64 processor holds in a register. A lane is
+// loaded whole before it is stored, so source and destination stay apart,
+// and its fixed length needs no epilogue; as a vector type it stays in a
+// register, where a local array would be written out to the stack.
+constexpr int kLane = 16;
+typedef std::uint8_t Lane __attribute__((vector_size(kLane)));
 
 void cel_row(std::uint8_t* dst, const std::uint8_t* src, int n) {
   int j = 0;
   for (; j + kLane <= n; j += kLane) {
-    std::uint8_t s[kLane];
-    std::uint8_t d[kLane];
-    std::memcpy(s, src + j, kLane);
-    std::memcpy(d, dst + j, kLane);
-    // A select rather than a branch, so the lane becomes a masked blend.
-    for (int k = 0; k < kLane; ++k) d[k] = s[k] ? s[k] : d[k];
-    std::memcpy(dst + j, d, kLane);
+    Lane s, d;
+    std::memcpy(&s, src + j, kLane);
+    std::memcpy(&d, dst + j, kLane);
+    // Where the block holds 0 the frame's byte stays: a mask, not a branch.
+    d = (d & reinterpret_cast<Lane>(s == 0)) | s;
+    std::memcpy(dst + j, &d, kLane);
   }
   for (; j < n; ++j) {
     if (src[j]) dst[j] = src[j];
@@ -51,10 +52,10 @@ void cel_row(std::uint8_t* dst, const std::uint8_t* src, int n) {
 void inv_row(std::uint8_t* dst, const std::uint8_t* src, int n) {
   int j = 0;
   for (; j + kLane <= n; j += kLane) {
-    std::uint8_t s[kLane];
-    std::memcpy(s, src + j, kLane);
-    for (int k = 0; k < kLane; ++k) s[k] = static_cast<std::uint8_t>(~s[k]);
-    std::memcpy(dst + j, s, kLane);
+    Lane s;
+    std::memcpy(&s, src + j, kLane);
+    s = ~s;
+    std::memcpy(dst + j, &s, kLane);
   }
   for (; j < n; ++j) dst[j] = static_cast<std::uint8_t>(~src[j]);
 }
