@@ -106,6 +106,13 @@ const DrawCase kDraws[] = {
      {10, 30, 20, 199}},
     {"fbox below the frame", [](std::uint8_t* fb) { fbox(0, 200, 10, 210, kColour, fb); },
      kNothing},
+    // Widths either side of the short-row stores of 8 and 16 bytes.
+    {"fbox 7 wide", [](std::uint8_t* fb) { fbox(3, 4, 9, 6, kColour, fb); }, {3, 4, 9, 6}},
+    {"fbox 8 wide", [](std::uint8_t* fb) { fbox(3, 4, 10, 6, kColour, fb); }, {3, 4, 10, 6}},
+    {"fbox 15 wide", [](std::uint8_t* fb) { fbox(3, 4, 17, 6, kColour, fb); }, {3, 4, 17, 6}},
+    {"fbox 16 wide", [](std::uint8_t* fb) { fbox(3, 4, 18, 6, kColour, fb); }, {3, 4, 18, 6}},
+    {"fbox 32 wide", [](std::uint8_t* fb) { fbox(3, 4, 34, 6, kColour, fb); }, {3, 4, 34, 6}},
+    {"fbox 33 wide", [](std::uint8_t* fb) { fbox(3, 4, 35, 6, kColour, fb); }, {3, 4, 35, 6}},
 
     // dot: y by its low 8 bits, nothing stored outside.
     {"dot y 257 is row 1", [](std::uint8_t* fb) { dot(5, 257, kColour, fb); }, {5, 1, 5, 1}},

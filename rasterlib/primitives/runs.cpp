@@ -52,7 +52,24 @@ void fbox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     std::memset(p, value, static_cast<std::size_t>(kWidth) * c.height);
     return;
   }
-  for (int i = 0; i < c.height; ++i, p += kWidth) std::memset(p, value, c.width);
+  // A row of 8 to 32 bytes is two overlapping stores of a pattern each, which
+  // costs less than a call of memset per row.
+  const int n = c.width;
+  std::uint8_t pattern[16];
+  std::memset(pattern, value, sizeof pattern);
+  if (n >= 16 && n <= 32) {
+    for (int i = 0; i < c.height; ++i, p += kWidth) {
+      std::memcpy(p, pattern, 16);
+      std::memcpy(p + n - 16, pattern, 16);
+    }
+  } else if (n >= 8 && n < 16) {
+    for (int i = 0; i < c.height; ++i, p += kWidth) {
+      std::memcpy(p, pattern, 8);
+      std::memcpy(p + n - 8, pattern, 8);
+    }
+  } else {
+    for (int i = 0; i < c.height; ++i, p += kWidth) std::memset(p, value, n);
+  }
 }
 
 }  // namespace rasterlib
