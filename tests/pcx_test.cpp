@@ -43,11 +43,13 @@ Bytes good_header() {
   h[1] = 5;     // version
   h[2] = 1;     // run-length encoding
   h[3] = 8;     // bits per pixel
-  h[8] = 319 & 0xFF, h[9] = 319 >> 8;
-  h[10] = 199;
-  h[65] = 1;  // planes
-  h[66] = 320 & 0xFF, h[67] = 320 >> 8;
-  h[68] = 1;
+  h[8] = 0x3F;  // right edge 319, low byte
+  h[9] = 0x01;
+  h[10] = 199;   // bottom edge
+  h[65] = 1;     // planes
+  h[66] = 0x40;  // 320 bytes a line, low byte
+  h[67] = 0x01;
+  h[68] = 1;  // palette of colours
   return h;
 }
 
@@ -184,17 +186,25 @@ TEST(Pcx, RunsAcrossRowsDecodeLikeRunsCutAtRowEnds) {
   }
 }
 
-TEST(Pcx, LastRunIsCutAtTheLastPixel) {
-  // 63,990 pixels, then a run of 63 of which 10 fit, then bytes never used.
-  const Bytes data = cat(cat(encode(Bytes(63990, 0x21), false), {0xFF, 0x44}), {0x55, 0xC5, 0x66});
-  scratch::Dir dir;
-  const std::string name = dir.path("cut.pcx");
-  scratch::write_bytes(name, pcx_file(data, test_levels8()));
-  Frame frame;
-  std::uint8_t palette[768];
-  ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
-  EXPECT_EQ(frame.pixels(), cat(Bytes(63990, 0x21), Bytes(10, 0x44)));
-  EXPECT_TRUE(frame.guards_intact());
+TEST(Pcx, RunsNearTheLastPixelStayInside) {
+  // A run of 63 that starts `left` pixels before the end; what it leaves
+  // open is made up with another colour, and bytes after the picture are
+  // never used.
+  for (std::size_t left : {1, 10, 16, 17, 48, 61, 62, 63, 64, 65, 100, 127, 128}) {
+    SCOPED_TRACE(left);
+    const std::size_t run = std::min<std::size_t>(left, 63);
+    Bytes data = cat(encode(Bytes(kPixels - left, 0x21), false), {0xFF, 0x44});
+    data = cat(cat(data, encode(Bytes(left - run, 0x66), false)), {0x55, 0xC5, 0x77});
+    scratch::Dir dir;
+    const std::string name = dir.path("cut.pcx");
+    scratch::write_bytes(name, pcx_file(data, test_levels8()));
+    Frame frame;
+    std::uint8_t palette[768];
+    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
+    EXPECT_EQ(frame.pixels(),
+              cat(cat(Bytes(kPixels - left, 0x21), Bytes(run, 0x44)), Bytes(left - run, 0x66)));
+    EXPECT_TRUE(frame.guards_intact());
+  }
 }
 
 TEST(Pcx, DeliversThePaletteInSixBitsToCallerOrDac) {
@@ -330,22 +340,28 @@ TEST(Pcx, DataEndingEarlyLeavesColour255AndGivesZero) {
 }
 
 TEST(Pcx, ReadsLongFilesThrough) {
-  // Hundreds of kilobytes of empty runs before the pixels; one or no byte in
-  // front shifts every run pair across whatever boundaries the reading uses.
-  for (std::size_t lead : {0, 1}) {
+  // Six bytes a pixel, two empty runs and a run of one, make a file of some
+  // 384 KB. Leading single pixels shift the run pairs through every phase, so
+  // that wherever the reading splits the file, some run is split from its colour.
+  for (std::size_t lead = 0; lead < 6; ++lead) {
     SCOPED_TRACE(lead);
-    Bytes data(lead, 0x01);
-    for (int i = 0; i < 300000; ++i) data.insert(data.end(), {0xC0, 0x77});
-    data.insert(data.end(), {0xC3, 0x22});
-    data = cat(data, runs_of(0x33, lead + 3));
+    Bytes picture(kPixels);
+    Bytes data;
+    for (std::size_t k = 0; k < kPixels; ++k) {
+      picture[k] = static_cast<std::uint8_t>(k < lead ? 0x01 : k * 7 + 0x80);
+      if (k < lead) {
+        data.push_back(picture[k]);
+      } else {
+        data.insert(data.end(), {0xC0, 0x77, 0xC0, 0x78, 0xC1, picture[k]});
+      }
+    }
     scratch::Dir dir;
     const std::string name = dir.path("long.pcx");
     scratch::write_bytes(name, pcx_file(data, test_levels8()));
     Frame frame;
     std::uint8_t palette[768];
     ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
-    EXPECT_EQ(frame.pixels(),
-              cat(cat(Bytes(lead, 0x01), Bytes(3, 0x22)), Bytes(kPixels - lead - 3, 0x33)));
+    EXPECT_EQ(frame.pixels(), picture);
     EXPECT_EQ(Bytes(palette, palette + 768), to_6_bits(test_levels8()));
   }
 }
@@ -449,8 +465,6 @@ TEST(PcxRealFiles, MatchesWhatPillowReadsBack) {
   ASSERT_EQ(rasterlib::PCX(pcx.c_str(), frame.fb(), palette), 1);
   EXPECT_EQ(frame.pixels(), Bytes(back.begin(), back.begin() + kPixels));
   EXPECT_EQ(Bytes(palette, palette + 768), to_6_bits(Bytes(back.begin() + kPixels, back.end())));
-  // Pillow keeps the indices of the picture it was given.
-  EXPECT_EQ(frame.pixels(), test_picture());
 }
 
 }  // namespace

@@ -72,8 +72,25 @@ bool decode(BlockReader& in, std::uint8_t* fb) {
   const std::uint8_t* p = in.next_;
   const std::uint8_t* end = in.end_;
   for (;;) {
-    // Two bytes at hand cover a whole run; the block's last byte and the end
-    // of the file are dealt with below.
+    // The bulk. Far enough from the last pixel, a run stores a fixed 16 or
+    // 64 bytes of its colour, which the compiler turns into a few wide stores,
+    // and moves on by its real length, so that the surplus is overwritten by
+    // the pixels that follow. Nothing lands outside the frame buffer, and
+    // two bytes at hand hold a whole run.
+    while (last - out >= kRunCount + 1 && end - p >= 2) {
+      const std::uint8_t b = *p++;
+      if (b < kRunFlags) {
+        *out++ = b;
+        continue;
+      }
+      const std::uint8_t colour = *p++;
+      const unsigned n = b & kRunCount;
+      std::memset(out, colour, 16);
+      if (n > 16) std::memset(out + 16, colour, kRunCount + 1 - 16);
+      out += n;
+    }
+    // Near the last pixel, runs are cut there; the block's last byte and the
+    // end of the file are dealt with below.
     while (out < last && end - p >= 2) {
       const std::uint8_t b = *p++;
       if (b < kRunFlags) {
@@ -149,6 +166,8 @@ std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette) {
   if (name == nullptr || fb == nullptr) return 0;
   std::FILE* fp = std::fopen(name, "rb");
   if (fp == nullptr) return 0;
+  // The file is read in a few large blocks, straight into the reader's buffer.
+  std::setvbuf(fp, nullptr, _IONBF, 0);
   const std::int16_t result = read_picture(fp, fb, palette);
   std::fclose(fp);
   return result;
