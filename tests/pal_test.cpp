@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
-#include "scratch_files.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using scratch::Bytes;
+using testsupport::Bytes;
 
 Bytes pattern(std::size_t n, std::uint8_t seed) {
   Bytes b(n);
@@ -29,11 +31,11 @@ struct GuardedPalette {
 TEST(Pal, SaveThenLoadGivesBackThe768Bytes) {
   pc::machine().reset();
   const auto dac = pc::machine().vga().dac();
-  scratch::Dir dir;
-  const std::string name = dir.path("colours.pal");
+  testsupport::TempDir dir;
+  const std::string name = (dir / "colours.pal");
   const Bytes saved = pattern(768, 3);  // levels beyond 63 too: nothing is converted
   ASSERT_EQ(rasterlib::save_PAL(saved.data(), name.c_str()), 1);
-  EXPECT_EQ(scratch::read_bytes(name), saved);
+  EXPECT_EQ(testsupport::read_bytes(name), saved);
 
   GuardedPalette loaded(0xEE);
   ASSERT_EQ(rasterlib::load_PAL(loaded.data(), name.c_str()), 1);
@@ -49,10 +51,10 @@ TEST(Pal, LoadTakesTheFirst768BytesAndRefusesFewer) {
   };
   for (const Case c : {Case{0, 0}, Case{1, 0}, Case{767, 0}, Case{768, 1}, Case{1000, 1}}) {
     SCOPED_TRACE(c.length);
-    scratch::Dir dir;
-    const std::string name = dir.path("file.pal");
+    testsupport::TempDir dir;
+    const std::string name = (dir / "file.pal");
     const Bytes file = pattern(c.length, 11);
-    scratch::write_bytes(name, file);
+    testsupport::write_bytes(name, file);
     GuardedPalette palette(0xEE);
     EXPECT_EQ(rasterlib::load_PAL(palette.data(), name.c_str()), c.result);
     const Bytes expected = c.result ? Bytes(file.begin(), file.begin() + 768) : Bytes(768, 0xEE);
@@ -62,15 +64,17 @@ TEST(Pal, LoadTakesTheFirst768BytesAndRefusesFewer) {
 }
 
 TEST(Pal, FailuresGiveZero) {
-  scratch::Dir dir;
+  testsupport::TempDir dir;
   const Bytes saved = pattern(768, 5);
   GuardedPalette palette(0xEE);
-  EXPECT_EQ(rasterlib::load_PAL(palette.data(), dir.path("absent.pal").c_str()), 0);
+  EXPECT_EQ(rasterlib::load_PAL(palette.data(), (dir / "absent.pal").c_str()), 0);
   EXPECT_EQ(palette.bytes(), Bytes(768, 0xEE));
-  EXPECT_EQ(rasterlib::save_PAL(saved.data(), dir.path("no/such/dir.pal").c_str()), 0);
+  EXPECT_EQ(rasterlib::save_PAL(saved.data(), (dir / "no/such/dir.pal").c_str()), 0);
 
-  if (!scratch::exists(scratch::kFullDevice)) GTEST_SKIP() << "no " << scratch::kFullDevice;
-  EXPECT_EQ(rasterlib::save_PAL(saved.data(), scratch::kFullDevice), 0);
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no "
+                 << "/dev/full";
+  EXPECT_EQ(rasterlib::save_PAL(saved.data(), "/dev/full"), 0);
 }
 
 }  // namespace

@@ -7,16 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
-#include "scratch_files.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-using scratch::Bytes;
+using testsupport::Bytes;
 constexpr std::size_t kPixels = 64000;
 
 // A frame buffer with guard bytes on both sides.
@@ -157,10 +159,10 @@ TEST(Pcx, DecodesLiteralsAndRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    scratch::Dir dir;
-    const std::string name = dir.path("runs.pcx");
-    scratch::write_bytes(name,
-                         pcx_file(cat(c.data, runs_of(0x11, c.pixels.size())), test_levels8()));
+    testsupport::TempDir dir;
+    const std::string name = (dir / "runs.pcx");
+    testsupport::write_bytes(name,
+                             pcx_file(cat(c.data, runs_of(0x11, c.pixels.size())), test_levels8()));
     Frame frame;
     std::uint8_t palette[768];
     ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
@@ -176,9 +178,9 @@ TEST(Pcx, RunsAcrossRowsDecodeLikeRunsCutAtRowEnds) {
   const Bytes across = encode(picture, false);
   ASSERT_NE(by_rows, across);
   for (const Bytes& data : {by_rows, across}) {
-    scratch::Dir dir;
-    const std::string name = dir.path("rows.pcx");
-    scratch::write_bytes(name, pcx_file(data, test_levels8()));
+    testsupport::TempDir dir;
+    const std::string name = (dir / "rows.pcx");
+    testsupport::write_bytes(name, pcx_file(data, test_levels8()));
     Frame frame;
     std::uint8_t palette[768];
     ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
@@ -195,9 +197,9 @@ TEST(Pcx, RunsNearTheLastPixelStayInside) {
     const std::size_t run = std::min<std::size_t>(left, 63);
     Bytes data = cat(encode(Bytes(kPixels - left, 0x21), false), {0xFF, 0x44});
     data = cat(cat(data, encode(Bytes(left - run, 0x66), false)), {0x55, 0xC5, 0x77});
-    scratch::Dir dir;
-    const std::string name = dir.path("cut.pcx");
-    scratch::write_bytes(name, pcx_file(data, test_levels8()));
+    testsupport::TempDir dir;
+    const std::string name = (dir / "cut.pcx");
+    testsupport::write_bytes(name, pcx_file(data, test_levels8()));
     Frame frame;
     std::uint8_t palette[768];
     ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
@@ -216,9 +218,9 @@ TEST(Pcx, DeliversThePaletteInSixBitsToCallerOrDac) {
   ASSERT_EQ(expected[0], 0);        // 3 becomes 0
   ASSERT_EQ(expected[3 * 63], 63);  // 255 becomes 63
 
-  scratch::Dir dir;
-  const std::string name = dir.path("pal.pcx");
-  scratch::write_bytes(name, pcx_file(runs_of(0x09, 0), levels8));
+  testsupport::TempDir dir;
+  const std::string name = (dir / "pal.pcx");
+  testsupport::write_bytes(name, pcx_file(runs_of(0x09, 0), levels8));
 
   mark_dac();
   const auto before = dac();
@@ -256,8 +258,8 @@ void expect_untouched(const char* name) {
 }
 
 TEST(Pcx, MissingFileTouchesNothing) {
-  scratch::Dir dir;
-  expect_untouched(dir.path("absent.pcx").c_str());
+  testsupport::TempDir dir;
+  expect_untouched((dir / "absent.pcx").c_str());
 }
 
 TEST(Pcx, RefusesFilesItCannotDecode) {
@@ -286,9 +288,9 @@ TEST(Pcx, RefusesFilesItCannotDecode) {
     SCOPED_TRACE(c.what);
     Bytes header = good_header();
     header[c.at] = c.byte;
-    scratch::Dir dir;
-    const std::string name = dir.path("bad.pcx");
-    scratch::write_bytes(name, pcx_file(data, test_levels8(), header));
+    testsupport::TempDir dir;
+    const std::string name = (dir / "bad.pcx");
+    testsupport::write_bytes(name, pcx_file(data, test_levels8(), header));
     expect_untouched(name.c_str());
   }
   // Too short for a header and a palette.
@@ -296,9 +298,9 @@ TEST(Pcx, RefusesFilesItCannotDecode) {
     SCOPED_TRACE(length);
     Bytes file = pcx_file(Bytes(4000, 0x01), test_levels8());
     file.resize(length);
-    scratch::Dir dir;
-    const std::string name = dir.path("short.pcx");
-    scratch::write_bytes(name, file);
+    testsupport::TempDir dir;
+    const std::string name = (dir / "short.pcx");
+    testsupport::write_bytes(name, file);
     expect_untouched(name.c_str());
   }
 }
@@ -327,9 +329,9 @@ TEST(Pcx, DataEndingEarlyLeavesColour255AndGivesZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    scratch::Dir dir;
-    const std::string name = dir.path("short.pcx");
-    scratch::write_bytes(name, c.file);
+    testsupport::TempDir dir;
+    const std::string name = (dir / "short.pcx");
+    testsupport::write_bytes(name, c.file);
     Frame frame;
     std::uint8_t palette[768];
     EXPECT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 0);
@@ -355,9 +357,9 @@ TEST(Pcx, ReadsLongFilesThrough) {
         data.insert(data.end(), {0xC0, 0x77, 0xC0, 0x78, 0xC1, picture[k]});
       }
     }
-    scratch::Dir dir;
-    const std::string name = dir.path("long.pcx");
-    scratch::write_bytes(name, pcx_file(data, test_levels8()));
+    testsupport::TempDir dir;
+    const std::string name = (dir / "long.pcx");
+    testsupport::write_bytes(name, pcx_file(data, test_levels8()));
     Frame frame;
     std::uint8_t palette[768];
     ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
@@ -421,12 +423,12 @@ Bytes bmp_file(const Bytes& px, const Bytes& levels8) {
 
 TEST(PcxRealFiles, MatchesWhatImageMagickReadsBack) {
   if (!have_imagemagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-  scratch::Dir dir;
-  const std::string bmp = dir.path("src.bmp"), pcx = dir.path("im.pcx"), rgb = dir.path("im.rgb");
-  scratch::write_bytes(bmp, bmp_file(test_picture(), test_levels8()));
+  testsupport::TempDir dir;
+  const std::string bmp = (dir / "src.bmp"), pcx = (dir / "im.pcx"), rgb = (dir / "im.rgb");
+  testsupport::write_bytes(bmp, bmp_file(test_picture(), test_levels8()));
   ASSERT_TRUE(run("convert " + quoted(bmp) + " " + quoted(pcx)));
   ASSERT_TRUE(run("convert " + quoted(pcx) + " -depth 8 " + quoted("rgb:" + rgb)));
-  const Bytes colours = scratch::read_bytes(rgb);
+  const Bytes colours = testsupport::read_bytes(rgb);
   ASSERT_EQ(colours.size(), 3 * kPixels);
 
   Frame frame;
@@ -444,9 +446,9 @@ TEST(PcxRealFiles, MatchesWhatImageMagickReadsBack) {
 TEST(PcxRealFiles, MatchesWhatPillowReadsBack) {
   const std::string py = python_with_pillow();
   if (py.empty()) GTEST_SKIP() << "Pillow is not installed";
-  scratch::Dir dir;
-  const std::string bmp = dir.path("src.bmp"), pcx = dir.path("pil.pcx"), raw = dir.path("pil.raw");
-  scratch::write_bytes(bmp, bmp_file(test_picture(), test_levels8()));
+  testsupport::TempDir dir;
+  const std::string bmp = (dir / "src.bmp"), pcx = (dir / "pil.pcx"), raw = (dir / "pil.raw");
+  testsupport::write_bytes(bmp, bmp_file(test_picture(), test_levels8()));
   ASSERT_TRUE(run(
       py + " -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' " +
       quoted(bmp) + " " + quoted(pcx)));
@@ -457,7 +459,7 @@ TEST(PcxRealFiles, MatchesWhatPillowReadsBack) {
           "assert im.mode == \"P\"; p = im.getpalette(); "
           "open(sys.argv[2], \"wb\").write(im.tobytes() + bytes(p + [0] * (768 - len(p))))' " +
           quoted(pcx) + " " + quoted(raw)));
-  const Bytes back = scratch::read_bytes(raw);
+  const Bytes back = testsupport::read_bytes(raw);
   ASSERT_EQ(back.size(), kPixels + 768);
 
   Frame frame;

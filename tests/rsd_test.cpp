@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "rasterlib/rasterlib.h"
-#include "scratch_files.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using rasterlib::SPRITE;
-using scratch::Bytes;
+using testsupport::Bytes;
 namespace far_heap = rasterlib::far_heap;
 
 const Bytes kSignature = {0x53, 0x41, 0x56, 0x45, 0x74, 0x68, 0x65, 0x42, 0x35, 0x32, 0x73, 0x00};
@@ -91,12 +93,12 @@ TEST(SaveRsd, WritesTheLayoutByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    scratch::Dir dir;
+    testsupport::TempDir dir;
     SPRITE sprites[3];
     fill(sprites, c.sizes);
-    const std::string name = dir.path("set.rsd");
+    const std::string name = (dir / "set.rsd");
     EXPECT_EQ(rasterlib::save_RSD(sprites, c.count, name.c_str()), 1);
-    EXPECT_EQ(scratch::read_bytes(name), c.file);
+    EXPECT_EQ(testsupport::read_bytes(name), c.file);
   }
   EXPECT_EQ(kExample.size(), 25u);
 }
@@ -106,8 +108,8 @@ TEST(RsdRoundTrip, GivesBackEverySizeAndPixel) {
                                    {3, 2}, {255, 1}, {1, 255}, {17, 13}, {255, 255}};
   constexpr std::size_t kN = 10;
   ASSERT_EQ(sizes.size(), kN);
-  scratch::Dir dir;
-  const std::string name = dir.path("many.rsd");
+  testsupport::TempDir dir;
+  const std::string name = (dir / "many.rsd");
   SPRITE out[kN];
   fill(out, sizes);
   ASSERT_EQ(rasterlib::save_RSD(out, kN, name.c_str()), 1);
@@ -136,11 +138,11 @@ TEST(LoadRsd, RefusesAnySignatureButTheExactOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    scratch::Dir dir;
+    testsupport::TempDir dir;
     Bytes file = kExample;
     file[c.at] = c.byte;
-    const std::string name = dir.path("sig.rsd");
-    scratch::write_bytes(name, file);
+    const std::string name = (dir / "sig.rsd");
+    testsupport::write_bytes(name, file);
     SPRITE in[2];
     const std::size_t before = far_heap::bytes_in_use();
     EXPECT_EQ(rasterlib::load_RSD(in, name.c_str()), c.result);
@@ -160,10 +162,10 @@ TEST(LoadRsd, CountOfZeroOrLessLoadsNothingAndIsReturned) {
   const Case cases[] = {{{0x00, 0x00}, 0}, {{0xFF, 0xFF}, -1}, {{0x00, 0x80}, -32768}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    scratch::Dir dir;
-    const std::string name = dir.path("none.rsd");
+    testsupport::TempDir dir;
+    const std::string name = (dir / "none.rsd");
     // Records follow that would load if the count were read as unsigned.
-    scratch::write_bytes(name, cat(cat(kSignature, c.count), {0x01, 0x01, 0x07}));
+    testsupport::write_bytes(name, cat(cat(kSignature, c.count), {0x01, 0x01, 0x07}));
     SPRITE in[1];
     EXPECT_EQ(rasterlib::load_RSD(in, name.c_str()), c.result);
     expect_empty(in[0], 0);
@@ -171,8 +173,8 @@ TEST(LoadRsd, CountOfZeroOrLessLoadsNothingAndIsReturned) {
 }
 
 TEST(LoadRsd, RefusedAllocationStopsWithEarlierSpritesLoaded) {
-  scratch::Dir dir;
-  const std::string name = dir.path("three.rsd");
+  testsupport::TempDir dir;
+  const std::string name = (dir / "three.rsd");
   const std::vector<Size> sizes = {{2, 2}, {40, 30}, {3, 1}};
   {
     SPRITE out[3];
@@ -194,8 +196,8 @@ TEST(LoadRsd, RefusedAllocationStopsWithEarlierSpritesLoaded) {
 }
 
 TEST(LoadRsd, NeverWritesPastTheArray) {
-  scratch::Dir dir;
-  const std::string name = dir.path("three.rsd");
+  testsupport::TempDir dir;
+  const std::string name = (dir / "three.rsd");
   const std::vector<Size> sizes = {{2, 2}, {1, 3}, {3, 1}};
   {
     SPRITE out[3];
@@ -238,9 +240,9 @@ TEST(LoadRsd, FileEndingEarlyGivesZeroAndReleasesTheCutSprite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
-    scratch::Dir dir;
-    const std::string name = dir.path("cut.rsd");
-    scratch::write_bytes(name, Bytes(kExample.begin(), kExample.begin() + c.length));
+    testsupport::TempDir dir;
+    const std::string name = (dir / "cut.rsd");
+    testsupport::write_bytes(name, Bytes(kExample.begin(), kExample.begin() + c.length));
     SPRITE in[2];
     const std::size_t before = far_heap::bytes_in_use();
     EXPECT_EQ(rasterlib::load_RSD(in, name.c_str()), c.result);
@@ -257,43 +259,45 @@ TEST(LoadRsd, FileEndingEarlyGivesZeroAndReleasesTheCutSprite) {
 }
 
 TEST(LoadRsd, MissingFileGivesZero) {
-  scratch::Dir dir;
+  testsupport::TempDir dir;
   SPRITE in[1];
-  EXPECT_EQ(rasterlib::load_RSD(in, dir.path("absent.rsd").c_str()), 0);
+  EXPECT_EQ(rasterlib::load_RSD(in, (dir / "absent.rsd").c_str()), 0);
   expect_empty(in[0], 0);
 }
 
 TEST(SaveRsd, SizeWithoutBlockIsRefusedBeforeTheFileIsOpened) {
-  scratch::Dir dir;
+  testsupport::TempDir dir;
   SPRITE sprites[2];
   fill(sprites, {{2, 2}});
   sprites[1].WxH = 4 << 8 | 4;  // as a refused allocate leaves it
 
-  const std::string kept = dir.path("kept.rsd");
-  scratch::write_bytes(kept, {'k', 'e', 'e', 'p'});
+  const std::string kept = (dir / "kept.rsd");
+  testsupport::write_bytes(kept, {'k', 'e', 'e', 'p'});
   EXPECT_EQ(rasterlib::save_RSD(sprites, 2, kept.c_str()), 0);
-  EXPECT_EQ(scratch::read_bytes(kept), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(testsupport::read_bytes(kept), (Bytes{'k', 'e', 'e', 'p'}));
 
-  const std::string fresh = dir.path("fresh.rsd");
+  const std::string fresh = (dir / "fresh.rsd");
   EXPECT_EQ(rasterlib::save_RSD(sprites, 2, fresh.c_str()), 0);
-  EXPECT_FALSE(scratch::exists(fresh));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
 
   // Beyond the count the array is not looked at.
   EXPECT_EQ(rasterlib::save_RSD(sprites, 1, fresh.c_str()), 1);
 }
 
 TEST(SaveRsd, FailedWriteOrOpenGivesZero) {
-  scratch::Dir dir;
+  testsupport::TempDir dir;
   SPRITE sprites[1];
-  EXPECT_EQ(rasterlib::save_RSD(sprites, 0, dir.path("no/such/dir.rsd").c_str()), 0);
+  EXPECT_EQ(rasterlib::save_RSD(sprites, 0, (dir / "no/such/dir.rsd").c_str()), 0);
 
-  if (!scratch::exists(scratch::kFullDevice)) GTEST_SKIP() << "no " << scratch::kFullDevice;
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no "
+                 << "/dev/full";
   // A small set fails as the stream is flushed on closing, a large one already
   // in its pixel write.
   for (Size size : {Size{2, 3}, Size{255, 255}}) {
     SPRITE one[1];
     fill(one, {size});
-    EXPECT_EQ(rasterlib::save_RSD(one, 1, scratch::kFullDevice), 0) << int{size.first};
+    EXPECT_EQ(rasterlib::save_RSD(one, 1, "/dev/full"), 0) << int{size.first};
   }
 }
 
