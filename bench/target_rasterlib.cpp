@@ -20,6 +20,9 @@ class Rasterlib final : public Target {
       throw std::runtime_error("no memory for a sprite");
     }
     std::memcpy(cel_.spr, s.cel_pixels.data(), s.cel_pixels.size());
+    if (rasterlib::load_RSD(sprites_, kMaxSprites, s.files.rsd.c_str()) != s.rsd_count) {
+      throw std::runtime_error("load_RSD failed");
+    }
   }
 
   bool can(Work w) const override {
@@ -28,11 +31,6 @@ class Rasterlib final : public Target {
       case Work::circles:
       case Work::ellipses:
       case Work::boxes:
-      case Work::pcx_runs:
-      case Work::pcx_noise:
-      case Work::pcx_mixed:
-      case Work::rsd_load:
-      case Work::rsd_save:
         return false;
       default:
         return true;
@@ -103,6 +101,21 @@ class Rasterlib final : public Target {
       case Work::cel_save:
         save_CEL(&cel_, s_.files.cel_out.c_str());
         break;
+      case Work::pcx_runs:
+      case Work::pcx_noise:
+      case Work::pcx_mixed:
+        PCX(pcx_path(s_, w).c_str(), frame_, palette_);
+        break;
+      case Work::rsd_load: {
+        SPRITE sprites[kMaxSprites];
+        if (load_RSD(sprites, kMaxSprites, s_.files.rsd.c_str()) != s_.rsd_count) {
+          throw std::runtime_error("load_RSD failed");
+        }
+        break;
+      }
+      case Work::rsd_save:
+        save_RSD(sprites_, static_cast<std::int16_t>(s_.rsd_count), s_.files.rsd_out.c_str());
+        break;
       default:
         break;
     }
@@ -119,7 +132,10 @@ class Rasterlib final : public Target {
   static std::uint8_t* screen() { return pc::machine().screen(); }
 
   const Scene& s_;
+  static constexpr std::int16_t kMaxSprites = 64;
   rasterlib::SPRITE cel_;
+  rasterlib::SPRITE sprites_[kMaxSprites];
+  std::uint8_t palette_[768];
   std::vector<std::uint8_t> loaded_;
   alignas(64) std::uint8_t frame_[kFrameBytes];
   alignas(64) std::uint8_t grabbed_[kBlockBytes];
