@@ -1,16 +1,35 @@
-// Port behaviour of the emulated VGA's DAC and status register.
+// Port behaviour of the emulated VGA's DAC, graphics controller and status
+// register.
 #include "pc/vga_hardware.h"
 
 namespace pc {
+namespace {
+
+// Graphics controller values of the text mode a card wakes up in: odd/even
+// addressing, memory at B8000h, alphanumeric.
+constexpr std::uint8_t kTextGraphicsMode = 0x10;
+constexpr std::uint8_t kTextMiscellaneous = 0x0E;
+
+}  // namespace
 
 void VgaHardware::reset() {
   memory_.fill(0);
   dac_.fill(0);
   write_index_ = write_component_ = 0;
   read_index_ = read_component_ = 0;
-  mode_ = kModeText80x25;
+  graphics_.fill(0);
+  graphics_[kGcGraphicsMode] = kTextGraphicsMode;
+  graphics_[kGcMiscellaneous] = kTextMiscellaneous;
+  graphics_index_ = 0;
   beam_.reset();
   clock_ = nullptr;
+  observer_ = nullptr;
+}
+
+std::uint8_t VgaHardware::mode() const {
+  bool graphics = graphics_[kGcMiscellaneous] & kGcMiscGraphics;
+  bool shift256 = graphics_[kGcGraphicsMode] & kGcModeShift256;
+  return graphics && shift256 ? kMode320x200x256 : kModeText80x25;
 }
 
 void VgaHardware::out(std::uint16_t port, std::uint8_t value) {
@@ -31,30 +50,47 @@ void VgaHardware::out(std::uint16_t port, std::uint8_t value) {
         ++write_index_;  // wraps from 255 to 0, as the 8-bit index does
       }
       break;
+    case kPortGraphicsIndex:
+      graphics_index_ = value;
+      break;
+    case kPortGraphicsData:
+      if (graphics_index_ < kGcRegisterCount) graphics_[graphics_index_] = value;
+      break;
     default:
       break;
   }
+  if (observer_) observer_->port_written(port, value);
 }
 
 std::uint8_t VgaHardware::in(std::uint16_t port) {
+  std::uint8_t value = 0xFF;
   switch (port) {
     case kPortInputStatus1: {
       RetraceClock& clock = clock_ ? *clock_ : beam_;
-      return clock.sample_retrace() ? kStatusVerticalRetrace : 0;
+      value = clock.sample_retrace() ? kStatusVerticalRetrace : 0;
+      break;
     }
     case kPortDacWriteIndex:
-      return write_index_;
-    case kPortDacData: {
-      std::uint8_t level = dac_[read_index_ * 3u + read_component_];
+      value = write_index_;
+      break;
+    case kPortDacData:
+      value = dac_[read_index_ * 3u + read_component_];
       if (++read_component_ == 3) {
         read_component_ = 0;
         ++read_index_;
       }
-      return level;
-    }
+      break;
+    case kPortGraphicsIndex:
+      value = graphics_index_;
+      break;
+    case kPortGraphicsData:
+      if (graphics_index_ < kGcRegisterCount) value = graphics_[graphics_index_];
+      break;
     default:
-      return 0xFF;
+      break;
   }
+  if (observer_) observer_->port_read(port, value);
+  return value;
 }
 
 void VgaHardware::out_string(std::uint16_t port, const std::uint8_t* data, std::size_t count) {

@@ -1,7 +1,8 @@
 // The emulated VGA itself: display memory, the DAC and its ports, input
-// status register 1 and the current video mode. No BIOS logic lives here;
-// the video BIOS (video_bios.h) drives this through ports and registers
-// exactly as firmware drives a real card.
+// status register 1, and the two graphics controller registers that decide
+// whether the card shows 256-colour graphics or text. No BIOS logic lives
+// here; the video BIOS (video_bios.h) drives this through its ports and
+// display memory exactly as firmware drives a real card.
 #pragma once
 
 #include <array>
@@ -15,8 +16,18 @@ namespace pc {
 inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
 inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
 inline constexpr std::uint16_t kPortDacData = 0x3C9;
+inline constexpr std::uint16_t kPortGraphicsIndex = 0x3CE;
+inline constexpr std::uint16_t kPortGraphicsData = 0x3CF;
 inline constexpr std::uint16_t kPortInputStatus1 = 0x3DA;
 inline constexpr std::uint8_t kStatusVerticalRetrace = 0x08;
+
+// Graphics controller registers (index at 3CEh, data at 3CFh) and the bits
+// of them that tell graphics from text.
+inline constexpr std::uint8_t kGcGraphicsMode = 0x05;
+inline constexpr std::uint8_t kGcMiscellaneous = 0x06;
+inline constexpr std::uint8_t kGcRegisterCount = 9;
+inline constexpr std::uint8_t kGcModeShift256 = 0x40;
+inline constexpr std::uint8_t kGcMiscGraphics = 0x01;
 
 inline constexpr std::uint8_t kModeText80x25 = 0x03;
 inline constexpr std::uint8_t kMode320x200x256 = 0x13;
@@ -27,6 +38,15 @@ inline constexpr int kScreenHeight = 200;
 inline constexpr std::size_t kScreenBytes = kScreenWidth * kScreenHeight;
 inline constexpr std::size_t kDacBytes = 768;
 inline constexpr std::uint8_t kDacLevelMask = 0x3F;
+
+// Sees every port access after it has taken effect. Tests use it to learn
+// what the processor and the beam were doing as a byte went by.
+class PortObserver {
+ public:
+  virtual ~PortObserver() = default;
+  virtual void port_written(std::uint16_t port, std::uint8_t value) = 0;
+  virtual void port_read(std::uint16_t port, std::uint8_t value) = 0;
+};
 
 class VgaHardware {
  public:
@@ -45,16 +65,21 @@ class VgaHardware {
   // The DAC registers as the display uses them: register k at bytes 3k..3k+2.
   const std::array<std::uint8_t, kDacBytes>& dac() const { return dac_; }
 
-  // The mode the card is programmed for. Setting it stands for the many
-  // sequencer, CRTC and attribute register writes of a real mode set.
-  std::uint8_t mode() const { return mode_; }
-  void program_mode(std::uint8_t mode) { mode_ = mode; }
+  // What the card shows, as the mode number of the two it knows: 13h while
+  // the graphics controller selects graphics with 256-colour shifting, 03h
+  // otherwise. A real mode set also programs the sequencer, CRTC and
+  // attribute controller; only these two registers matter to a display here.
+  std::uint8_t mode() const;
 
   // Source of the retrace bit; null selects the built-in virtual beam.
   void set_retrace_clock(RetraceClock* clock) { clock_ = clock; }
   VirtualBeam& beam() { return beam_; }
 
-  // Power-on state: memory and DAC zero, text mode, beam at frame start.
+  // Null for none.
+  void set_port_observer(PortObserver* observer) { observer_ = observer; }
+
+  // Power-on state: memory and DAC zero, text mode, beam at frame start, no
+  // clock or observer plugged in.
   void reset();
 
  private:
@@ -64,9 +89,11 @@ class VgaHardware {
   std::uint8_t write_component_ = 0;
   std::uint8_t read_index_ = 0;
   std::uint8_t read_component_ = 0;
-  std::uint8_t mode_ = kModeText80x25;
+  std::array<std::uint8_t, kGcRegisterCount> graphics_;
+  std::uint8_t graphics_index_ = 0;
   VirtualBeam beam_;
   RetraceClock* clock_ = nullptr;
+  PortObserver* observer_ = nullptr;
 };
 
 }  // namespace pc

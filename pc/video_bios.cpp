@@ -33,13 +33,29 @@ void VideoBios::int10(Registers& regs) {
 }
 
 void VideoBios::set_mode(std::uint8_t al) {
+  struct ModeSetting {
+    std::uint8_t mode, graphics_mode, miscellaneous;
+  };
+  // Graphics controller values: 256-colour shifting and graphics at A0000h
+  // for 13h; odd/even text at B8000h for 03h.
+  static constexpr ModeSetting kModes[] = {
+      {kMode320x200x256, 0x40, 0x05},
+      {kModeText80x25, 0x10, 0x0E},
+  };
   std::uint8_t mode = al & 0x7F;
-  if (mode != kMode320x200x256 && mode != kModeText80x25) return;
-  vga_.program_mode(mode);
-  if (mode == kMode320x200x256 && !(al & 0x80)) {
-    std::memset(vga_.display_memory(), 0, kDisplayMemorySize);
+  for (const ModeSetting& m : kModes) {
+    if (m.mode != mode) continue;
+    vga_.out(kPortGraphicsIndex, kGcGraphicsMode);
+    vga_.out(kPortGraphicsData, m.graphics_mode);
+    vga_.out(kPortGraphicsIndex, kGcMiscellaneous);
+    vga_.out(kPortGraphicsData, m.miscellaneous);
+    // Bit 7 of AL asks to keep display memory as it is.
+    if (mode == kMode320x200x256 && !(al & 0x80)) {
+      std::memset(vga_.display_memory(), 0, kDisplayMemorySize);
+    }
+    load_dac(0, 256, kDefaultPalette.data());
+    return;
   }
-  load_dac(0, 256, kDefaultPalette.data());
 }
 
 void VideoBios::load_dac(std::uint8_t first, unsigned count, const std::uint8_t* table) {

@@ -1,17 +1,15 @@
-// A frame buffer with guard bytes on both sides, and a check that names the
+// A guarded frame buffer seen as a set of pixels, and a check that names the
 // pixels a drawing got wrong, for tests of routines that draw figures.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <compare>
-#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <set>
-#include <vector>
 
+#include "guarded_buffer.h"
 #include "rasterlib/clip.h"
 
 struct Pixel {
@@ -29,19 +27,12 @@ inline bool in_frame(Pixel p) {
   return p.x >= 0 && p.x < rasterlib::kWidth && p.y >= 0 && p.y < rasterlib::kHeight;
 }
 
-// 64,000 bytes of 0 between guards that reach past any byte a 16-bit offset
-// could name from the frame's start, so a stray write lands in them.
+// A frame of 0 bytes between guards, seen as pixels.
 class GuardedFrame {
  public:
-  static constexpr std::size_t kGuard = std::size_t{1} << 17;
-  static constexpr std::uint8_t kGuardByte = 0xE7;
-
-  GuardedFrame() : mem_(rasterlib::kFrameBytes + 2 * kGuard, kGuardByte) {
-    std::fill(fb(), fb() + rasterlib::kFrameBytes, std::uint8_t{0});
-  }
-
-  std::uint8_t* fb() { return mem_.data() + kGuard; }
-  std::uint8_t at(int x, int y) const { return mem_[kGuard + y * rasterlib::kWidth + x]; }
+  std::uint8_t* fb() { return buf_.data(); }
+  std::uint8_t at(int x, int y) const { return buf_.data()[y * rasterlib::kWidth + x]; }
+  ::testing::AssertionResult guards_intact() const { return buf_.guards_intact(); }
 
   // Pixels holding anything but 0.
   Pixels lit() const {
@@ -52,15 +43,6 @@ class GuardedFrame {
       }
     }
     return out;
-  }
-
-  bool guards_intact() const {
-    for (std::size_t i = 0; i < kGuard; ++i) {
-      if (mem_[i] != kGuardByte || mem_[kGuard + rasterlib::kFrameBytes + i] != kGuardByte) {
-        return false;
-      }
-    }
-    return true;
   }
 
   // Exactly the expected pixels hold `ink`, every other byte is still 0 and
@@ -84,13 +66,13 @@ class GuardedFrame {
         ok = false;
       }
     }
-    if (!guards_intact()) {
-      failure << " bytes outside the frame written";
+    if (auto guards = guards_intact(); !guards) {
+      failure << " " << guards.message();
       ok = false;
     }
     return ok ? ::testing::AssertionSuccess() : failure;
   }
 
  private:
-  std::vector<std::uint8_t> mem_;
+  GuardedBuffer buf_ = guarded_frame(0);
 };

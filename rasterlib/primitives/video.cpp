@@ -24,12 +24,13 @@ void off() {
   set_video_mode(pc::kModeText80x25);
 }
 
+// memmove: a frame buffer may itself lie in display memory, overlapping the screen.
 void blit_to(std::uint8_t* fb) {
-  std::memcpy(fb, adapter::screen(), kFrameBytes);
+  std::memmove(fb, adapter::screen(), kFrameBytes);
 }
 
 void blit_from(const std::uint8_t* fb) {
-  std::memcpy(adapter::screen(), fb, kFrameBytes);
+  std::memmove(adapter::screen(), fb, kFrameBytes);
 }
 
 void rgb(std::int16_t index, std::int16_t red, std::int16_t green, std::int16_t blue) {
