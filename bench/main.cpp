@@ -3,7 +3,9 @@
 // "workload/library". With --check-only it stops after the check.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -90,7 +92,60 @@ bool check(const Scene& s, std::vector<Library>& libs) {
       }
     }
   }
-  std::fprintf(stderr, "check: %s\n", ok ? "every library agrees" : "FAILED");
+  std::fprintf(stderr, "check: pictures: %s\n", ok ? "every library agrees" : "FAILED");
+  return ok;
+}
+
+// What the line, circle and ellipse algorithms of every library share, where
+// their pixels differ: a line holds both its ends and one pixel for each step
+// along its longer axis; a circle or an ellipse holds the ends of its axes.
+bool check_shapes(const Scene& s, std::vector<Library>& libs) {
+  bool ok = true;
+  auto fail = [&ok](const Library& lib, Work w, int i) {
+    std::fprintf(stderr, "check: %s/%s: shape %d misses what every library draws\n", name_of(w),
+                 lib.name, i);
+    ok = false;
+  };
+  auto set = [](const std::vector<std::uint8_t>& f, int x, int y) {
+    return f[static_cast<std::size_t>(y * kWidth + x)] == 1;
+  };
+  const int xc = s.centre.x, yc = s.centre.y;
+  for (Library& lib : libs) {
+    for (int i = 0; i < 200; ++i) {
+      const std::vector<std::uint8_t> f = lib.target->one_shape(Work::lines, i);
+      if (f.empty()) break;
+      const Segment& l = s.lines[static_cast<std::size_t>(i)];
+      const auto steps =
+          static_cast<std::ptrdiff_t>(std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)) + 1);
+      if (!set(f, l.x1, l.y1) || !set(f, l.x2, l.y2) ||
+          std::count(f.begin(), f.end(), 1) != steps) {
+        fail(lib, Work::lines, i);
+        break;
+      }
+    }
+    for (int r = 1; r <= s.max_radius; ++r) {
+      const std::vector<std::uint8_t> f = lib.target->one_shape(Work::circles, r - 1);
+      if (f.empty()) break;
+      if (!set(f, xc - r, yc) || !set(f, xc + r, yc) || !set(f, xc, yc - r) ||
+          !set(f, xc, yc + r)) {
+        fail(lib, Work::circles, r - 1);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < s.ellipse_axes.size(); ++i) {
+      const std::vector<std::uint8_t> f =
+          lib.target->one_shape(Work::ellipses, static_cast<int>(i));
+      if (f.empty()) break;
+      const int a = s.ellipse_axes[i].a, b = s.ellipse_axes[i].b;
+      if (!set(f, xc - a, yc) || !set(f, xc + a, yc) || !set(f, xc, yc - b) ||
+          !set(f, xc, yc + b)) {
+        fail(lib, Work::ellipses, static_cast<int>(i));
+        break;
+      }
+    }
+  }
+  std::fprintf(stderr, "check: shapes: %s\n",
+               ok ? "line ends, line lengths and axis ends agree" : "FAILED");
   return ok;
 }
 
@@ -132,7 +187,9 @@ int main(int argc, char** argv) {
   try {
     bench::write_files(scene);
     std::vector<bench::Library> libs = bench::make_libraries(scene);
-    if (!bench::check(scene, libs)) {
+    const bool pictures = bench::check(scene, libs);
+    const bool shapes = bench::check_shapes(scene, libs);
+    if (!pictures || !shapes) {
       status = 1;
     } else if (!check_only) {
       benchmark::Initialize(&count, args.data());

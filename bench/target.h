@@ -24,6 +24,9 @@ class Target {
   // The picture the workload produced, as plain rows without gaps: the frame,
   // the screen, the grabbed block or the loaded picture.
   virtual std::vector<std::uint8_t> picture(Work w) const = 0;
+  // Shape i of a shape workload (lines, circles, ellipses) alone, in colour 1
+  // on a frame of 0s; empty when the library has no such shape.
+  virtual std::vector<std::uint8_t> one_shape(Work w, int i) = 0;
 };
 
 std::unique_ptr<Target> make_rasterlib(const Scene& scene);

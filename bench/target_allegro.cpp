@@ -157,6 +157,22 @@ class Allegro final : public Target {
     }
   }
 
+  std::vector<std::uint8_t> one_shape(Work w, int i) override {
+    if (rle_) return {};
+    clear_bitmap(frame_);
+    const Point o = s_.centre;
+    if (w == Work::lines) {
+      const Segment& l = s_.lines[static_cast<std::size_t>(i)];
+      line(frame_, l.x1, l.y1, l.x2, l.y2, 1);
+    } else if (w == Work::circles) {
+      circle(frame_, o.x, o.y, i + 1, 1);
+    } else {
+      const Axes e = s_.ellipse_axes[static_cast<std::size_t>(i)];
+      ellipse(frame_, o.x, o.y, e.a, e.b, 1);
+    }
+    return rows_of(frame_);
+  }
+
   std::vector<std::uint8_t> picture(Work w) const override {
     switch (w) {
       case Work::copy_to_screen:

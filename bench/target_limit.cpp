@@ -113,6 +113,8 @@ class Limit final : public Target {
     }
   }
 
+  std::vector<std::uint8_t> one_shape(Work, int) override { return {}; }
+
   std::vector<std::uint8_t> picture(Work w) const override {
     if (w == Work::copy_to_screen) return {screen_, screen_ + kFrameBytes};
     if (w == Work::grab) return {grabbed_, grabbed_ + kBlockBytes};

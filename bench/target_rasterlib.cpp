@@ -25,17 +25,7 @@ class Rasterlib final : public Target {
     }
   }
 
-  bool can(Work w) const override {
-    switch (w) {
-      case Work::lines:
-      case Work::circles:
-      case Work::ellipses:
-      case Work::boxes:
-        return false;
-      default:
-        return true;
-    }
-  }
+  bool can(Work) const override { return true; }
 
   void prepare(Work w) override {
     std::memcpy(frame_, s_.background.data(), kFrameBytes);
@@ -90,6 +80,25 @@ class Rasterlib final : public Target {
       case Work::grab:
         for (Point p : s_.block_spots) get1(p.x, p.y, kBlockWxH, grabbed_, frame_);
         break;
+      case Work::lines:
+        for (const Segment& l : s_.lines) line(l.x1, l.y1, l.x2, l.y2, l.colour, frame_);
+        break;
+      case Work::circles:
+        for (std::int16_t r = 1; r <= s_.max_radius; ++r) {
+          circle(s_.centre.x, s_.centre.y, r, r, frame_);
+        }
+        break;
+      case Work::ellipses: {
+        std::int16_t k = 0;
+        for (Axes e : s_.ellipse_axes) ellipse(s_.centre.x, s_.centre.y, e.a, e.b, k++, frame_);
+        break;
+      }
+      case Work::boxes:
+        for (std::int16_t i = 0; i < s_.box_count; ++i) {
+          box(i, i, static_cast<std::int16_t>(kWidth - 1 - i),
+              static_cast<std::int16_t>(kHeight - 1 - i), i, frame_);
+        }
+        break;
       case Work::cel_load: {
         // Releasing the block is part of every load, as the next load needs
         // an empty sprite.
@@ -119,6 +128,22 @@ class Rasterlib final : public Target {
       default:
         break;
     }
+  }
+
+  std::vector<std::uint8_t> one_shape(Work w, int i) override {
+    using namespace rasterlib;
+    std::memset(frame_, 0, kFrameBytes);
+    const Point o = s_.centre;
+    if (w == Work::lines) {
+      const Segment& l = s_.lines[static_cast<std::size_t>(i)];
+      line(l.x1, l.y1, l.x2, l.y2, 1, frame_);
+    } else if (w == Work::circles) {
+      circle(o.x, o.y, static_cast<std::int16_t>(i + 1), 1, frame_);
+    } else {
+      const Axes e = s_.ellipse_axes[static_cast<std::size_t>(i)];
+      ellipse(o.x, o.y, e.a, e.b, 1, frame_);
+    }
+    return {frame_, frame_ + kFrameBytes};
   }
 
   std::vector<std::uint8_t> picture(Work w) const override {

@@ -170,6 +170,16 @@ class Sdl final : public Target {
     }
   }
 
+  std::vector<std::uint8_t> one_shape(Work w, int i) override {
+    if (rle_ || w != Work::lines) return {};
+    SDL_FillRect(frame_, nullptr, 0);
+    const Segment& l = s_.lines[static_cast<std::size_t>(i)];
+    SDL_SetRenderDrawColor(renderer_, colours_[1].r, colours_[1].g, colours_[1].b, colours_[1].a);
+    SDL_RenderDrawLine(renderer_, l.x1, l.y1, l.x2, l.y2);
+    SDL_RenderFlush(renderer_);
+    return rows_of(frame_);
+  }
+
   std::vector<std::uint8_t> picture(Work w) const override {
     switch (w) {
       case Work::copy_to_screen:
