@@ -39,7 +39,9 @@ void ellipse_points(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16
   std::int32_t px = 0;
   std::int32_t py = wrap32(std::int64_t{two_a2} * b);
 
-  auto plot4 = [&] {
+  // The step's point comes in by value: read through the captures, x and y
+  // would have to live in memory, and at -O2 the lambda stayed a call per step.
+  auto plot4 = [&](std::int16_t x, std::int16_t y) {
     plot(wrap16(xc + x), wrap16(yc + y));
     plot(wrap16(xc - x), wrap16(yc + y));
     plot(wrap16(xc + x), wrap16(yc - y));
@@ -47,7 +49,7 @@ void ellipse_points(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16
   };
 
   while (px < py) {
-    plot4();
+    plot4(x, y);
     if (d > 0) {
       y = wrap16(y - 1);
       py = wrap32(std::int64_t{py} - two_a2);
@@ -63,7 +65,7 @@ void ellipse_points(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16
   d = wrap32(std::int64_t{d} + wrap32(std::int64_t{half_diff} - px - py) / 2);
 
   while (y >= 0) {
-    plot4();
+    plot4(x, y);
     if (d < 0) {
       x = wrap16(x + 1);
       px = wrap32(std::int64_t{px} + two_b2);
