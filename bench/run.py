@@ -8,7 +8,7 @@ missed. The tools are timed as whole processes against cp of the same file.
     bench/run.py --repetitions 5      fewer repetitions
     bench/run.py --filter 'fill|put'  only the workloads whose name matches
     bench/run.py --skip-build         reuse the last build
-    bench/run.py --markdown           the tables in Markdown, for bench/README.md
+    bench/run.py --markdown           ratios only, in Markdown, for bench/README.md
 
 Only the Python standard library is used; the tools are timed with
 hyperfine when it is installed and with a plain loop otherwise.
@@ -143,7 +143,7 @@ def fmt_time(us):
 
 
 def fmt_ratio(r):
-    return "–" if r is None else f"{r:.2f}"
+    return "–" if r is None else f"{r:.3g}"
 
 
 def fastest_peer(row):
@@ -199,17 +199,31 @@ def targets(medians, tools):
 
 
 def print_tables(medians, tools, markdown):
+    """Times and ratios; in Markdown only the ratios, which carry over between machines."""
     libs = [l for l in LIBRARIES if any(l in row for row in medians.values())]
-    head = ["workload"] + libs + ["÷ fastest peer", "÷ limit"]
+    others = [l for l in libs if l != "rasterlib"]
+    if markdown:
+        head = ["workload"] + [f"÷ {l}" for l in others]
+    else:
+        head = ["workload"] + libs + ["÷ fastest peer", "÷ limit"]
     body = []
     for w, row in medians.items():
         own = row.get("rasterlib")
-        body.append([w] + [fmt_time(row.get(l)) for l in libs] +
-                    [fmt_ratio(ratio(own, fastest_peer(row))), fmt_ratio(ratio(own, row.get("limit")))])
+        if markdown:
+            body.append([w] + [fmt_ratio(ratio(own, row.get(l))) for l in others])
+        else:
+            body.append([w] + [fmt_time(row.get(l)) for l in libs] +
+                        [fmt_ratio(ratio(own, fastest_peer(row))),
+                         fmt_ratio(ratio(own, row.get("limit")))])
     for name, (tool_us, cp_us) in tools.items():
-        cells = {"rasterlib": fmt_time(tool_us), "limit": fmt_time(cp_us)}
-        body.append([f"{name} process, limit cp"] + [cells.get(l, "–") for l in libs] +
-                    ["–", fmt_ratio(tool_us / cp_us)])
+        label = f"{name} process, limit cp"
+        if markdown:
+            body.append([label] + [fmt_ratio(tool_us / cp_us) if l == "limit" else "–"
+                                   for l in others])
+        else:
+            cells = {"rasterlib": fmt_time(tool_us), "limit": fmt_time(cp_us)}
+            body.append([label] + [cells.get(l, "–") for l in libs] +
+                        ["–", fmt_ratio(tool_us / cp_us)])
     print_table(head, body, markdown)
     print()
     body = [[t, w, f"{r:.3g}", f"≤ {b:.3g}", "met" if met else "MISSED"]
