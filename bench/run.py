@@ -9,6 +9,7 @@ missed. The tools are timed as whole processes against cp of the same file.
     bench/run.py --filter 'fill|put'  only the workloads whose name matches
     bench/run.py --skip-build         reuse the last build
     bench/run.py --markdown           ratios only, in Markdown, for bench/README.md
+    bench/run.py --save run.json      keep the medians; --load run.json prints them again
 
 Only the Python standard library is used; the tools are timed with
 hyperfine when it is installed and with a plain loop otherwise.
@@ -254,12 +255,22 @@ def main():
     ap.add_argument("--skip-build", action="store_true")
     ap.add_argument("--no-tools", action="store_true")
     ap.add_argument("--markdown", action="store_true")
+    ap.add_argument("--save", metavar="FILE", help="also write the medians to FILE (JSON)")
+    ap.add_argument("--load", metavar="FILE", help="print the medians saved in FILE; run nothing")
     args = ap.parse_args()
 
-    if not args.skip_build:
-        build(args.build_dir)
-    medians = run_suite(args.build_dir, args.repetitions, args.min_time, args.filter)
-    tools = {} if args.no_tools else run_tools(args.build_dir, args.tool_runs)
+    if args.load:
+        with open(args.load) as f:
+            saved = json.load(f)
+        medians, tools = saved["medians"], {k: tuple(v) for k, v in saved["tools"].items()}
+    else:
+        if not args.skip_build:
+            build(args.build_dir)
+        medians = run_suite(args.build_dir, args.repetitions, args.min_time, args.filter)
+        tools = {} if args.no_tools else run_tools(args.build_dir, args.tool_runs)
+    if args.save:
+        with open(args.save, "w") as f:
+            json.dump({"medians": medians, "tools": tools}, f, indent=1)
     print_tables(medians, tools, args.markdown)
 
 
