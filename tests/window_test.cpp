@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pc/colour.h"
@@ -265,8 +267,14 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
   // The child opens its own window: an X connection is not to be shared
   // across fork.
   pc::close_window();
+  // Says so when the machine goes, as it does only if the program ends
+  // through the normal exit (which takes the end-of-run screenshot).
+  struct EndMarker final : pc::Display {
+    void run_ending(const pc::VgaHardware&) override { std::fputs("the run ended\n", stderr); }
+  };
   EXPECT_EXIT(
       {
+        pc::machine().attach_display(std::make_unique<EndMarker>());
         std::string why;
         if (!pc::open_window({}, &why)) std::exit(1);
         // What a window manager sends when the close button is pressed.
@@ -275,7 +283,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
         for (int frame = 0; frame < 700; ++frame) wait_retrace();
         std::exit(0);
       },
-      testing::ExitedWithCode(pc::kWindowClosedStatus), "");
+      testing::ExitedWithCode(pc::kWindowClosedStatus), "the run ended");
 }
 
 TEST_F(WindowTest, APauseWaitsForAKeyAndClosingThereLetsTheRunGoOn) {

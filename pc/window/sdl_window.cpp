@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace pc::window {
 namespace {
@@ -15,9 +16,8 @@ bool asks_to_close(const SDL_Event& e) {
 }
 
 bool needs_repaint(const SDL_Event& e) {
-  return e.type == SDL_WINDOWEVENT &&
-         (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+  return e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
 }
 
 // The largest whole scale that leaves a tenth of the desktop free.
@@ -34,8 +34,20 @@ std::unique_ptr<SdlWindow> SdlWindow::open(Machine& m, const WindowOptions& opti
                                            std::string& error) {
   // Ctrl-C should stop the program as usual, not become a window event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The picture is painted in software; the window's own framebuffer takes
+  // it without bringing in an OpenGL driver and its threads.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  // With no display SDL falls back to drivers that show nothing; a window
+  // there is only wanted when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    error = "no display to show it on";
     SDL_Quit();
     return nullptr;
   }
