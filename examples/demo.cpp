@@ -1,5 +1,5 @@
-// rasterdemo: the library at work. It draws a landscape of runs, boxes and
-// dots into an off-screen frame buffer, moves three sprites over it with
+// rasterdemo: the library at work. It draws a landscape of runs, lines,
+// boxes, circles and ellipses into an off-screen frame buffer, moves three sprites over it with
 // colour 0 transparent, and fades the palette in and out with one pal_set per
 // frame. Headless it finishes at once; in a window (--window, or
 // PCEMU_DISPLAY=window) it runs at the monitor's 70 frames a second. It leaves
@@ -66,79 +66,75 @@ int isqrt(int n) {
   return r;
 }
 
-// A filled disc, one run per row.
+// A filled disc that looks round on the monitor: the screen's pixels are 1.2
+// times as tall as wide, so it is 5/6 as many rows tall as columns wide.
 void disc(int cx, int cy, int radius, int colour, std::uint8_t* fb) {
-  for (int dy = -radius; dy <= radius; ++dy) {
-    int half = isqrt(radius * radius - dy * dy);
+  const int rows = radius * 5 / 6;
+  for (int dy = -rows; dy <= rows; ++dy) {
+    int half = isqrt(radius * radius - dy * dy * 36 / 25);
     hline(static_cast<std::int16_t>(cx - half), static_cast<std::int16_t>(cx + half),
           static_cast<std::int16_t>(cy + dy), static_cast<std::int16_t>(colour), fb);
   }
 }
 
-// An outlined rectangle from its four edges.
-void frame_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb) {
-  auto c = static_cast<std::int16_t>(colour);
-  hline(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y1),
-        c, fb);
-  hline(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2),
-        c, fb);
-  vline(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(y2),
-        c, fb);
-  vline(static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(y2),
-        c, fb);
+std::int16_t w16(int v) {
+  return static_cast<std::int16_t>(v);
 }
 
 void house(int x, int width, int height, int wall, std::uint8_t* fb) {
-  const int top = kHorizon + 12 - height;
-  fbox(static_cast<std::int16_t>(x), static_cast<std::int16_t>(top),
-       static_cast<std::int16_t>(x + width - 1), static_cast<std::int16_t>(kHorizon + 11),
-       static_cast<std::int16_t>(wall), fb);
-  frame_box(x, top, x + width - 1, kHorizon + 11, kBright + 15, fb);
-  // The roof: runs that shorten by two each row up.
+  const int top = kHorizon + 12 - height, bottom = kHorizon + 11;
+  filled_box(w16(x + width - 1), w16(bottom), w16(x), w16(top), w16(wall), fb);
+  box(w16(x), w16(top), w16(x + width - 1), w16(bottom), kBright + 15, fb);
+  // The roof: runs that shorten by two each row up, edged by two lines.
+  const int eaves = x - 2, ridge = x + width / 2, rise = width / 4 + 1;
   for (int i = 0; i <= width / 2 + 2; ++i) {
-    hline(static_cast<std::int16_t>(x - 2 + i), static_cast<std::int16_t>(x + width + 1 - i),
-          static_cast<std::int16_t>(top - 1 - i / 2), kBright, fb);
+    hline(w16(eaves + i), w16(x + width + 1 - i), w16(top - 1 - i / 2), kBright, fb);
   }
+  line(w16(eaves), w16(top - 1), w16(ridge), w16(top - 1 - rise), kBright + 7, fb);
+  line(w16(ridge), w16(top - 1 - rise), w16(x + width + 1), w16(top - 1), kBright + 7, fb);
   for (int wx = x + 4; wx + 6 < x + width; wx += 10) {
-    fbox(static_cast<std::int16_t>(wx), static_cast<std::int16_t>(top + 6),
-         static_cast<std::int16_t>(wx + 5), static_cast<std::int16_t>(top + 11), kBright + 2, fb);
+    fbox(w16(wx), w16(top + 6), w16(wx + 5), w16(top + 11), kBright + 2, fb);
   }
 }
 
 Frame draw_scene() {
   Frame fb(64000, 0);
   std::uint8_t* f = fb.data();
-  for (int y = 0; y < kHorizon; ++y) {
-    hline(0, 319, static_cast<std::int16_t>(y), static_cast<std::int16_t>(kSky + y * 63 / 139), f);
-  }
+  for (int y = 0; y < kHorizon; ++y) hline(0, 319, w16(y), w16(kSky + y * 63 / 139), f);
   for (int y = kHorizon; y < 200; ++y) {
-    hline(0, 319, static_cast<std::int16_t>(y),
-          static_cast<std::int16_t>(kGround + (y - kHorizon) * 31 / 59), f);
+    hline(0, 319, w16(y), w16(kGround + (y - kHorizon) * 31 / 59), f);
   }
+  // The sun: a disc, and rings round it. circle() is round in pixels, so on
+  // the monitor it looks 1.2 times as tall as wide; the ellipses with 5/6 as
+  // many rows as columns look round.
   disc(262, 38, 22, kBright + 2, f);
   disc(262, 38, 15, kBright + 14, f);
-  // Mountains, one column at a time.
+  for (int r = 26; r <= 34; r += 4) ellipse(262, 38, w16(r), w16(r * 5 / 6), kBright + 2, f);
+  circle(40, 34, 14, kBright + 8, f);
+  // Mountains, one column at a time, with a ridge of lines.
+  auto peak = [](int x) {
+    return kHorizon - 1 -
+           std::max({0, 60 - std::abs(x - 70), 45 - std::abs(x - 170) / 2, 30 - std::abs(x - 290)});
+  };
   for (int x = 0; x < 320; ++x) {
-    int peak =
-        kHorizon - 1 -
-        std::max({0, 60 - std::abs(x - 70), 45 - std::abs(x - 170) / 2, 30 - std::abs(x - 290)});
-    vline(static_cast<std::int16_t>(x), static_cast<std::int16_t>(peak), kHorizon - 1,
-          static_cast<std::int16_t>(kBright + 9 + (x / 7) % 2), f);
-    dot(static_cast<std::int16_t>(x), static_cast<std::int16_t>(peak), kBright + 8, f);
+    vline(w16(x), w16(peak(x)), kHorizon - 1, w16(kBright + 9 + (x / 7) % 2), f);
+  }
+  for (int x = 0; x < 319; x += 8) {
+    line(w16(x), w16(peak(x)), w16(x + 8), w16(peak(std::min(x + 8, 319))), kBright + 8, f);
   }
   house(30, 44, 30, kBright + 12, f);
   house(100, 30, 22, kBright + 11, f);
   house(214, 56, 36, kBright + 7, f);
-  // A fence of dots along the road.
+  // A fence of dots, a road with dashes, a pond of ellipses.
   for (int x = 0; x < 320; x += 4) {
-    for (int y = kHorizon + 16; y < kHorizon + 24; ++y)
-      dot(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), kBright + 14, f);
+    for (int y = kHorizon + 16; y < kHorizon + 24; ++y) dot(w16(x), w16(y), kBright + 14, f);
   }
-  fbox(0, kHorizon + 30, 319, kHorizon + 40, kBright + 10, f);
+  filled_box(0, kHorizon + 30, 319, kHorizon + 40, kBright + 10, f);
   for (int x = 4; x < 320; x += 24)
-    fbox(static_cast<std::int16_t>(x), kHorizon + 35, static_cast<std::int16_t>(x + 11),
-         kHorizon + 35, kBright + 2, f);
-  frame_box(0, 0, 319, 199, kBright + 8, f);
+    line(w16(x), kHorizon + 35, w16(x + 11), kHorizon + 35, kBright + 2, f);
+  for (int a = 4; a <= 40; a += 4)
+    ellipse(160, 188, w16(a), w16(a / 5 + 1), w16(kBright + 4 + (a / 4) % 2), f);
+  box(319, 199, 0, 0, kBright + 8, f);
   return fb;
 }
 

@@ -96,8 +96,8 @@ bool write_file(const char* path, const std::vector<std::uint8_t>& bytes) {
 
 bool write_screen(const char* path, const ScreenPicture& picture) {
   std::vector<std::uint8_t> bytes;
-  return encode_indexed(kScreenWidth, kScreenHeight, picture.pixels.data(),
-                        picture.colours.data(), 256, bytes) &&
+  return encode_indexed(kScreenWidth, kScreenHeight, picture.pixels.data(), picture.colours.data(),
+                        256, bytes) &&
          write_file(path, bytes);
 }
 
