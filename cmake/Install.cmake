@@ -1,0 +1,138 @@
+# What `cmake --install` puts under a prefix, the CMake package and the
+# pkg-config file that let other builds link rasterlib, the manual pages, and
+# the Debian package that `cpack -G DEB` makes from all of it.
+#
+# Targets are installed when they exist, so a tool or library that is not
+# part of this build (a window backend without SDL2, say) is simply left out.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(RASTERKIT_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/rasterlib")
+
+# ------------------------------------------------------------------ programs
+
+# Every program defined under tools/ is a tool of the kit.
+function(rasterkit_collect_programs dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  set(programs "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND programs ${t})
+    endif()
+  endforeach()
+  foreach(sub IN LISTS subdirs)
+    rasterkit_collect_programs("${sub}" more)
+    list(APPEND programs ${more})
+  endforeach()
+  set(${out} "${programs}" PARENT_SCOPE)
+endfunction()
+
+rasterkit_collect_programs("${PROJECT_SOURCE_DIR}/tools" RASTERKIT_PROGRAMS)
+if(RASTERKIT_PROGRAMS)
+  install(TARGETS ${RASTERKIT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# ------------------------------------------------------------------- library
+
+# The library needs C++20 of whoever includes its header, and its archives
+# are built position-independent so that a consumer may link them into a
+# shared object as well as into a program.
+target_compile_features(rasterlib PUBLIC cxx_std_20)
+set(RASTERKIT_LIBRARIES rasterlib pc_platform)
+set_target_properties(${RASTERKIT_LIBRARIES} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+install(TARGETS ${RASTERKIT_LIBRARIES} cel_format
+  EXPORT rasterlibTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# Public headers keep their folders, so that consumers include them exactly
+# as the kit's own sources do ("rasterlib/rasterlib.h", "pc/machine.h").
+install(FILES rasterlib/rasterlib.h rasterlib/clip.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
+file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
+install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
+install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+
+# ---------------------------------------------------------- CMake package
+
+install(EXPORT rasterlibTargets
+  NAMESPACE rasterlib::
+  DESTINATION ${RASTERKIT_CMAKE_DIR})
+configure_package_config_file(cmake/rasterlibConfig.cmake.in
+  "${PROJECT_BINARY_DIR}/rasterlibConfig.cmake"
+  INSTALL_DESTINATION ${RASTERKIT_CMAKE_DIR})
+# 0.x releases promise nothing across minor versions.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/rasterlibConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/rasterlibConfig.cmake"
+  "${PROJECT_BINARY_DIR}/rasterlibConfigVersion.cmake"
+  DESTINATION ${RASTERKIT_CMAKE_DIR})
+
+# ------------------------------------------------------- pkg-config file
+
+# Written at install time, so that its paths name the prefix actually
+# installed to (`cmake --install --prefix`, or /usr inside the package).
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(RASTERKIT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(RASTERKIT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
+list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
+set(RASTERKIT_PC_FILE "${PROJECT_BINARY_DIR}/pkgconfig/rasterlib.pc")
+install(CODE "
+  set(RASTERKIT_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(RASTERKIT_PC_LIBDIR [[${RASTERKIT_PC_LIBDIR}]])
+  set(RASTERKIT_PC_INCLUDEDIR [[${RASTERKIT_PC_INCLUDEDIR}]])
+  set(RASTERKIT_PC_LIBS [[${RASTERKIT_PC_LIBS}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  configure_file([[${PROJECT_SOURCE_DIR}/cmake/rasterlib.pc.in]] [[${RASTERKIT_PC_FILE}]] @ONLY)
+")
+install(FILES "${RASTERKIT_PC_FILE}" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# ------------------------------------------------------------ manual pages
+
+set(RASTERKIT_MAN_DIR "${PROJECT_SOURCE_DIR}/man")
+foreach(program IN LISTS RASTERKIT_PROGRAMS)
+  if(EXISTS "${RASTERKIT_MAN_DIR}/${program}.1")
+    install(FILES "${RASTERKIT_MAN_DIR}/${program}.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+# tiltsmall is tiltbig with a smaller tile: one page serves both names.
+if(TARGET tiltsmall)
+  file(CREATE_LINK tiltbig.1 "${PROJECT_BINARY_DIR}/man/tiltsmall.1" SYMBOLIC)
+  install(FILES "${PROJECT_BINARY_DIR}/man/tiltsmall.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES "${RASTERKIT_MAN_DIR}/rasterlib.3" DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+
+# --------------------------------------------------------- Debian package
+
+set(CPACK_PACKAGE_NAME rasterkit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "256-colour mode-13h graphics kit: tile shear and greyscale tools, rasterlib")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Command-line tools that rewrite CEL image files in place (tiltbig, tiltsmall,\n\
+greyout), and rasterlib, a static C++20 library for 320 x 200 pictures of\n\
+8-bit colour indices, with the emulated PC display adapter it draws on.")
+set(RASTERKIT_PACKAGE_CONTACT "rasterkit developers <rasterkit@localhost>"
+  CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${RASTERKIT_PACKAGE_CONTACT}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Run-time dependencies come from the programs' own dynamic links, so SDL2
+# appears exactly when a program was built with the window in.
+find_program(RASTERKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(RASTERKIT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+include(CPack)
