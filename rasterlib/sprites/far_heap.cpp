@@ -18,7 +18,10 @@ std::size_t in_use = 0;
 }  // namespace
 
 void* obtain(std::size_t bytes) {
-  if (bytes > limit - in_use) return nullptr;
+  // A limit lowered below what is already in use refuses everything, rather
+  // than wrapping round to no limit at all.
+  if (in_use > limit || bytes > limit - in_use) return nullptr;
+  if (bytes > std::numeric_limits<std::size_t>::max() - kPrefix) return nullptr;
   void* raw = std::malloc(kPrefix + bytes);
   if (raw == nullptr) return nullptr;
   *static_cast<std::size_t*>(raw) = bytes;

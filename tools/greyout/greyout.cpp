@@ -1,0 +1,11 @@
+// greyout FILE: turns a CEL picture's palette into grey shades in place.
+#include <cstdio>
+
+#include "tools/greyout/grey_cel.h"
+
+int main(int argc, char** argv) {
+  const char* failure = greyout::grey_cel(argc > 1 ? argv[1] : nullptr);
+  if (failure == nullptr) return 0;
+  std::puts(failure);
+  return 1;
+}
