@@ -106,6 +106,7 @@ foreach(program IN LISTS RASTERKIT_PROGRAMS)
 endforeach()
 # tiltsmall is tiltbig with a smaller tile: one page serves both names.
 if(TARGET tiltsmall)
+  file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/man")
   file(CREATE_LINK tiltbig.1 "${PROJECT_BINARY_DIR}/man/tiltsmall.1" SYMBOLIC)
   install(FILES "${PROJECT_BINARY_DIR}/man/tiltsmall.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
