@@ -76,6 +76,8 @@ install(FILES
 
 # Written at install time, so that its paths name the prefix actually
 # installed to (`cmake --install --prefix`, or /usr inside the package).
+# Each install configures its own copy, so that installs to two prefixes at
+# once cannot swap files.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(RASTERKIT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -83,18 +85,26 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(RASTERKIT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+set(RASTERKIT_PC_DEST "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(NOT IS_ABSOLUTE "${RASTERKIT_PC_DEST}")
+  set(RASTERKIT_PC_DEST "\${CMAKE_INSTALL_PREFIX}/${RASTERKIT_PC_DEST}")
+endif()
 list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
 list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
-set(RASTERKIT_PC_FILE "${PROJECT_BINARY_DIR}/pkgconfig/rasterlib.pc")
 install(CODE "
+  string(RANDOM LENGTH 16 rasterkit_pc_tag)
+  set(rasterkit_pc_dir \"${PROJECT_BINARY_DIR}/pkgconfig/\${rasterkit_pc_tag}\")
   set(RASTERKIT_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   set(RASTERKIT_PC_LIBDIR [[${RASTERKIT_PC_LIBDIR}]])
   set(RASTERKIT_PC_INCLUDEDIR [[${RASTERKIT_PC_INCLUDEDIR}]])
   set(RASTERKIT_PC_LIBS [[${RASTERKIT_PC_LIBS}]])
   set(PROJECT_VERSION [[${PROJECT_VERSION}]])
-  configure_file([[${PROJECT_SOURCE_DIR}/cmake/rasterlib.pc.in]] [[${RASTERKIT_PC_FILE}]] @ONLY)
+  configure_file([[${PROJECT_SOURCE_DIR}/cmake/rasterlib.pc.in]]
+                 \"\${rasterkit_pc_dir}/rasterlib.pc\" @ONLY)
+  file(INSTALL DESTINATION \"${RASTERKIT_PC_DEST}\" TYPE FILE
+       FILES \"\${rasterkit_pc_dir}/rasterlib.pc\")
+  file(REMOVE_RECURSE \"\${rasterkit_pc_dir}\")
 ")
-install(FILES "${RASTERKIT_PC_FILE}" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # ------------------------------------------------------------ manual pages
 

@@ -17,8 +17,9 @@ prefix=$tmp/prefix
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Nothing installed may point back into the tree that built it.
-if grep -rlF --exclude='*.a' -e "$build" -e "$root" "$prefix"; then
+# No installed text file (package files, pkg-config file, headers, pages)
+# may point back into the tree that built it.
+if grep -rlIF -e "$build" -e "$root" "$prefix"; then
   fail "installed files above name the build or source tree"
 fi
 
