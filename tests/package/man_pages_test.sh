@@ -7,6 +7,8 @@
 set -euo pipefail
 CMAKE=${CMAKE:-cmake}
 build=$1
+# A fixed locale, so that only the pages themselves can cause a warning.
+export LC_ALL=C.UTF-8
 
 command -v man >/dev/null || { echo "FAIL: man is not installed (man-db)" >&2; exit 1; }
 
