@@ -55,6 +55,70 @@ file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
 install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
 
+# ------------------------------------------------------------ display side
+
+# The adapter's window (SDL2) and PNG screenshots, when this build has them,
+# go into a package component of their own, `view`, so that programs which
+# stay headless need neither library. Their registration sources are
+# compiled into each program that links them, so those are installed too.
+set(RASTERKIT_VIEW_PARTS "")
+if(TARGET pc_view)
+  foreach(part pc_window pc_png)
+    if(TARGET ${part})
+      list(APPEND RASTERKIT_VIEW_PARTS ${part})
+    endif()
+  endforeach()
+  set_target_properties(${RASTERKIT_VIEW_PARTS} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+  set(RASTERKIT_VIEW_SOURCE_DIR "${CMAKE_INSTALL_DATADIR}/rasterlib")
+  foreach(part IN LISTS RASTERKIT_VIEW_PARTS)
+    get_target_property(sources ${part} INTERFACE_SOURCES)
+    set(exported "")
+    foreach(source IN LISTS sources)
+      if(IS_ABSOLUTE "${source}")
+        get_filename_component(name "${source}" NAME)
+        install(FILES "${source}" DESTINATION ${RASTERKIT_VIEW_SOURCE_DIR})
+        list(APPEND exported "$<BUILD_INTERFACE:${source}>"
+                             "$<INSTALL_INTERFACE:${RASTERKIT_VIEW_SOURCE_DIR}/${name}>")
+      else()
+        list(APPEND exported "${source}")
+      endif()
+    endforeach()
+    if(sources)
+      set_property(TARGET ${part} PROPERTY INTERFACE_SOURCES "${exported}")
+    endif()
+    # Header-only helpers of the tree are needed to build, never to link.
+    get_target_property(links ${part} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:file_replace>$"
+                                   "$<BUILD_INTERFACE:$<LINK_ONLY:file_replace>>")
+      set_property(TARGET ${part} PROPERTY INTERFACE_LINK_LIBRARIES "${links}")
+    endif()
+  endforeach()
+
+  install(TARGETS pc_view ${RASTERKIT_VIEW_PARTS}
+    EXPORT rasterlibViewTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT rasterlibViewTargets
+    NAMESPACE rasterlib::
+    DESTINATION ${RASTERKIT_CMAKE_DIR})
+  foreach(dir window png)
+    if(TARGET pc_${dir})
+      file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/${dir}/*.h")
+      install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc/${dir})
+    endif()
+  endforeach()
+endif()
+# What the package file must find before it defines the view targets.
+set(RASTERKIT_VIEW_NEEDS_SDL2 FALSE)
+set(RASTERKIT_VIEW_NEEDS_PNG FALSE)
+if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
+  set(RASTERKIT_VIEW_NEEDS_SDL2 TRUE)
+endif()
+if("pc_png" IN_LIST RASTERKIT_VIEW_PARTS)
+  set(RASTERKIT_VIEW_NEEDS_PNG TRUE)
+endif()
+
 # ---------------------------------------------------------- CMake package
 
 install(EXPORT rasterlibTargets
@@ -146,4 +210,14 @@ if(RASTERKIT_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# The display side is static: programs built on it link SDL2 and libpng
+# themselves, so their development files are recommended where it is in.
+set(RASTERKIT_DEB_RECOMMENDS "")
+if(RASTERKIT_VIEW_NEEDS_SDL2)
+  list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-dev)
+endif()
+if(RASTERKIT_VIEW_NEEDS_PNG)
+  list(APPEND RASTERKIT_DEB_RECOMMENDS libpng-dev)
+endif()
+list(JOIN RASTERKIT_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 include(CPack)

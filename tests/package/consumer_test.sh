@@ -55,14 +55,33 @@ $expected"
 # The headless adapter is the default; keep any window off even if one is built in.
 export SDL_VIDEODRIVER=dummy
 
+cmake_consumer() {  # build-dir [cmake arguments...]
+  local dir=$1
+  shift
+  "$CMAKE" -S "$src" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DRASTERLIB_VERSION="$version" \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" "$@" >"$dir.log" 2>&1 &&
+    "$CMAKE" --build "$dir" >>"$dir.log" 2>&1 ||
+    { cat "$dir.log" >&2; fail "building the find_package consumer in $dir"; }
+}
+
 # 1. CMake: find_package(rasterlib) and the imported target.
-"$CMAKE" -S "$src" -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DRASTERLIB_VERSION="$version" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/cmake.log" 2>&1 ||
-  { cat "$tmp/cmake.log" >&2; fail "configuring the find_package consumer"; }
-"$CMAKE" --build "$tmp/cmake-build" >"$tmp/build.log" 2>&1 ||
-  { cat "$tmp/build.log" >&2; fail "building the find_package consumer"; }
+cmake_consumer "$tmp/cmake-build"
 check_drawing "$tmp/cmake-build/consumer" find_package
+
+# 1b. A kit built with the adapter's display side: the view component, whose
+# screenshot writer must reach the program through the installed package.
+if [ -e "$(dirname "$(find "$prefix" -name rasterlibConfig.cmake)")/rasterlibViewTargets.cmake" ]; then
+  cmake_consumer "$tmp/view-build" -DRASTERLIB_WITH_VIEW=ON
+  PCEMU_DISPLAY=headless PCEMU_SCREENSHOTS=$tmp/shots \
+    check_drawing "$tmp/view-build/consumer" view
+  if find "$prefix" -name 'provide_png.cpp' | grep -q .; then
+    shot=$(find "$tmp/shots" -name '*.png' 2>/dev/null | head -n 1)
+    [ -n "$shot" ] || fail "view: PCEMU_SCREENSHOTS gave no PNG file"
+    [ "$(head -c 4 "$shot" | od -An -tx1 | tr -d ' ')" = "89504e47" ] ||
+      fail "view: $shot is not a PNG file"
+  fi
+fi
 
 # 2. pkg-config, with nothing but what the .pc file says.
 pcdir=$(dirname "$(find "$prefix" -name rasterlib.pc)")
