@@ -191,11 +191,12 @@ install(FILES "${RASTERKIT_MAN_DIR}/rasterlib.3" DESTINATION ${CMAKE_INSTALL_MAN
 set(CPACK_PACKAGE_NAME rasterkit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "256-colour mode-13h graphics kit: tile shear and greyscale tools, rasterlib")
+  "256-colour mode-13h graphics kit: CEL image tools and the rasterlib library")
+list(JOIN RASTERKIT_PROGRAMS ", " RASTERKIT_PROGRAM_NAMES)
 set(CPACK_PACKAGE_DESCRIPTION
-  "Command-line tools that rewrite CEL image files in place (tiltbig, tiltsmall,\n\
-greyout), and rasterlib, a static C++20 library for 320 x 200 pictures of\n\
-8-bit colour indices, with the emulated PC display adapter it draws on.")
+  "Command-line tools for CEL image files (${RASTERKIT_PROGRAM_NAMES}) and\n\
+rasterlib, a static C++20 library for 320 x 200 pictures of 8-bit colour\n\
+indices, with the emulated PC display adapter that it draws on.")
 set(RASTERKIT_PACKAGE_CONTACT "rasterkit developers <rasterkit@localhost>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${RASTERKIT_PACKAGE_CONTACT}")
