@@ -1,6 +1,8 @@
-// Port behaviour of the emulated VGA's DAC, graphics controller and status
-// register.
+// Port behaviour of the emulated VGA's DAC, sequencer reset, graphics
+// controller and status register.
 #include "pc/vga_hardware.h"
+
+#include "pc/display.h"
 
 namespace pc {
 namespace {
@@ -21,7 +23,10 @@ void VgaHardware::reset() {
   graphics_[kGcGraphicsMode] = kTextGraphicsMode;
   graphics_[kGcMiscellaneous] = kTextMiscellaneous;
   graphics_index_ = 0;
+  sequencer_index_ = 0;
+  sequencer_reset_ = kSeqRunning;
   beam_.reset();
+  saw_retrace_ = false;
   clock_ = nullptr;
   observer_ = nullptr;
 }
@@ -56,6 +61,19 @@ void VgaHardware::out(std::uint16_t port, std::uint8_t value) {
     case kPortGraphicsData:
       if (graphics_index_ < kGcRegisterCount) graphics_[graphics_index_] = value;
       break;
+    case kPortSequencerIndex:
+      sequencer_index_ = value;
+      break;
+    case kPortSequencerData:
+      if (sequencer_index_ == kSeqReset) {
+        bool was_running = sequencer_reset_ & kSeqSynchronousRun;
+        bool runs = value & kSeqSynchronousRun;
+        // Told before anything of the new mode is programmed, so that the
+        // display still sees the old picture.
+        if (was_running && !runs && display_) display_->mode_changing(*this);
+        sequencer_reset_ = value;
+      }
+      break;
     default:
       break;
   }
@@ -67,7 +85,10 @@ std::uint8_t VgaHardware::in(std::uint16_t port) {
   switch (port) {
     case kPortInputStatus1: {
       RetraceClock& clock = clock_ ? *clock_ : beam_;
-      value = clock.sample_retrace() ? kStatusVerticalRetrace : 0;
+      bool in_retrace = clock.sample_retrace();
+      if (in_retrace && !saw_retrace_ && display_) display_->retrace_began(*this);
+      saw_retrace_ = in_retrace;
+      value = in_retrace ? kStatusVerticalRetrace : 0;
       break;
     }
     case kPortDacWriteIndex:
@@ -85,6 +106,12 @@ std::uint8_t VgaHardware::in(std::uint16_t port) {
       break;
     case kPortGraphicsData:
       if (graphics_index_ < kGcRegisterCount) value = graphics_[graphics_index_];
+      break;
+    case kPortSequencerIndex:
+      value = sequencer_index_;
+      break;
+    case kPortSequencerData:
+      if (sequencer_index_ == kSeqReset) value = sequencer_reset_;
       break;
     default:
       break;

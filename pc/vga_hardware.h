@@ -1,8 +1,10 @@
 // The emulated VGA itself: display memory, the DAC and its ports, input
-// status register 1, and the two graphics controller registers that decide
-// whether the card shows 256-colour graphics or text. No BIOS logic lives
-// here; the video BIOS (video_bios.h) drives this through its ports and
-// display memory exactly as firmware drives a real card.
+// status register 1, the sequencer's reset register, and the two graphics
+// controller registers that decide whether the card shows 256-colour graphics
+// or text. No BIOS logic lives here; the video BIOS (video_bios.h) drives
+// this through its ports and display memory exactly as firmware drives a real
+// card. What the card shows goes to a Display (display.h), if one is plugged
+// in.
 #pragma once
 
 #include <array>
@@ -13,6 +15,8 @@
 
 namespace pc {
 
+inline constexpr std::uint16_t kPortSequencerIndex = 0x3C4;
+inline constexpr std::uint16_t kPortSequencerData = 0x3C5;
 inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
 inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
 inline constexpr std::uint16_t kPortDacData = 0x3C9;
@@ -28,6 +32,13 @@ inline constexpr std::uint8_t kGcMiscellaneous = 0x06;
 inline constexpr std::uint8_t kGcRegisterCount = 9;
 inline constexpr std::uint8_t kGcModeShift256 = 0x40;
 inline constexpr std::uint8_t kGcMiscGraphics = 0x01;
+
+// Sequencer register 0: while bit 1 is clear the sequencer is held in
+// synchronous reset, as firmware holds it while it reprograms the card.
+inline constexpr std::uint8_t kSeqReset = 0x00;
+inline constexpr std::uint8_t kSeqRunning = 0x03;
+inline constexpr std::uint8_t kSeqHeld = 0x01;
+inline constexpr std::uint8_t kSeqSynchronousRun = 0x02;
 
 inline constexpr std::uint8_t kModeText80x25 = 0x03;
 inline constexpr std::uint8_t kMode320x200x256 = 0x13;
@@ -47,6 +58,8 @@ class PortObserver {
   virtual void port_written(std::uint16_t port, std::uint8_t value) = 0;
   virtual void port_read(std::uint16_t port, std::uint8_t value) = 0;
 };
+
+class Display;
 
 class VgaHardware {
  public:
@@ -73,13 +86,21 @@ class VgaHardware {
 
   // Source of the retrace bit; null selects the built-in virtual beam.
   void set_retrace_clock(RetraceClock* clock) { clock_ = clock; }
+  RetraceClock* retrace_clock() const { return clock_; }
   VirtualBeam& beam() { return beam_; }
+
+  // What the card's picture goes to; null for none. It is told when the
+  // sequencer enters reset (a mode set begins) and when a read of the status
+  // register is the first to see a retrace, the moment a program waiting for
+  // the retrace takes as the start of a frame. A display stays plugged in
+  // across reset, as a monitor stays connected.
+  void set_display(Display* display) { display_ = display; }
 
   // Null for none.
   void set_port_observer(PortObserver* observer) { observer_ = observer; }
 
-  // Power-on state: memory and DAC zero, text mode, beam at frame start, no
-  // clock or observer plugged in.
+  // Power-on state: memory and DAC zero, text mode, sequencer running, beam
+  // at frame start, no clock or observer plugged in.
   void reset();
 
  private:
@@ -91,9 +112,13 @@ class VgaHardware {
   std::uint8_t read_component_ = 0;
   std::array<std::uint8_t, kGcRegisterCount> graphics_;
   std::uint8_t graphics_index_ = 0;
+  std::uint8_t sequencer_index_ = 0;
+  std::uint8_t sequencer_reset_ = kSeqRunning;
   VirtualBeam beam_;
+  bool saw_retrace_ = false;  // the last status read found the beam in retrace
   RetraceClock* clock_ = nullptr;
   PortObserver* observer_ = nullptr;
+  Display* display_ = nullptr;
 };
 
 }  // namespace pc

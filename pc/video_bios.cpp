@@ -45,10 +45,15 @@ void VideoBios::set_mode(std::uint8_t al) {
   std::uint8_t mode = al & 0x7F;
   for (const ModeSetting& m : kModes) {
     if (m.mode != mode) continue;
+    // The sequencer is held in reset while the card is reprogrammed.
+    vga_.out(kPortSequencerIndex, kSeqReset);
+    vga_.out(kPortSequencerData, kSeqHeld);
     vga_.out(kPortGraphicsIndex, kGcGraphicsMode);
     vga_.out(kPortGraphicsData, m.graphics_mode);
     vga_.out(kPortGraphicsIndex, kGcMiscellaneous);
     vga_.out(kPortGraphicsData, m.miscellaneous);
+    vga_.out(kPortSequencerIndex, kSeqReset);
+    vga_.out(kPortSequencerData, kSeqRunning);
     // Bit 7 of AL asks to keep display memory as it is.
     if (mode == kMode320x200x256 && !(al & 0x80)) {
       std::memset(vga_.display_memory(), 0, kDisplayMemorySize);

@@ -1,0 +1,106 @@
+// The window and screenshot calls, over whatever the optional libraries have
+// handed in, and the environment settings that ask for them.
+#include "pc/devices.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "pc/screenshot_recorder.h"
+
+namespace pc {
+namespace {
+
+// Set before main by the libraries' registration (see provide_*.cpp).
+WindowOpener window_opener = nullptr;
+ScreenshotWriter screenshot_writer = nullptr;
+
+}  // namespace
+
+void provide_window(WindowOpener opener) {
+  window_opener = opener;
+}
+
+void provide_screenshot_writer(ScreenshotWriter writer) {
+  screenshot_writer = writer;
+}
+
+bool open_window(Machine& m, const WindowOptions& options, std::string* error) {
+  if (m.window()) return true;
+  std::string why;
+  std::unique_ptr<Display> window;
+  if (window_opener == nullptr) {
+    why = "this program was built without the window";
+  } else {
+    window = window_opener(m, options, why);
+  }
+  if (!window) {
+    if (error) *error = why;
+    return false;
+  }
+  m.set_window(std::move(window));
+  return true;
+}
+
+void close_window(Machine& m) {
+  m.set_window(nullptr);
+}
+
+bool save_screenshot(const Machine& m, const char* path) {
+  if (screenshot_writer == nullptr || path == nullptr) return false;
+  auto picture = std::make_unique<ScreenPicture>();
+  capture_screen(m.vga(), *picture);
+  return screenshot_writer(path, *picture);
+}
+
+bool open_window(const WindowOptions& options, std::string* error) {
+  return open_window(machine(), options, error);
+}
+
+void close_window() {
+  close_window(machine());
+}
+
+bool window_is_open() {
+  return machine().window() != nullptr;
+}
+
+bool save_screenshot(const char* path) {
+  return save_screenshot(machine(), path);
+}
+
+void apply_environment(Machine& m) {
+  const char* display = std::getenv("PCEMU_DISPLAY");
+  if (display && *display && std::strcmp(display, "headless") != 0) {
+    WindowOptions options;
+    options.pause = std::strcmp(display, "window-pause") == 0;
+    std::string why;
+    if (!options.pause && std::strcmp(display, "window") != 0) {
+      std::fprintf(stderr,
+                   "pcemu: PCEMU_DISPLAY=%s is none of headless, window, window-pause; "
+                   "running headless\n",
+                   display);
+    } else if (!open_window(m, options, &why)) {
+      std::fprintf(stderr, "pcemu: no window (%s); running headless\n", why.c_str());
+    }
+  }
+
+  const char* directory = std::getenv("PCEMU_SCREENSHOTS");
+  if (directory && *directory) {
+    if (screenshot_writer == nullptr) {
+      std::fprintf(stderr, "pcemu: no screenshots: this program was built without them\n");
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (!std::filesystem::is_directory(directory, ec)) {
+      std::fprintf(stderr, "pcemu: no screenshots: %s is not a folder and cannot be made one\n",
+                   directory);
+      return;
+    }
+    m.attach_display(std::make_unique<ScreenshotRecorder>(directory, screenshot_writer));
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,66 @@
+// The adapter's optional parts, a window and PNG screenshots: how a program
+// asks for them, and how the environment does.
+//
+//   PCEMU_DISPLAY=window        show the screen in a window while the program
+//                               runs; the retrace then follows real time
+//   PCEMU_DISPLAY=window-pause  the same, and wait for a key before each mode
+//                               set that leaves a mode-13h picture, and at the
+//                               end of a run that ends in mode 13h
+//   PCEMU_DISPLAY=headless      no window (the same as leaving it unset)
+//   PCEMU_SCREENSHOTS=<dir>     a PNG of the screen before each mode set and
+//                               at the end of the run, in <dir> (made if need
+//                               be), named so that one run's files sort in
+//                               the order they were taken
+//
+// Both are read when the default machine is first made, so they work for any
+// program linked with `pc_view`, whatever its own code does.
+//
+// The window needs SDL2 and the PNG files libpng, so each lives in a library
+// of its own (pc/window, pc/png) that hands its entry point to this core when
+// it is linked into a program; `pc_view` links whichever of them the build
+// has. Without them the calls below report failure and runs stay headless.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/display.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+struct WindowOptions {
+  bool pause = false;  // the waits of PCEMU_DISPLAY=window-pause
+};
+
+// Closing the window ends the program the way an interrupt from the keyboard
+// would: at once, with the end-of-run screenshot taken, and this status.
+inline constexpr int kWindowClosedStatus = 130;
+
+// On the default machine. open_window is true when a window is open
+// afterwards (one already open is kept); otherwise error, if given, says why.
+bool open_window(const WindowOptions& options = {}, std::string* error = nullptr);
+void close_window();
+bool window_is_open();
+// Writes what the screen shows now, through the DAC, as a PNG file; a file
+// already there is replaced whole or not at all. False when no file was
+// written.
+bool save_screenshot(const char* path);
+
+// The same on any machine.
+bool open_window(Machine& m, const WindowOptions& options, std::string* error);
+void close_window(Machine& m);
+bool save_screenshot(const Machine& m, const char* path);
+
+// Reads PCEMU_DISPLAY and PCEMU_SCREENSHOTS and attaches what they ask for;
+// what cannot be had is reported on standard error and the run goes on.
+void apply_environment(Machine& m);
+
+// Entry points of the optional libraries, handed over when they are linked.
+using WindowOpener = std::unique_ptr<Display> (*)(Machine& m, const WindowOptions& options,
+                                                  std::string& error);
+using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
+void provide_window(WindowOpener opener);
+void provide_screenshot_writer(ScreenshotWriter writer);
+
+}  // namespace pc

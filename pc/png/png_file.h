@@ -1,0 +1,35 @@
+// PNG files written with libpng: 8-bit pictures with a palette, the form the
+// adapter's screenshots take (and any picture of the kit's kind).
+//
+// Kept out of the core pc_platform so that it needs only the standard
+// library; a program links pc_png (or pc_view) to have it, and linking is
+// enough for save_screenshot and PCEMU_SCREENSHOTS to work (devices.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/display.h"
+
+namespace pc::png {
+
+// Encodes width x height colour indices (rows top to bottom, no gaps) with a
+// palette of `colours` entries of 8-bit red, green, blue (1-256 of them;
+// every index must be below `colours`). False when the arguments or libpng
+// refuse; `out` is then unspecified.
+bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std::uint8_t* palette,
+                    int colours, std::vector<std::uint8_t>& out);
+
+// Makes `bytes` the whole content of the file `path`. A file already there is
+// replaced whole or not at all (tools/common/file_replace.h). A new file is
+// first made empty, so that it gets the permissions any new file would, and is
+// removed again if writing fails. False when nothing was written.
+bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
+
+// The screen as a 320 x 200 PNG with the DAC's 256 colours as its palette.
+bool write_screen(const char* path, const ScreenPicture& picture);
+
+// Hands write_screen to the adapter; done before main by provide_png.cpp.
+void provide();
+
+}  // namespace pc::png

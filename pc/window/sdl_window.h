@@ -1,0 +1,74 @@
+// The adapter's window, on SDL2: the card's picture as a monitor would show
+// it (picture_layout.h), and, while the window is open, a retrace that
+// follows real time at 70 frames a second (wall_clock_beam.h), so that a
+// program waiting for the retrace once a frame runs at the monitor's pace.
+//
+// The window shows the card at each retrace the program sees begin, so what
+// is drawn between two retraces appears at the next one; before each mode set,
+// so the old mode's last picture is seen even in a program that never waits;
+// and again whenever it is uncovered or resized. Events are handled at those
+// moments too. Closing the window ends the program at once with
+// kWindowClosedStatus (devices.h), taking the window down first; during a
+// pause, closing it lets the run go on without it, as a key press does.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "pc/devices.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "pc/wall_clock_beam.h"
+#include "pc/window/picture_layout.h"
+
+namespace pc::window {
+
+class SdlWindow final : public Display {
+ public:
+  // Null, with the reason in error, when SDL has no display to open it on.
+  static std::unique_ptr<SdlWindow> open(Machine& m, const WindowOptions& options,
+                                         std::string& error);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  void mode_changing(const VgaHardware& vga) override;
+  void retrace_began(const VgaHardware& vga) override;
+  void run_ending(const VgaHardware& vga) override;
+
+  // Shows what the card holds now.
+  void present(const VgaHardware& vga);
+
+  // The SDL window (null once closed) and where the picture last went in it,
+  // for tests that read back what the window shows.
+  SDL_Window* sdl_window() const { return window_; }
+  PictureLayout layout() const { return layout_; }
+
+ private:
+  SdlWindow(Machine& m, const WindowOptions& options, SDL_Window* window);
+  void handle_events();
+  void pause(const VgaHardware& vga);
+  void set_title(bool paused);
+  // Takes the window down and gives the retrace back to the virtual beam.
+  void shut();
+
+  Machine& machine_;
+  WindowOptions options_;
+  SDL_Window* window_;
+  SDL_Surface* canvas_ = nullptr;
+  PictureLayout layout_;
+  SteadyTime time_;
+  WallClockBeam beam_;
+  std::unique_ptr<ScreenPicture> picture_;
+};
+
+// The WindowOpener this library hands to the adapter.
+std::unique_ptr<Display> open_sdl_window(Machine& m, const WindowOptions& options,
+                                         std::string& error);
+
+// Hands open_sdl_window to the adapter; done before main by provide_window.cpp.
+void provide();
+
+}  // namespace pc::window

@@ -1,0 +1,27 @@
+// A tiny program for the screenshot test: it never mentions screenshots, so
+// that what it leaves comes from PCEMU_SCREENSHOTS alone. It sets mode 13h,
+// draws scene A, changes one register, sets mode 13h again (a mode set that
+// clears the screen), draws scene B and ends without going back to text.
+#include "pc/machine.h"
+#include "rasterlib/rasterlib.h"
+#include "screenshot_scene.h"
+
+namespace {
+
+void draw(std::uint8_t (*scene)(int, int)) {
+  std::uint8_t* screen = pc::machine().screen();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) screen[y * 320 + x] = scene(x, y);
+}
+
+}  // namespace
+
+int main() {
+  rasterlib::on();
+  draw(kit_test::scene_a);
+  const std::uint8_t* l = kit_test::kChangedLevels;
+  rasterlib::rgb(kit_test::kChangedRegister, l[0], l[1], l[2]);
+  rasterlib::on();
+  draw(kit_test::scene_b);
+  return 0;
+}
