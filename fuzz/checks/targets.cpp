@@ -1,0 +1,23 @@
+// The table of checks by target name, and how a fuzz target reports a failure.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/checks/checks.h"
+
+namespace fuzzcheck {
+
+std::span<const Target> targets() {
+  static constexpr Target kTargets[] = {
+      {"load_cel", load_cel},
+      {"greyout", greyout},
+  };
+  return kTargets;
+}
+
+int must_hold(const std::string& failure) {
+  if (failure.empty()) return 0;
+  std::fprintf(stderr, "check failed: %s\n", failure.c_str());
+  std::abort();
+}
+
+}  // namespace fuzzcheck
