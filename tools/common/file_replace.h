@@ -8,8 +8,9 @@
 // The new content goes to a temporary made by mkstemp in the directory of the
 // file, so the final rename stays within one file system and is atomic: a
 // reader, or a run killed at any moment, sees either the old file or the whole
-// new one. The temporary takes the original's permission bits (and owner, when
-// allowed). A symbolic link is followed, so the file it names is replaced and
+// new one. The temporary stays private (mode 0600) while it is written and
+// takes the original's permission bits (and owner, when allowed) just before
+// the rename. A symbolic link is followed, so the file it names is replaced and
 // the link stays a link. A file the user may not write is refused before
 // anything is created, just as opening it for writing in place would be.
 // Until commit succeeds the original is untouched; an abandoned or failed
@@ -51,23 +52,17 @@ class FileReplacement {
     close(probe);
 
     target_ = resolved;
+    mode_ = st.st_mode & 07777;
+    uid_ = st.st_uid;
+    gid_ = st.st_gid;
     std::string::size_type slash = target_.rfind('/');
-    std::string dir = target_.substr(0, slash + 1);
-    temp_ = dir + "." + target_.substr(slash + 1) + ".XXXXXX";
+    // ".<name>.XXXXXX" must itself be a valid name, however long <name> is.
+    std::string base = target_.substr(slash + 1, NAME_MAX - 8);
+    temp_ = target_.substr(0, slash + 1) + "." + base + ".XXXXXX";
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
       temp_.clear();
       return false;
-    }
-    // Carry the permission bits over now, so that the file is never briefly
-    // more widely readable than the original was.
-    if (fchmod(fd_, st.st_mode & 07777) != 0) {
-      abandon();
-      return false;
-    }
-    if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
-      // Not permitted for an ordinary user writing a file of their group: the
-      // new file then belongs to them, as any rewrite by them would.
     }
     return true;
   }
@@ -88,10 +83,17 @@ class FileReplacement {
     return true;
   }
 
-  // Makes the temporary durable and renames it over the original.
+  // Gives the temporary the original's owner and permission bits, makes it
+  // durable and renames it over the original.
   bool commit() {
     if (fd_ < 0) return false;
-    bool ok = fsync(fd_) == 0;
+    // Owner first: a change of owner clears the set-user-ID and set-group-ID
+    // bits, which the mode then restores. An ordinary user may not give the
+    // file away; it then belongs to them, keeping the original's group where
+    // they are allowed to set it.
+    if (fchown(fd_, uid_, gid_) != 0) (void)!fchown(fd_, static_cast<uid_t>(-1), gid_);
+    bool ok = fchmod(fd_, mode_) == 0;
+    ok = ok && fsync(fd_) == 0;
     ok = (close(fd_) == 0) && ok;
     fd_ = -1;
     ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
@@ -100,6 +102,7 @@ class FileReplacement {
       return false;
     }
     temp_.clear();
+    sync_directory();
     return true;
   }
 
@@ -112,9 +115,22 @@ class FileReplacement {
   }
 
  private:
+  // Makes the rename itself durable. The replacement has already happened,
+  // so a failure here changes nothing that the caller could act on.
+  void sync_directory() {
+    std::string dir = target_.substr(0, target_.rfind('/') + 1);
+    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    fsync(d);
+    close(d);
+  }
+
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  mode_t mode_ = 0;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
 };
 
 }  // namespace kit

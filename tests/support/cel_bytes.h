@@ -1,0 +1,40 @@
+// CEL files built byte by byte for tests, independently of the kit's own
+// definitions, so that a fault in those cannot hide itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "support/files.h"
+
+namespace testsupport {
+
+// 32-byte header (magic 19h 91h, width, height, x = y = 0, depth 8,
+// compression 0, size width * height, reserved zero), palette, pixels.
+inline Bytes cel_bytes(std::uint16_t width, std::uint16_t height, const Bytes& palette,
+                       const Bytes& pixels) {
+  Bytes b(32, 0);
+  auto put16 = [&](std::size_t at, unsigned v) {
+    b[at] = static_cast<std::uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  put16(0, 0x9119);
+  put16(2, width);
+  put16(4, height);
+  b[10] = 8;
+  std::uint32_t size = std::uint32_t{width} * height;
+  put16(12, size & 0xFFFF);
+  put16(14, size >> 16);
+  b.insert(b.end(), palette.begin(), palette.end());
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// `count` bytes that repeat only every 256 and differ from those of other seeds.
+inline Bytes byte_pattern(std::size_t count, unsigned seed) {
+  Bytes b(count);
+  for (std::size_t i = 0; i < count; ++i) b[i] = static_cast<std::uint8_t>(i * 167 + seed * 29 + 3);
+  return b;
+}
+
+}  // namespace testsupport
