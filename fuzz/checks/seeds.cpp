@@ -4,7 +4,9 @@
 #include "fuzz/checks/seeds.h"
 
 #include <cstdint>
+#include <utility>
 
+#include "formats/cel_format.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
 
@@ -61,11 +63,26 @@ void add_cels(std::vector<Seed>& seeds) {
   }
 }
 
+// The shear tools' tiles: as save_CEL writes them, and with the position,
+// reserved bytes and size field that other writers may leave.
+void add_tiles(std::vector<Seed>& seeds) {
+  for (const auto& [target, n] : {std::pair{"tiltbig", 128u}, std::pair{"tiltsmall", 32u}}) {
+    Bytes tile = saved_cel(n, n);
+    seeds.push_back({target, size_name(n, n), tile});
+    cel::write_u16(tile.data() + cel::kXOffset, 17);
+    cel::write_u16(tile.data() + cel::kYOffset, 0xFFFF);
+    cel::write_u32(tile.data() + cel::kSizeOffset, 0);
+    for (std::size_t i = cel::kReservedOffset; i < cel::kHeaderSize; ++i) tile[i] = 0xEE;
+    seeds.push_back({target, "odd-header-" + size_name(n, n), tile});
+  }
+}
+
 }  // namespace
 
 std::vector<Seed> seed_files() {
   std::vector<Seed> seeds;
   add_cels(seeds);
+  add_tiles(seeds);
   return seeds;
 }
 

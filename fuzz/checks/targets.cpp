@@ -10,6 +10,8 @@ std::span<const Target> targets() {
   static constexpr Target kTargets[] = {
       {"load_cel", load_cel},
       {"greyout", greyout},
+      {"tiltbig", tiltbig},
+      {"tiltsmall", tiltsmall},
   };
   return kTargets;
 }
