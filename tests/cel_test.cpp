@@ -1,20 +1,19 @@
 // load_CEL and save_CEL: round trips through files, the header save_CEL
 // writes, and the files load_CEL refuses.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "formats/cel_format.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,18 +21,9 @@ using rasterlib::load_CEL;
 using rasterlib::save_CEL;
 using rasterlib::SPRITE;
 namespace far_heap = rasterlib::far_heap;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::Bytes;
+using testsupport::read_bytes;
+using testsupport::write_bytes;
 
 // A CEL file as another writer might make it: any x, y and reserved bytes.
 Bytes cel_file(unsigned width, unsigned height, std::uint8_t fill = 0) {
@@ -48,21 +38,15 @@ class CelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::machine().reset();
-    char tmpl[] = "/tmp/cel_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     for (std::size_t i = 0; i < palette_.size(); ++i) {
       palette_[i] = static_cast<std::uint8_t>((i * 37 + 5) & 0x3F);
     }
     rasterlib::pal_set(palette_.data());
   }
-  void TearDown() override {
-    far_heap::remove_limit();
-    std::filesystem::remove_all(dir_);
-  }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  void TearDown() override { far_heap::remove_limit(); }
+  std::string path(const char* name) const { return dir_ / name; }
 
-  std::string dir_;
+  testsupport::TempDir dir_;
   std::array<std::uint8_t, cel::kPaletteSize> palette_;
 };
 
@@ -87,7 +71,7 @@ TEST_F(CelTest, SavedSpriteLoadsBackWithTheDacPaletteInTheFile) {
     const std::string name = path("round.cel");
     ASSERT_EQ(save_CEL(&out, name.c_str()), 1);
 
-    const Bytes file = read_file(name);
+    const Bytes file = read_bytes(name);
     ASSERT_EQ(file.size(), 800 + pixels);
     const std::uint8_t expected_head[16] = {0x19,
                                             0x91,
@@ -128,7 +112,7 @@ TEST_F(CelTest, LoadReadsOnlyMagicWidthHeightAndPixels) {
   Bytes f = cel_file(4, 2, 0x5A);  // x, y, depth, size, reserved, palette all 5Ah
   for (int i = 0; i < 8; ++i) f[800 + i] = static_cast<std::uint8_t>(i + 1);
   f.push_back(0x77);  // a byte beyond the picture
-  write_file(path("odd.cel"), f);
+  write_bytes(path("odd.cel"), f);
   SPRITE s;
   ASSERT_EQ(load_CEL(&s, path("odd.cel").c_str()), 1);
   EXPECT_EQ(s.WxH, 0x0402);
@@ -166,7 +150,7 @@ TEST_F(CelTest, RefusedFilesLeaveTheSpriteEmptyAndNothingAllocated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    write_file(path("bad.cel"), c.file);
+    write_bytes(path("bad.cel"), c.file);
     const std::size_t before = far_heap::bytes_in_use();
     SPRITE s;
     EXPECT_EQ(load_CEL(&s, path("bad.cel").c_str()), 0);
@@ -180,7 +164,7 @@ TEST_F(CelTest, RefusedFilesLeaveTheSpriteEmptyAndNothingAllocated) {
 }
 
 TEST_F(CelTest, LoadWithTheHeapRefusingKeepsTheSizeWithoutABlock) {
-  write_file(path("big.cel"), cel_file(40, 30));
+  write_bytes(path("big.cel"), cel_file(40, 30));
   far_heap::set_limit(far_heap::bytes_in_use() + 40 * 30);
   SPRITE s;
   EXPECT_EQ(load_CEL(&s, path("big.cel").c_str()), 0);
@@ -194,9 +178,9 @@ TEST_F(CelTest, SaveOfASizeWithoutABlockTouchesNoFile) {
   SPRITE s;
   ASSERT_EQ(s.allocate(10, 10), 0);
   const Bytes before = cel_file(1, 1, 0x42);
-  write_file(path("kept.cel"), before);
+  write_bytes(path("kept.cel"), before);
   EXPECT_EQ(save_CEL(&s, path("kept.cel").c_str()), 0);
-  EXPECT_EQ(read_file(path("kept.cel")), before);
+  EXPECT_EQ(read_bytes(path("kept.cel")), before);
   EXPECT_EQ(save_CEL(&s, path("new.cel").c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(path("new.cel")));
 }
@@ -217,12 +201,12 @@ TEST_F(CelTest, SaveReportsFilesItCannotOpenOrWrite) {
 }
 
 TEST_F(CelTest, ASpriteSavesOverTheFileItCameFrom) {
-  write_file(path("same.cel"), cel_file(3, 2, 0x11));
+  write_bytes(path("same.cel"), cel_file(3, 2, 0x11));
   SPRITE s;
   ASSERT_EQ(load_CEL(&s, path("same.cel").c_str()), 1);
   s.spr[0] = 0x99;
   ASSERT_EQ(save_CEL(&s, path("same.cel").c_str()), 1);
-  const Bytes f = read_file(path("same.cel"));
+  const Bytes f = read_bytes(path("same.cel"));
   ASSERT_EQ(f.size(), 806u);
   EXPECT_EQ(Bytes(f.begin() + 800, f.end()), (Bytes{0x99, 0x11, 0x11, 0x11, 0x11, 0x11}));
 }

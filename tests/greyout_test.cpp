@@ -1,147 +1,87 @@
 // greyout end to end: the tool run as a separate process on generated CEL
 // files, and its run called in-process where the heap has to refuse.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "formats/cel_format.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
 #include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
+#include "support/files.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
 #include "tools/greyout/grey_cel.h"
 
 namespace {
 
+using namespace testsupport;
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-struct RunResult {
-  int status = -1;
-  std::string output;
-};
-
-struct User {
-  uid_t uid;
-  gid_t gid;
-};
-
-// Runs greyout with the given arguments, as `user` when one is given.
-RunResult run_greyout(const std::vector<std::string>& args, std::optional<User> user = {}) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (user && (setgid(user->gid) != 0 || setuid(user->uid) != 0)) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(GREYOUT_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(GREYOUT_PATH, argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  RunResult r;
-  char buf[256];
-  for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof buf)) > 0;) r.output.append(buf, n);
-  close(pipe_fds[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return r;
-}
-
-using Palette = std::array<std::uint8_t, cel::kPaletteSize>;
+constexpr std::size_t kPaletteOffset = 32;
+constexpr std::size_t kPixelOffset = 800;
 
 // A varied palette of levels 0-63, with entry 255 set to `last`.
-Palette test_palette(std::array<std::uint8_t, 3> last) {
-  Palette p;
+Bytes test_palette(std::array<std::uint8_t, 3> last) {
+  Bytes p(768);
   for (std::size_t i = 0; i < p.size(); ++i)
     p[i] = static_cast<std::uint8_t>((i * 29 + i / 3) % 64);
   std::copy(last.begin(), last.end(), p.begin() + 765);
   return p;
 }
 
-// A CEL file as some other writer might leave it: position, reserved bytes
-// and size field set to anything.
-Bytes cel_file(unsigned width, unsigned height, const Palette& palette, std::uint16_t x = 0,
-               std::uint16_t y = 0) {
-  Bytes f(cel::file_size(width, height), 0xC3);
-  cel::write_u16(f.data() + cel::kMagicOffset, cel::kMagic);
-  cel::write_u16(f.data() + cel::kWidthOffset, static_cast<std::uint16_t>(width));
-  cel::write_u16(f.data() + cel::kHeightOffset, static_cast<std::uint16_t>(height));
-  cel::write_u16(f.data() + cel::kXOffset, x);
-  cel::write_u16(f.data() + cel::kYOffset, y);
-  std::copy(palette.begin(), palette.end(), f.begin() + cel::kPaletteOffset);
-  for (std::size_t i = cel::kPixelOffset; i < f.size(); ++i) {
-    f[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+Bytes pixels_of(unsigned width, unsigned height) {
+  Bytes px(std::size_t{width} * height);
+  for (std::size_t k = 0; k < px.size(); ++k) {
+    const std::size_t i = kPixelOffset + k;
+    px[k] = static_cast<std::uint8_t>(i * 7 + i / 251);
   }
+  return px;
+}
+
+// A CEL file as some other writer might leave it: position, depth,
+// compression, size field and reserved bytes set to anything.
+Bytes cel_file(unsigned width, unsigned height, const Bytes& palette, std::uint16_t x = 0,
+               std::uint16_t y = 0) {
+  Bytes f = cel_bytes(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                      palette, pixels_of(width, height));
+  std::fill(f.begin() + 6, f.begin() + kPaletteOffset, 0xC3);
+  f[6] = static_cast<std::uint8_t>(x & 0xFF);
+  f[7] = static_cast<std::uint8_t>(x >> 8);
+  f[8] = static_cast<std::uint8_t>(y & 0xFF);
+  f[9] = static_cast<std::uint8_t>(y >> 8);
   return f;
 }
 
-// What greyout is to make of an input file: header as save_CEL writes it,
+// What greyout is to make of an input file: the header a fresh save writes,
 // entries 0-254 grey, entry 255 and the pixels as they were.
 Bytes expected_output(const Bytes& input, unsigned width, unsigned height) {
-  Bytes out(input);
-  const cel::Header h =
-      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
-  std::copy(std::begin(h.bytes), std::end(h.bytes), out.begin());
+  Bytes palette(input.begin() + kPaletteOffset, input.begin() + kPixelOffset);
   for (std::size_t k = 0; k < 255; ++k) {
-    std::uint8_t* e = out.data() + cel::kPaletteOffset + 3 * k;
+    std::uint8_t* e = palette.data() + 3 * k;
     e[0] = e[1] = e[2] = pc::grey_level(e[0], e[1], e[2]);
   }
-  return out;
+  return cel_bytes(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), palette,
+                   Bytes(input.begin() + kPixelOffset, input.end()));
 }
+
+constexpr char kCouldNotWrite[] = "Could not write to file\n";
 
 class GreyoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/greyout_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    chmod(dir_.c_str(), 0755);
-  }
-  void TearDown() override {
-    rasterlib::far_heap::remove_limit();
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) {
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(dir_, ec);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::vector<std::string> listing(const std::string& dir) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  void TearDown() override { rasterlib::far_heap::remove_limit(); }
 
-  std::string dir_;
+  TempDir dir;
 };
 
 TEST_F(GreyoutTest, GreysEntriesBelow255AndKeepsPixelsAndEntry255) {
@@ -163,21 +103,36 @@ TEST_F(GreyoutTest, GreysEntriesBelow255AndKeepsPixelsAndEntry255) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Bytes input = cel_file(c.width, c.height, test_palette(c.last), c.x, c.y);
-    write_file(path("pic.cel"), input);
-    const RunResult r = run_greyout({path("pic.cel")});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, "");
-    const Bytes output = read_file(path("pic.cel"));
+    write_bytes(dir / "pic.cel", input);
+    Snapshot expected = snapshot(dir.path());
+    expected["pic.cel"].content = expected_output(input, c.width, c.height);
+
+    const RunResult r = run_tool(GREYOUT_PATH, {dir / "pic.cel"});
+    EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty()) << r;
+    const Bytes output = read_bytes(dir / "pic.cel");
     ASSERT_EQ(output.size(), input.size());
-    EXPECT_TRUE(output == expected_output(input, c.width, c.height));
     EXPECT_EQ(Bytes(output.begin() + 797, output.begin() + 800),
               Bytes(c.last.begin(), c.last.end()));
-    EXPECT_EQ(listing(dir_), std::vector<std::string>{"pic.cel"});
+    EXPECT_EQ(differences(expected, snapshot(dir.path())), "");
   }
 }
 
+// The link is followed: the file it names is rewritten, the link stays.
+TEST_F(GreyoutTest, ASymlinkNameRewritesTheFileItNames) {
+  const Bytes input = cel_file(7, 3, test_palette({4, 5, 6}));
+  fs::create_directory(dir / "art");
+  write_bytes(dir / "art/pic.cel", input);
+  fs::create_symlink("art/pic.cel", dir / "link.cel");
+  Snapshot expected = snapshot(dir.path());
+  expected["art/pic.cel"].content = expected_output(input, 7, 3);
+
+  const RunResult r = run_tool(GREYOUT_PATH, {dir / "link.cel"});
+  EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty()) << r;
+  EXPECT_EQ(differences(expected, snapshot(dir.path())), "");
+}
+
 TEST_F(GreyoutTest, FailuresReportOneLineAndLeaveTheFileAsItWas) {
-  const Palette pal = test_palette({1, 2, 3});
+  const Bytes pal = test_palette({1, 2, 3});
   Bytes backwards = cel_file(4, 4, pal);
   std::swap(backwards[0], backwards[1]);
   Bytes truncated = cel_file(10, 10, pal);
@@ -197,32 +152,52 @@ TEST_F(GreyoutTest, FailuresReportOneLineAndLeaveTheFileAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.file) write_file(path("pic.cel"), *c.file);
-    const auto before = listing(dir_);
-    const RunResult r = run_greyout({path("pic.cel")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, c.line);
-    EXPECT_EQ(listing(dir_), before);
-    if (c.file) {
-      EXPECT_TRUE(read_file(path("pic.cel")) == *c.file);
-    }
-    fs::remove(path("pic.cel"));
+    if (c.file) write_bytes(dir / "pic.cel", *c.file);
+    const Snapshot before = snapshot(dir.path());
+    const RunResult r = run_tool(GREYOUT_PATH, {dir / "pic.cel"});
+    EXPECT_TRUE(r.exited && r.status == 1) << r;
+    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(differences(before, snapshot(dir.path())), "");
+    fs::remove(dir / "pic.cel");
   }
-  const RunResult none = run_greyout({});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.output, "Could not open file\n");
+  // Without a name, even with a file in the working directory.
+  write_bytes(dir / "pic.cel", cel_file(4, 4, pal));
+  const Snapshot before = snapshot(dir.path());
+  RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  const RunResult none = run_tool(GREYOUT_PATH, {}, in_dir);
+  EXPECT_TRUE(none.exited && none.status == 1) << none;
+  EXPECT_EQ(none.out, "Could not open file\n");
+  EXPECT_EQ(differences(before, snapshot(dir.path())), "");
 }
 
-// The permission cases need a user the kernel holds to the permission bits.
-std::optional<User> unprivileged_user() {
-  if (geteuid() != 0) return std::nullopt;
-  const passwd* pw = getpwnam("nobody");
-  return pw ? User{pw->pw_uid, pw->pw_gid} : User{65534, 65534};
+// Writes cut off by the file size limit, at the first byte and at the last:
+// the run reports it and the file is left whole. A limit of exactly the
+// output's length lets the run through, so the failures are the writes'.
+TEST_F(GreyoutTest, AWriteThatFailsLeavesTheFileAndDirectoryAsTheyWere) {
+  const Bytes input = cel_file(9, 5, test_palette({2, 4, 8}));
+  write_bytes(dir / "pic.cel", input);
+  const Snapshot before = snapshot(dir.path());
+  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{input.size() - 1}}) {
+    SCOPED_TRACE(limit);
+    RunOptions limited;
+    limited.file_size_limit = limit;
+    const RunResult r = run_tool(GREYOUT_PATH, {dir / "pic.cel"}, limited);
+    EXPECT_TRUE(r.exited && r.status == 1) << r;
+    EXPECT_EQ(r.out, kCouldNotWrite);
+    EXPECT_EQ(differences(before, snapshot(dir.path())), "");
+  }
+  RunOptions exact;
+  exact.file_size_limit = input.size();
+  const RunResult r = run_tool(GREYOUT_PATH, {dir / "pic.cel"}, exact);
+  EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty()) << r;
+  EXPECT_EQ(read_bytes(dir / "pic.cel"), expected_output(input, 9, 5));
 }
 
 TEST_F(GreyoutTest, AFileOrDirectoryTheUserMayNotWriteIsLeftAlone) {
   const std::optional<User> user = unprivileged_user();
-  const uid_t owner = user ? user->uid : geteuid();
+  if (!user) GTEST_SKIP() << "running as root and there is no user \"nobody\" to run as";
+  dir.open_to_all();
   const Bytes input = cel_file(6, 4, test_palette({7, 8, 9}));
   struct Case {
     const char* what;
@@ -232,44 +207,45 @@ TEST_F(GreyoutTest, AFileOrDirectoryTheUserMayNotWriteIsLeftAlone) {
   const Case cases[] = {{"read-only file", 0444, 0755}, {"read-only directory", 0644, 0555}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = path(c.what);
-    const std::string file = dir + "/pic.cel";
-    ASSERT_TRUE(fs::create_directory(dir));
-    write_file(file, input);
+    const std::string sub = dir / c.what;
+    const std::string file = sub + "/pic.cel";
+    ASSERT_TRUE(fs::create_directory(sub));
+    write_bytes(file, input);
     // The user owns both, so only the mode bits stand in the way.
-    ASSERT_EQ(chown(dir.c_str(), owner, static_cast<gid_t>(-1)), 0);
-    ASSERT_EQ(chown(file.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(sub.c_str(), user->uid, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(file.c_str(), user->uid, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
-    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    ASSERT_EQ(chmod(sub.c_str(), c.dir_mode), 0);
+    const Snapshot before = snapshot(dir.path());
 
-    const RunResult r = run_greyout({file}, user);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Could not write to file\n");
-    EXPECT_TRUE(read_file(file) == input);
-    EXPECT_EQ(listing(dir), std::vector<std::string>{"pic.cel"});
+    RunOptions as_user;
+    as_user.unprivileged = true;
+    const RunResult r = run_tool(GREYOUT_PATH, {file}, as_user);
+    EXPECT_TRUE(r.exited && r.status == 1) << r;
+    EXPECT_EQ(r.out, kCouldNotWrite);
+    EXPECT_EQ(differences(before, snapshot(dir.path())), "");
   }
 }
 
 // Called in-process, so that the heap can be made to refuse the block.
 TEST_F(GreyoutTest, NoMemoryForThePictureLeavesTheFileAndTextMode) {
   pc::machine().reset();
-  const Bytes input = cel_file(40, 30, test_palette({1, 1, 1}));
-  write_file(path("pic.cel"), input);
+  write_bytes(dir / "pic.cel", cel_file(40, 30, test_palette({1, 1, 1})));
+  const Snapshot before = snapshot(dir.path());
   rasterlib::far_heap::set_limit(rasterlib::far_heap::bytes_in_use() + 40 * 30);
-  const char* line = greyout::grey_cel(path("pic.cel").c_str());
+  const char* line = greyout::grey_cel((dir / "pic.cel").c_str());
   ASSERT_NE(line, nullptr);
   EXPECT_STREQ(line, "Not enough memory for the picture");
-  EXPECT_TRUE(read_file(path("pic.cel")) == input);
-  EXPECT_EQ(listing(dir_), std::vector<std::string>{"pic.cel"});
+  EXPECT_EQ(differences(before, snapshot(dir.path())), "");
   EXPECT_EQ(pc::machine().vga().mode(), pc::kModeText80x25);
 }
 
 TEST_F(GreyoutTest, EndsInTextModeAfterSuccessAndFailure) {
-  write_file(path("pic.cel"), cel_file(8, 8, test_palette({0, 0, 0})));
+  write_bytes(dir / "pic.cel", cel_file(8, 8, test_palette({0, 0, 0})));
   for (const char* name : {"pic.cel", "missing.cel"}) {
     SCOPED_TRACE(name);
     pc::machine().reset();
-    greyout::grey_cel(path(name).c_str());
+    greyout::grey_cel((dir / name).c_str());
     EXPECT_EQ(pc::machine().vga().mode(), pc::kModeText80x25);
   }
 }

@@ -75,9 +75,10 @@ std::string describe(const Entry& e) {
 Snapshot snapshot(const std::string& dir) {
   Snapshot snap;
   // Directories read-only to their owner are still listed: their owner may
-  // read them, and root reads everything.
+  // read them, and root reads everything. Names are taken lexically, since
+  // resolving them would file a link under its target's name.
   for (const fs::directory_entry& d : fs::recursive_directory_iterator(dir))
-    snap[fs::relative(d.path(), dir).string()] = entry_of(d.path());
+    snap[d.path().lexically_relative(dir).string()] = entry_of(d.path());
   return snap;
 }
 

@@ -1,0 +1,80 @@
+// Bare palette files: round trip, short and long files, failed opens and writes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+#include "pc/machine.h"
+#include "rasterlib/rasterlib.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::Bytes;
+
+Bytes pattern(std::size_t n, std::uint8_t seed) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return b;
+}
+
+// A palette with a guard byte on each side.
+struct GuardedPalette {
+  std::array<std::uint8_t, 768 + 2> mem;
+  explicit GuardedPalette(std::uint8_t fill) { mem.fill(fill); }
+  std::uint8_t* data() { return mem.data() + 1; }
+  Bytes bytes() const { return Bytes(mem.begin() + 1, mem.end() - 1); }
+  bool guards_are(std::uint8_t b) const { return mem.front() == b && mem.back() == b; }
+};
+
+TEST(Pal, SaveThenLoadGivesBackThe768Bytes) {
+  pc::machine().reset();
+  const auto dac = pc::machine().vga().dac();
+  testsupport::TempDir dir;
+  const std::string name = (dir / "colours.pal");
+  const Bytes saved = pattern(768, 3);  // levels beyond 63 too: nothing is converted
+  ASSERT_EQ(rasterlib::save_PAL(saved.data(), name.c_str()), 1);
+  EXPECT_EQ(testsupport::read_bytes(name), saved);
+
+  GuardedPalette loaded(0xEE);
+  ASSERT_EQ(rasterlib::load_PAL(loaded.data(), name.c_str()), 1);
+  EXPECT_EQ(loaded.bytes(), saved);
+  EXPECT_TRUE(loaded.guards_are(0xEE));
+  EXPECT_EQ(pc::machine().vga().dac(), dac);
+}
+
+TEST(Pal, LoadTakesTheFirst768BytesAndRefusesFewer) {
+  struct Case {
+    std::size_t length;
+    std::int16_t result;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{767, 0}, Case{768, 1}, Case{1000, 1}}) {
+    SCOPED_TRACE(c.length);
+    testsupport::TempDir dir;
+    const std::string name = (dir / "file.pal");
+    const Bytes file = pattern(c.length, 11);
+    testsupport::write_bytes(name, file);
+    GuardedPalette palette(0xEE);
+    EXPECT_EQ(rasterlib::load_PAL(palette.data(), name.c_str()), c.result);
+    const Bytes expected = c.result ? Bytes(file.begin(), file.begin() + 768) : Bytes(768, 0xEE);
+    EXPECT_EQ(palette.bytes(), expected);
+    EXPECT_TRUE(palette.guards_are(0xEE));
+  }
+}
+
+TEST(Pal, FailuresGiveZero) {
+  testsupport::TempDir dir;
+  const Bytes saved = pattern(768, 5);
+  GuardedPalette palette(0xEE);
+  EXPECT_EQ(rasterlib::load_PAL(palette.data(), (dir / "absent.pal").c_str()), 0);
+  EXPECT_EQ(palette.bytes(), Bytes(768, 0xEE));
+  EXPECT_EQ(rasterlib::save_PAL(saved.data(), (dir / "no/such/dir.pal").c_str()), 0);
+
+  if (!std::filesystem::exists("/dev/full"))
+    GTEST_SKIP() << "no "
+                 << "/dev/full";
+  EXPECT_EQ(rasterlib::save_PAL(saved.data(), "/dev/full"), 0);
+}
+
+}  // namespace
