@@ -8,9 +8,8 @@ namespace fuzzcheck {
 
 std::span<const Target> targets() {
   static constexpr Target kTargets[] = {
-      {"load_cel", load_cel},
-      {"greyout", greyout},
-      {"tiltbig", tiltbig},
+      {"load_cel", load_cel},   {"load_rsd", load_rsd}, {"pcx", pcx},
+      {"load_pal", load_pal},   {"greyout", greyout},   {"tiltbig", tiltbig},
       {"tiltsmall", tiltsmall},
   };
   return kTargets;
