@@ -126,6 +126,30 @@ TEST(ReaderFaults, RsdOfTheLargestCountFillsAnArrayOfExactlyThatSize) {
   }));
 }
 
+TEST(ReaderFaults, PcxFilesTooLongToReadInOneGoCutInsideTheirData) {
+  // Six bytes a pixel (two empty runs and a run of one) make a file of some
+  // 384 KB, read in more than one block; a few leading single pixels move
+  // the runs through every phase against the block boundaries.
+  const Bytes header = seed("pcx", "bands.pcx");
+  for (std::size_t lead = 0; lead < 6; ++lead) {
+    SCOPED_TRACE(testing::Message() << lead << " leading pixels");
+    Bytes f(header.begin(), header.begin() + 128);
+    for (std::size_t k = 0; k < 64000; ++k) {
+      if (k < lead) {
+        f.push_back(0x01);
+      } else {
+        f.insert(f.end(), {0xC0, 0x77, 0xC0, 0x78, 0xC1, static_cast<std::uint8_t>(k * 7 + 0x80)});
+      }
+    }
+    f.push_back(0x0C);
+    f.insert(f.end(), header.end() - 768, header.end());
+    for (std::size_t length : {f.size(), std::size_t{262144 + 1}, std::size_t{300001} + lead}) {
+      SCOPED_TRACE(length);
+      EXPECT_EQ(fuzzcheck::pcx({f.data(), length}), "");
+    }
+  }
+}
+
 TEST(ReaderFaults, PaletteFilesLongerThan768Bytes) {
   Bytes f = seed("load_pal", "varied.pal");
   for (std::size_t extra : {1, 232}) {
