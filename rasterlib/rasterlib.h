@@ -85,7 +85,9 @@ void rgb(std::int16_t index, std::int16_t red, std::int16_t green, std::int16_t 
 void pal_set(const std::uint8_t* palette);
 void pal_get(std::uint8_t* palette);
 
-// Straight line from (x1, y1) to (x2, y2), both ends included.
+// Straight line from (x1, y1) to (x2, y2), both ends included. Unlike the
+// other routines, its rows count as whole 16-bit values: pixels outside
+// 0-319 x 0-199 are skipped while the line walks on as if unclipped.
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t colour,
           std::uint8_t* fb);
 

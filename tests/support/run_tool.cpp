@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -66,7 +67,9 @@ std::ostream& operator<<(std::ostream& os, const RunResult& r) {
     os << "exited with " << r.status;
   else
     os << "was killed by signal " << r.signal;
-  return os << ", printed \"" << r.out << "\"";
+  os << ", printed \"" << r.out << "\"";
+  if (!r.err.empty()) os << " and on standard error \"" << r.err << "\"";
+  return os;
 }
 
 bool running_as_root() {
@@ -118,10 +121,18 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
     return result;
   }
 
+  // A file rather than a pipe, so that a child writing much to both streams
+  // cannot block on the one not being read.
+  std::FILE* err_file = options.capture_stderr ? std::tmpfile() : nullptr;
+  if (err_file != nullptr) fcntl(fileno(err_file), F_SETFD, FD_CLOEXEC);
+
   pid_t pid = fork();
   if (pid == 0) {
     int report = report_pipe[1];
     if (dup2(out_pipe[1], STDOUT_FILENO) < 0) child_failed(report, "dup2");
+    if (err_file != nullptr && dup2(fileno(err_file), STDERR_FILENO) < 0) {
+      child_failed(report, "dup2");
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) child_failed(report, "chdir");
     if (options.file_size_limit) {
       signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
@@ -143,6 +154,7 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   if (pid < 0) {
     close(out_pipe[0]);
     close(report_pipe[0]);
+    if (err_file != nullptr) std::fclose(err_file);
     result.error = "fork failed";
     return result;
   }
@@ -157,6 +169,13 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   result.exited = WIFEXITED(wstatus);
   if (result.exited) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  if (err_file != nullptr) {
+    std::rewind(err_file);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, err_file)) > 0) result.err.append(buf, n);
+    std::fclose(err_file);
+  }
   return result;
 }
 

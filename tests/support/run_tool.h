@@ -21,6 +21,8 @@ struct RunOptions {
   // Run as an ordinary user (see unprivileged_user) when the suite runs as
   // root, so that file permissions apply to the child.
   bool unprivileged = false;
+  // Collect standard error into RunResult::err instead of passing it through.
+  bool capture_stderr = false;
 };
 
 struct RunResult {
@@ -28,14 +30,16 @@ struct RunResult {
   int status = -1;      // its exit status, when it exited
   int signal = 0;       // the signal that ended it, otherwise
   std::string out;      // everything written to standard output
+  std::string err;      // everything written to standard error, when captured
   std::string error;    // why the program could not be started; empty when it was
 };
 
 // "exited with 1, printed ..." for failure messages.
 std::ostream& operator<<(std::ostream& os, const RunResult& r);
 
-// Runs `program` with `args` (not counting argv[0]). Standard error is left
-// to the test's own, so sanitizer reports show in the test log.
+// Runs `program` with `args` (not counting argv[0]). Unless captured,
+// standard error is left to the test's own, so sanitizer reports show in the
+// test log.
 RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
                    const RunOptions& options = {});
 

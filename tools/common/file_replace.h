@@ -5,6 +5,11 @@
 //   out.write_all(bytes, n) ...            // or let a routine write out.temp_path() by name
 //   if (!out.commit()) fail();             // flushed, synced, renamed over the original
 //
+// begin_or_create(name) does the same for a file that may not exist yet: the
+// temporary is made in the directory that is to hold it and renamed to the
+// new name, which then has the mode a plain creation would give it (0666 less
+// the umask).
+//
 // The new content goes to a temporary made by mkstemp in the directory of the
 // file, so the final rename stays within one file system and is atomic: a
 // reader, or a run killed at any moment, sees either the old file or the whole
@@ -55,16 +60,32 @@ class FileReplacement {
     mode_ = st.st_mode & 07777;
     uid_ = st.st_uid;
     gid_ = st.st_gid;
-    std::string::size_type slash = target_.rfind('/');
-    // ".<name>.XXXXXX" must itself be a valid name, however long <name> is.
-    std::string base = target_.substr(slash + 1, NAME_MAX - 8);
-    temp_ = target_.substr(0, slash + 1) + "." + base + ".XXXXXX";
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      temp_.clear();
-      return false;
-    }
-    return true;
+    keep_owner_ = true;
+    return make_temporary();
+  }
+
+  // Like begin for an existing name (a link that leads nowhere is refused);
+  // otherwise prepares to create `target` in its directory, which must exist.
+  bool begin_or_create(const char* target) {
+    abandon();
+    if (target == nullptr || *target == '\0') return false;
+    struct stat st;
+    if (lstat(target, &st) == 0) return begin(target);
+    if (errno != ENOENT) return false;
+
+    const std::string name(target);
+    const std::string::size_type slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (realpath(dir.c_str(), resolved) == nullptr) return false;
+    target_ = resolved;
+    if (target_.back() != '/') target_ += '/';
+    target_ += slash == std::string::npos ? name : name.substr(slash + 1);
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode_ = 0666 & ~mask;
+    keep_owner_ = false;  // the new file is the caller's own
+    return make_temporary();
   }
 
   // Name of the temporary, for routines that open a file by name.
@@ -91,7 +112,9 @@ class FileReplacement {
     // bits, which the mode then restores. An ordinary user may not give the
     // file away; it then belongs to them, keeping the original's group where
     // they are allowed to set it.
-    if (fchown(fd_, uid_, gid_) != 0) (void)!fchown(fd_, static_cast<uid_t>(-1), gid_);
+    if (keep_owner_ && fchown(fd_, uid_, gid_) != 0) {
+      (void)!fchown(fd_, static_cast<uid_t>(-1), gid_);
+    }
     bool ok = fchmod(fd_, mode_) == 0;
     ok = ok && fsync(fd_) == 0;
     ok = (close(fd_) == 0) && ok;
@@ -115,6 +138,20 @@ class FileReplacement {
   }
 
  private:
+  // Opens the temporary beside target_: ".<name>.XXXXXX", which must itself
+  // be a valid name however long <name> is.
+  bool make_temporary() {
+    std::string::size_type slash = target_.rfind('/');
+    std::string base = target_.substr(slash + 1, NAME_MAX - 8);
+    temp_ = target_.substr(0, slash + 1) + "." + base + ".XXXXXX";
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      temp_.clear();
+      return false;
+    }
+    return true;
+  }
+
   // Makes the rename itself durable. The replacement has already happened,
   // so a failure here changes nothing that the caller could act on.
   void sync_directory() {
@@ -131,6 +168,7 @@ class FileReplacement {
   mode_t mode_ = 0;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
+  bool keep_owner_ = true;
 };
 
 }  // namespace kit

@@ -1,0 +1,111 @@
+// Straight lines: the error-term walk over byte offsets.
+//
+// The start offset is formed once; after that each pixel costs only
+// additions of the two step words and the distances, all 16-bit values that
+// wrap as 16-bit values do. A line whose ends both lie in the frame buffer
+// stays inside it and is walked without tests. Any other line also walks its
+// column and row alongside the offset and stores only the pixels inside the
+// frame buffer, stepping on as if nothing had been cut.
+#include "rasterlib/rasterlib.h"
+
+namespace rasterlib {
+namespace {
+
+// The step words: set at the start of every call before they are read, so
+// nothing carries over from one line to the next. Module-level state makes
+// line non-re-entrant.
+std::int16_t row_step;     // +320 or -320
+std::int16_t column_step;  // +1 or -1
+
+constexpr std::int16_t wrap16(int v) {
+  return static_cast<std::int16_t>(v);
+}
+
+constexpr bool inside(std::int16_t x, std::int16_t y) {
+  return static_cast<std::uint16_t>(x) < kWidth && static_cast<std::uint16_t>(y) < kHeight;
+}
+
+// The current pixel. Its offset is congruent to 320 y + x modulo 65536, so
+// whenever (x, y) lies inside the frame buffer the offset is its byte.
+template <bool kClipped>
+struct Pen {
+  std::uint16_t offset;
+  std::int16_t x;
+  std::int16_t y;
+  std::int16_t y_dir;  // +1 or -1, the row step in rows
+
+  void store(std::uint8_t* fb, std::uint8_t value) const {
+    if (!kClipped || inside(x, y)) fb[offset] = value;
+  }
+  void step_column() {
+    offset = static_cast<std::uint16_t>(offset + column_step);
+    if constexpr (kClipped) x = wrap16(x + column_step);
+  }
+  void step_row() {
+    offset = static_cast<std::uint16_t>(offset + row_step);
+    if constexpr (kClipped) y = wrap16(y + y_dir);
+  }
+};
+
+// One step along the major axis per pixel, one along the minor axis whenever
+// the error term turns positive. The pixel count is |major| + 1 as a 16-bit
+// count, so a distance that wrapped to -32768 still walks 32769 pixels.
+template <bool kClipped>
+void walk(Pen<kClipped> pen, std::int16_t adx, std::int16_t ady, std::uint8_t value,
+          std::uint8_t* fb) {
+  std::int16_t error = 0;
+  if (adx > ady) {
+    const int count = static_cast<std::uint16_t>(adx + 1);
+    for (int i = 0; i < count; ++i) {
+      pen.store(fb, value);
+      pen.step_column();
+      error = wrap16(error + ady);
+      if (error > 0) {
+        error = wrap16(error - adx);
+        pen.step_row();
+      }
+    }
+  } else {
+    const int count = static_cast<std::uint16_t>(ady + 1);
+    for (int i = 0; i < count; ++i) {
+      pen.store(fb, value);
+      pen.step_row();
+      error = wrap16(error + adx);
+      if (error > 0) {
+        error = wrap16(error - ady);
+        pen.step_column();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t colour,
+          std::uint8_t* fb) {
+  const auto offset = static_cast<std::uint16_t>(kWidth * y1 + x1);
+
+  std::int16_t ady = wrap16(y2 - y1);
+  std::int16_t y_dir = 1;
+  row_step = kWidth;
+  if (ady < 0) {
+    row_step = -kWidth;
+    y_dir = -1;
+    ady = wrap16(-ady);
+  }
+  std::int16_t adx = wrap16(x2 - x1);
+  column_step = 1;
+  if (adx < 0) {
+    column_step = -1;
+    adx = wrap16(-adx);
+  }
+
+  const auto value = static_cast<std::uint8_t>(colour);
+  if (inside(x1, y1) && inside(x2, y2)) {
+    walk(Pen<false>{offset, x1, y1, y_dir}, adx, ady, value, fb);
+  } else {
+    walk(Pen<true>{offset, x1, y1, y_dir}, adx, ady, value, fb);
+  }
+}
+
+}  // namespace rasterlib

@@ -1,0 +1,126 @@
+// line: the pixels of its error-term walk, in every direction, and what it
+// does with lines that leave the frame buffer.
+#include <cstdlib>
+#include <vector>
+
+#include "frame_check.h"
+#include "rasterlib/rasterlib.h"
+
+namespace {
+
+using rasterlib::line;
+
+constexpr std::int16_t kColour = 0x125A;  // only the low byte is stored
+constexpr std::uint8_t kInk = 0x5A;
+
+struct Ends {
+  int x1, y1, x2, y2;
+};
+
+// Pixel i of a line lies i steps along its longer axis and ceil(i * minor /
+// major) along the other, toward the far end. Valid while the distances fit
+// in 16 bits.
+std::vector<Pixel> walk_pixels(Ends e) {
+  const int x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
+  int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
+  int sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+  auto ceil_div = [](int n, int d) { return (n + d - 1) / d; };
+  std::vector<Pixel> out;
+  if (adx > ady) {
+    for (int i = 0; i <= adx; ++i) out.push_back({x1 + sx * i, y1 + sy * ceil_div(i * ady, adx)});
+  } else if (ady == 0) {
+    out.push_back({x1, y1});
+  } else {
+    for (int i = 0; i <= ady; ++i) out.push_back({x1 + sx * ceil_div(i * adx, ady), y1 + sy * i});
+  }
+  return out;
+}
+
+Pixels inside_part(const std::vector<Pixel>& walk) {
+  Pixels out;
+  for (Pixel p : walk) {
+    if (in_frame(p)) out.insert(p);
+  }
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, Ends e) {
+  return os << "line " << e.x1 << "," << e.y1 << " to " << e.x2 << "," << e.y2;
+}
+
+void draw(Ends e, GuardedFrame& frame) {
+  line(static_cast<std::int16_t>(e.x1), static_cast<std::int16_t>(e.y1),
+       static_cast<std::int16_t>(e.x2), static_cast<std::int16_t>(e.y2), kColour, frame.fb());
+}
+
+TEST(Line, StoresExactlyTheWalkedPixels) {
+  struct Case {
+    Ends ends;
+    Pixels expected;
+  };
+  const Case cases[] = {
+      {{7, 9, 7, 9}, {{7, 9}}},
+      {{0, 0, 4, 4}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      // The minor coordinate moves at the first step, and the walk ends on (x2, y2).
+      {{0, 0, 1, 10},
+       {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}}},
+      {{0, 0, 10, 1},
+       {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}}},
+      // The two directions between the same ends differ.
+      {{0, 0, 10, 5},
+       {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}, {7, 4}, {8, 4}, {9, 5}, {10, 5}}},
+      {{10, 5, 0, 0},
+       {{10, 5}, {9, 4}, {8, 4}, {7, 3}, {6, 3}, {5, 2}, {4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    GuardedFrame frame;
+    draw(c.ends, frame);
+    EXPECT_TRUE(frame.shows(c.expected, kInk)) << c.ends;
+  }
+}
+
+// Ends all round a centre: every octant, both axes and the diagonals, drawn
+// one after another so that a step word left from the previous line shows.
+TEST(Line, EveryDirectionStepsTowardItsFarEnd) {
+  const int offsets[] = {-97, -40, -13, -12, -1, 0, 1, 12, 13, 40, 97};
+  for (int dx : offsets) {
+    for (int dy : offsets) {
+      const Ends ends{160, 100, 160 + dx, 100 + dy};
+      GuardedFrame frame;
+      draw(ends, frame);
+      EXPECT_TRUE(frame.shows(inside_part(walk_pixels(ends)), kInk)) << ends;
+    }
+  }
+}
+
+// Pixels outside are skipped while the walk goes on, so the inside part is
+// exactly that of the whole line; nothing wraps into a neighbouring row.
+TEST(Line, LeavingTheFrameDrawsOnlyTheInsidePart) {
+  const Ends cases[] = {
+      {-10, 50, 30, 70},          // across the left edge
+      {300, 10, 340, 25},         // across the right edge
+      {315, 60, 325, 61},         // past column 319, where row 61 would begin
+      {150, -20, 170, 40},        // across the top
+      {100, 190, 90, 230},        // across the bottom
+      {-30, -30, 40, 40},         // in through a corner
+      {-50, 250, 400, -60},       // both ends outside, through the middle
+      {0, 300, 319, 300},         // wholly below: rows are not folded
+      {160, 100, 32000, -32000},  // far out, distances still within 16 bits
+  };
+  for (Ends c : cases) {
+    GuardedFrame frame;
+    draw(c, frame);
+    EXPECT_TRUE(frame.shows(inside_part(walk_pixels(c)), kInk)) << c;
+  }
+}
+
+// The distance is a 16-bit value: 40,000 columns wrap to -25,536, so the walk
+// heads left from -20,000, round through -32,768 to 32,767 and down to its
+// far end at 20,000 without ever entering the frame.
+TEST(Line, DistancesWrapAsSixteenBitValues) {
+  GuardedFrame frame;
+  line(-20000, 100, 20000, 100, kColour, frame.fb());
+  EXPECT_TRUE(frame.shows({}, kInk));
+}
+
+}  // namespace

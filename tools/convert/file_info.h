@@ -1,0 +1,14 @@
+// The info command: the header fields of a CEL, PCX, RSD or PAL file, one
+// "field: value" line each, the format told from the file's content.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace celconv {
+
+// Prints what `name` holds on `out`. When the file is not one the converter
+// would read, a Failure saying why follows whatever could be printed.
+void print_info(const std::string& name, std::FILE* out);
+
+}  // namespace celconv

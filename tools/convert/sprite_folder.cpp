@@ -1,0 +1,186 @@
+// RSD sprite sets to and from folders of numbered CEL or PNG pictures.
+#include "tools/convert/sprite_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "rasterlib/rasterlib.h"
+#include "tools/convert/kit_files.h"
+#include "tools/convert/png_files.h"
+#include "tools/convert/png_pictures.h"
+
+namespace celconv {
+namespace {
+
+namespace fs = std::filesystem;
+using rasterlib::SPRITE;
+
+const std::string kSpriteLimit = "an RSD sprite is at most 255 x 255 pixels";
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The sprite number of a name like 007.cel or 12.PNG.
+std::optional<unsigned long> sprite_number(const std::string& filename) {
+  const std::string::size_type dot = filename.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 9) return std::nullopt;
+  const std::string ext = lower(filename.substr(dot));
+  if (ext != ".cel" && ext != ".png") return std::nullopt;
+  for (std::string::size_type i = 0; i < dot; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(filename[i]))) return std::nullopt;
+  }
+  return std::stoul(filename.substr(0, dot));
+}
+
+std::string numbered_name(std::size_t index, std::size_t count, const char* ext) {
+  const int digits = std::max(3, static_cast<int>(std::to_string(count - 1).size()));
+  char name[32];
+  std::snprintf(name, sizeof name, "%0*zu%s", digits, index, ext);
+  return name;
+}
+
+// Numbered pictures in `folder`, by file name.
+std::map<std::string, unsigned long> numbered_files(const std::string& folder) {
+  std::map<std::string, unsigned long> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string filename = it->path().filename().string();
+    if (auto number = sprite_number(filename)) files[filename] = *number;
+  }
+  if (ec) fail(folder, "cannot be read: " + ec.message());
+  return files;
+}
+
+Picture picture_of(const SPRITE& sprite, const Palette& palette) {
+  Picture p;
+  p.width = static_cast<unsigned>(sprite.get_width());
+  p.height = static_cast<unsigned>(sprite.get_height());
+  p.palette = palette;
+  p.pixels.assign(sprite.spr, sprite.spr + std::size_t{p.width} * p.height);
+  return p;
+}
+
+void check_sprite_size(const std::string& name, unsigned width, unsigned height) {
+  if (width > kSpriteSide || height > kSpriteSide) {
+    fail(name, "a " + std::to_string(width) + " x " + std::to_string(height) + " picture; " +
+                   kSpriteLimit);
+  }
+}
+
+SPRITE sprite_of(const std::string& name, unsigned width, unsigned height,
+                 const std::vector<std::uint8_t>& pixels) {
+  SPRITE sprite;
+  if (!sprite.allocate(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height))) {
+    fail(name, "not enough memory for the sprite");
+  }
+  std::copy(pixels.begin(), pixels.begin() + std::size_t{width} * height, sprite.spr);
+  return sprite;
+}
+
+SPRITE read_sprite(const std::string& name, const Palette& palette) {
+  if (lower(fs::path(name).extension().string()) == ".cel") {
+    const Picture p = read_cel(name);
+    check_sprite_size(name, p.width, p.height);
+    return sprite_of(name, p.width, p.height, p.pixels);
+  }
+  const PngImage png = read_png(name, kSpriteSide, kSpriteSide, kSpriteLimit);
+  return sprite_of(name, png.width, png.height, indices_in_palette(png, palette, name));
+}
+
+}  // namespace
+
+void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
+                   const Palette& palette) {
+  const std::vector<SPRITE> sprites = read_rsd(rsd);
+  const char* ext = kind == SpriteFiles::kCel ? ".cel" : ".png";
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < sprites.size(); ++i) {
+    const SPRITE& s = sprites[i];
+    if (kind == SpriteFiles::kPng && (s.get_width() == 0 || s.get_height() == 0)) {
+      fail(rsd, "sprite " + std::to_string(i) + " is " + std::to_string(s.get_width()) + " x " +
+                    std::to_string(s.get_height()) +
+                    " pixels; a PNG needs at least 1 x 1 (rsd-to-cels keeps empty sprites)");
+    }
+    names.insert(numbered_name(i, sprites.size(), ext));
+  }
+
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  bool created = false;
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) fail(folder, "is not a folder");
+    for (const auto& [filename, number] : numbered_files(folder)) {
+      if (!names.count(filename)) {
+        fail(folder, "already holds " + filename + ", which is not one of the " +
+                         std::to_string(sprites.size()) +
+                         " sprites of this set; empty the folder or choose another");
+      }
+    }
+  } else {
+    if (!fs::create_directory(folder, ec)) fail(folder, "cannot be created: " + ec.message());
+    created = true;
+  }
+
+  std::vector<std::string> written;
+  try {
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+      const std::string name = (fs::path(folder) / numbered_name(i, sprites.size(), ext)).string();
+      const Picture p = picture_of(sprites[i], palette);
+      if (kind == SpriteFiles::kCel) {
+        write_cel(name, p);
+      } else {
+        write_png(name, p);
+      }
+      written.push_back(name);
+    }
+  } catch (const Failure&) {
+    // A folder made for this run is taken away again with what went into it.
+    if (created) {
+      for (const std::string& name : written) fs::remove(name, ec);
+      fs::remove(folder, ec);
+    }
+    throw;
+  }
+}
+
+void folder_to_rsd(const std::string& folder, const std::string& rsd, const Palette& palette) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) fail(folder, "is not a folder");
+  std::map<unsigned long, std::string> by_number;
+  for (const auto& [filename, number] : numbered_files(folder)) {
+    auto [it, added] = by_number.emplace(number, filename);
+    if (!added) {
+      fail(folder, "holds both " + it->second + " and " + filename + " for sprite " +
+                       std::to_string(number));
+    }
+  }
+  if (by_number.size() > kRsdMaxSprites) {
+    fail(folder, "holds " + std::to_string(by_number.size()) +
+                     " sprites; an RSD file holds at most " + std::to_string(kRsdMaxSprites));
+  }
+  unsigned long expected = 0;
+  for (const auto& [number, filename] : by_number) {
+    if (number != expected) {
+      fail(folder, "has no picture for sprite " + std::to_string(expected) +
+                       " (sprites are numbered from 0 without gaps, as 000.cel or 000.png)");
+    }
+    ++expected;
+  }
+
+  std::vector<SPRITE> sprites;
+  for (const auto& [number, filename] : by_number) {
+    sprites.push_back(read_sprite((fs::path(folder) / filename).string(), palette));
+  }
+  write_rsd(rsd, sprites);
+}
+
+}  // namespace celconv
