@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "pc/colour.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "png_read.h"
 #include "rasterlib/rasterlib.h"
 #include "screenshot_scene.h"
+#include "support/run_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -144,7 +144,10 @@ std::string run_of_shot(const std::string& program, const std::string& name) {
 
 TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) {
   const fs::path shots = dir / "made" / "by the run";  // made by the run, space and all
-  ASSERT_EQ(kit_test::run_child(SCREENSHOT_CHILD, {}, {"PCEMU_SCREENSHOTS=" + shots.string()}), 0);
+  testsupport::RunOptions options;
+  options.environment = {"PCEMU_SCREENSHOTS=" + shots.string()};
+  const testsupport::RunResult run = testsupport::run_tool(SCREENSHOT_CHILD, {}, options);
+  ASSERT_TRUE(run.exited && run.status == 0) << run;
 
   const std::vector<std::string> names = files_in(shots);
   ASSERT_EQ(names.size(), 3u);
@@ -170,7 +173,9 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
 
 TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {
   const fs::path shot = dir / "demo.png";
-  ASSERT_EQ(kit_test::run_child(RASTERDEMO, {"--screenshot", shot.string()}, {}), 0);
+  const testsupport::RunResult run =
+      testsupport::run_tool(RASTERDEMO, {"--screenshot", shot.string()});
+  ASSERT_TRUE(run.exited && run.status == 0) << run;
   kit_test::DecodedPng png = kit_test::read_png(shot.string());
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, 320);
