@@ -615,9 +615,8 @@ Bytes with(Bytes b, std::size_t at, std::uint8_t v) {
   return b;
 }
 
-Bytes cut(Bytes b, std::size_t drop) {
-  b.resize(b.size() - drop);
-  return b;
+Bytes cut(const Bytes& b, std::size_t drop) {
+  return Bytes(b.begin(), b.end() - static_cast<std::ptrdiff_t>(drop));
 }
 
 TEST(CelconvRefusals, BadInputsLeaveNoFileBehind) {

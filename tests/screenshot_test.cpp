@@ -5,20 +5,20 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
 #include "pc/colour.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "png_read.h"
 #include "rasterlib/rasterlib.h"
 #include "screenshot_scene.h"
+#include "support/run_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -119,19 +119,44 @@ TEST_F(ScreenshotTest, ReplacesAFileWholeAndLeavesNothingWhereItCannotWrite) {
   EXPECT_EQ(files_in(dir), std::vector<std::string>{"existing.png"});
 }
 
+// The process id in a shot named PROGRAM-YYYYMMDD-HHMMSS-PID-NNNN-MODE[-exit].png,
+// or "" when the name has any other shape.
+std::string run_of_shot(const std::string& program, const std::string& name) {
+  const std::string head = program + "-";
+  const std::string tail = ".png";
+  if (!name.starts_with(head) || !name.ends_with(tail)) return "";
+  std::vector<std::string> fields;
+  std::string rest = name.substr(head.size(), name.size() - head.size() - tail.size());
+  for (std::size_t at; (at = rest.find('-')) != std::string::npos; rest.erase(0, at + 1)) {
+    fields.push_back(rest.substr(0, at));
+  }
+  fields.push_back(rest);
+  if (fields.size() == 6 && fields[5] == "exit") fields.pop_back();
+  auto digits = [](const std::string& f, std::size_t n) {
+    return (n == 0 ? !f.empty() : f.size() == n) &&
+           std::all_of(f.begin(), f.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  const bool ok = fields.size() == 5 && digits(fields[0], 8) && digits(fields[1], 6) &&
+                  digits(fields[2], 0) && digits(fields[3], 4) && fields[4].size() == 3 &&
+                  fields[4][2] == 'h';
+  return ok ? fields[2] : "";
+}
+
 TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) {
   const fs::path shots = dir / "made" / "by the run";  // made by the run, space and all
-  ASSERT_EQ(kit_test::run_child(SCREENSHOT_CHILD, {}, {"PCEMU_SCREENSHOTS=" + shots.string()}), 0);
+  testsupport::RunOptions options;
+  options.environment = {"PCEMU_SCREENSHOTS=" + shots.string()};
+  const testsupport::RunResult run = testsupport::run_tool(SCREENSHOT_CHILD, {}, options);
+  ASSERT_TRUE(run.exited && run.status == 0) << run;
 
   const std::vector<std::string> names = files_in(shots);
   ASSERT_EQ(names.size(), 3u);
-  const std::regex pattern(R"(screenshot_child-\d{8}-\d{6}-(\d+)-(\d{4})-(..h)(-exit)?\.png)");
   const char* expected_tail[] = {"0001-03h.png", "0002-13h.png", "0003-13h-exit.png"};
   std::set<std::string> runs;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(names[i], match, pattern)) << names[i];
-    runs.insert(match[1]);
+    const std::string run = run_of_shot("screenshot_child", names[i]);
+    ASSERT_FALSE(run.empty()) << names[i];
+    runs.insert(run);
     EXPECT_TRUE(names[i].ends_with(expected_tail[i])) << names[i];
   }
   EXPECT_EQ(runs.size(), 1u);
@@ -148,7 +173,9 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
 
 TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {
   const fs::path shot = dir / "demo.png";
-  ASSERT_EQ(kit_test::run_child(RASTERDEMO, {"--screenshot", shot.string()}, {}), 0);
+  const testsupport::RunResult run =
+      testsupport::run_tool(RASTERDEMO, {"--screenshot", shot.string()});
+  ASSERT_TRUE(run.exited && run.status == 0) << run;
   kit_test::DecodedPng png = kit_test::read_png(shot.string());
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, 320);

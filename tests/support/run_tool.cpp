@@ -15,8 +15,20 @@
 #include <cstring>
 #include <filesystem>
 
+extern char** environ;
+
 namespace testsupport {
 namespace {
+
+// The test's environment without the adapter's settings, plus `extra`.
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "PCEMU_", 6) != 0) env.emplace_back(*e);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
 
 // Reads a pipe to its end.
 std::string drain(int fd) {
@@ -107,6 +119,10 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   std::vector<std::string> owned(args);
   for (std::string& a : owned) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = child_environment(options.environment);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   int out_pipe[2];
   int report_pipe[2];
@@ -145,8 +161,8 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
       if (setresgid(as->gid, as->gid, as->gid) != 0) child_failed(report, "setresgid");
       if (setresuid(as->uid, as->uid, as->uid) != 0) child_failed(report, "setresuid");
     }
-    execv(exe.c_str(), argv.data());
-    if (errno == EACCES && !fallback.empty()) execv(fallback.c_str(), argv.data());
+    execve(exe.c_str(), argv.data(), envp.data());
+    if (errno == EACCES && !fallback.empty()) execve(fallback.c_str(), argv.data(), envp.data());
     child_failed(report, "exec");
   }
   close(out_pipe[1]);

@@ -21,6 +21,10 @@ struct RunOptions {
   // Run as an ordinary user (see unprivileged_user) when the suite runs as
   // root, so that file permissions apply to the child.
   bool unprivileged = false;
+  // NAME=value settings added to the child's environment. Whatever the
+  // test's own environment says, the child starts without the emulated
+  // adapter's PCEMU_ settings, so it runs headless unless a test asks.
+  std::vector<std::string> environment;
   // Collect standard error into RunResult::err instead of passing it through.
   bool capture_stderr = false;
 };

@@ -1,0 +1,224 @@
+# What `cmake --install` puts under a prefix, the CMake package and the
+# pkg-config file that let other builds link rasterlib, the manual pages, and
+# the Debian package that `cpack -G DEB` makes from all of it.
+#
+# Targets are installed when they exist, so a tool or library that is not
+# part of this build (a window backend without SDL2, say) is simply left out.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(RASTERKIT_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/rasterlib")
+
+# ------------------------------------------------------------------ programs
+
+# Every program defined under tools/ is a tool of the kit.
+function(rasterkit_collect_programs dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  set(programs "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND programs ${t})
+    endif()
+  endforeach()
+  foreach(sub IN LISTS subdirs)
+    rasterkit_collect_programs("${sub}" more)
+    list(APPEND programs ${more})
+  endforeach()
+  set(${out} "${programs}" PARENT_SCOPE)
+endfunction()
+
+rasterkit_collect_programs("${PROJECT_SOURCE_DIR}/tools" RASTERKIT_PROGRAMS)
+if(RASTERKIT_PROGRAMS)
+  install(TARGETS ${RASTERKIT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# ------------------------------------------------------------------- library
+
+# The library needs C++20 of whoever includes its header, and its archives
+# are built position-independent so that a consumer may link them into a
+# shared object as well as into a program.
+target_compile_features(rasterlib PUBLIC cxx_std_20)
+set(RASTERKIT_LIBRARIES rasterlib pc_platform)
+set_target_properties(${RASTERKIT_LIBRARIES} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+install(TARGETS ${RASTERKIT_LIBRARIES} cel_format
+  EXPORT rasterlibTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+# Public headers keep their folders, so that consumers include them exactly
+# as the kit's own sources do ("rasterlib/rasterlib.h", "pc/machine.h").
+install(FILES rasterlib/rasterlib.h rasterlib/clip.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
+file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
+install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
+install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+
+# ------------------------------------------------------------ display side
+
+# The adapter's window (SDL2) and PNG screenshots, when this build has them,
+# go into a package component of their own, `view`, so that programs which
+# stay headless need neither library. Their registration sources are
+# compiled into each program that links them, so those are installed too.
+set(RASTERKIT_VIEW_PARTS "")
+if(TARGET pc_view)
+  foreach(part pc_window pc_png)
+    if(TARGET ${part})
+      list(APPEND RASTERKIT_VIEW_PARTS ${part})
+    endif()
+  endforeach()
+  set_target_properties(${RASTERKIT_VIEW_PARTS} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+  set(RASTERKIT_VIEW_SOURCE_DIR "${CMAKE_INSTALL_DATADIR}/rasterlib")
+  foreach(part IN LISTS RASTERKIT_VIEW_PARTS)
+    get_target_property(sources ${part} INTERFACE_SOURCES)
+    set(exported "")
+    foreach(source IN LISTS sources)
+      if(IS_ABSOLUTE "${source}")
+        get_filename_component(name "${source}" NAME)
+        install(FILES "${source}" DESTINATION ${RASTERKIT_VIEW_SOURCE_DIR})
+        list(APPEND exported "$<BUILD_INTERFACE:${source}>"
+                             "$<INSTALL_INTERFACE:${RASTERKIT_VIEW_SOURCE_DIR}/${name}>")
+      else()
+        list(APPEND exported "${source}")
+      endif()
+    endforeach()
+    if(sources)
+      set_property(TARGET ${part} PROPERTY INTERFACE_SOURCES "${exported}")
+    endif()
+    # Header-only helpers of the tree are needed to build, never to link.
+    get_target_property(links ${part} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:file_replace>$"
+                                   "$<BUILD_INTERFACE:$<LINK_ONLY:file_replace>>")
+      set_property(TARGET ${part} PROPERTY INTERFACE_LINK_LIBRARIES "${links}")
+    endif()
+  endforeach()
+
+  install(TARGETS pc_view ${RASTERKIT_VIEW_PARTS}
+    EXPORT rasterlibViewTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT rasterlibViewTargets
+    NAMESPACE rasterlib::
+    DESTINATION ${RASTERKIT_CMAKE_DIR})
+  foreach(dir window png)
+    if(TARGET pc_${dir})
+      file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/${dir}/*.h")
+      install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc/${dir})
+    endif()
+  endforeach()
+endif()
+# What the package file must find before it defines the view targets.
+set(RASTERKIT_VIEW_NEEDS_SDL2 FALSE)
+set(RASTERKIT_VIEW_NEEDS_PNG FALSE)
+if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
+  set(RASTERKIT_VIEW_NEEDS_SDL2 TRUE)
+endif()
+if("pc_png" IN_LIST RASTERKIT_VIEW_PARTS)
+  set(RASTERKIT_VIEW_NEEDS_PNG TRUE)
+endif()
+
+# ---------------------------------------------------------- CMake package
+
+install(EXPORT rasterlibTargets
+  NAMESPACE rasterlib::
+  DESTINATION ${RASTERKIT_CMAKE_DIR})
+configure_package_config_file(cmake/rasterlibConfig.cmake.in
+  "${PROJECT_BINARY_DIR}/rasterlibConfig.cmake"
+  INSTALL_DESTINATION ${RASTERKIT_CMAKE_DIR})
+# 0.x releases promise nothing across minor versions.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/rasterlibConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/rasterlibConfig.cmake"
+  "${PROJECT_BINARY_DIR}/rasterlibConfigVersion.cmake"
+  DESTINATION ${RASTERKIT_CMAKE_DIR})
+
+# ------------------------------------------------------- pkg-config file
+
+# Written at install time, so that its paths name the prefix actually
+# installed to (`cmake --install --prefix`, or /usr inside the package).
+# Each install configures its own copy, so that installs to two prefixes at
+# once cannot swap files.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(RASTERKIT_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(RASTERKIT_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+set(RASTERKIT_PC_DEST "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(NOT IS_ABSOLUTE "${RASTERKIT_PC_DEST}")
+  set(RASTERKIT_PC_DEST "\${CMAKE_INSTALL_PREFIX}/${RASTERKIT_PC_DEST}")
+endif()
+list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
+list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
+install(CODE "
+  string(RANDOM LENGTH 16 rasterkit_pc_tag)
+  set(rasterkit_pc_dir \"${PROJECT_BINARY_DIR}/pkgconfig/\${rasterkit_pc_tag}\")
+  set(RASTERKIT_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(RASTERKIT_PC_LIBDIR [[${RASTERKIT_PC_LIBDIR}]])
+  set(RASTERKIT_PC_INCLUDEDIR [[${RASTERKIT_PC_INCLUDEDIR}]])
+  set(RASTERKIT_PC_LIBS [[${RASTERKIT_PC_LIBS}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  configure_file([[${PROJECT_SOURCE_DIR}/cmake/rasterlib.pc.in]]
+                 \"\${rasterkit_pc_dir}/rasterlib.pc\" @ONLY)
+  file(INSTALL DESTINATION \"${RASTERKIT_PC_DEST}\" TYPE FILE
+       FILES \"\${rasterkit_pc_dir}/rasterlib.pc\")
+  file(REMOVE_RECURSE \"\${rasterkit_pc_dir}\")
+")
+
+# ------------------------------------------------------------ manual pages
+
+set(RASTERKIT_MAN_DIR "${PROJECT_SOURCE_DIR}/man")
+foreach(program IN LISTS RASTERKIT_PROGRAMS)
+  if(EXISTS "${RASTERKIT_MAN_DIR}/${program}.1")
+    install(FILES "${RASTERKIT_MAN_DIR}/${program}.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+# tiltsmall is tiltbig with a smaller tile: one page serves both names.
+if(TARGET tiltsmall)
+  file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/man")
+  file(CREATE_LINK tiltbig.1 "${PROJECT_BINARY_DIR}/man/tiltsmall.1" SYMBOLIC)
+  install(FILES "${PROJECT_BINARY_DIR}/man/tiltsmall.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES "${RASTERKIT_MAN_DIR}/rasterlib.3" DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+
+# --------------------------------------------------------- Debian package
+
+set(CPACK_PACKAGE_NAME rasterkit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "256-colour mode-13h graphics kit: CEL image tools and the rasterlib library")
+list(JOIN RASTERKIT_PROGRAMS ", " RASTERKIT_PROGRAM_NAMES)
+set(CPACK_PACKAGE_DESCRIPTION
+  "Command-line tools for CEL image files (${RASTERKIT_PROGRAM_NAMES}) and\n\
+rasterlib, a static C++20 library for 320 x 200 pictures of 8-bit colour\n\
+indices, with the emulated PC display adapter that it draws on.")
+set(RASTERKIT_PACKAGE_CONTACT "rasterkit developers <rasterkit@localhost>"
+  CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${RASTERKIT_PACKAGE_CONTACT}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Run-time dependencies come from the programs' own dynamic links, so SDL2
+# appears exactly when a program was built with the window in.
+find_program(RASTERKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(RASTERKIT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+# The display side is static: programs built on it link SDL2 and libpng
+# themselves, so their development files are recommended where it is in.
+set(RASTERKIT_DEB_RECOMMENDS "")
+if(RASTERKIT_VIEW_NEEDS_SDL2)
+  list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-dev)
+endif()
+if(RASTERKIT_VIEW_NEEDS_PNG)
+  list(APPEND RASTERKIT_DEB_RECOMMENDS libpng-dev)
+endif()
+list(JOIN RASTERKIT_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+include(CPack)

@@ -1,0 +1,42 @@
+// Standard output redirected to a memory file for the length of a call.
+#include "fuzz/checks/captured_output.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzzcheck {
+
+CapturedOutput::CapturedOutput() {
+  std::fflush(stdout);
+  saved_ = dup(STDOUT_FILENO);
+  capture_ = memfd_create("captured-stdout", MFD_CLOEXEC);
+  if (saved_ < 0 || capture_ < 0 || dup2(capture_, STDOUT_FILENO) < 0) {
+    std::perror("rasterkit fuzz: cannot capture standard output");
+    std::abort();
+  }
+}
+
+CapturedOutput::~CapturedOutput() {
+  std::fflush(stdout);
+  dup2(saved_, STDOUT_FILENO);
+  close(saved_);
+  close(capture_);
+}
+
+std::string CapturedOutput::text() {
+  std::fflush(stdout);
+  std::string out;
+  char buf[512];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(capture_, buf, sizeof buf, at);
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return out;
+}
+
+}  // namespace fuzzcheck
