@@ -52,7 +52,8 @@ instead of
 $expected"
 }
 
-# The headless adapter is the default; keep any window off even if one is built in.
+# The headless adapter is the default; a window asked for below goes to SDL's
+# dummy driver, which shows nothing on the user's screen.
 export SDL_VIDEODRIVER=dummy
 
 cmake_consumer() {  # build-dir [cmake arguments...]
