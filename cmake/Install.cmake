@@ -59,7 +59,8 @@ install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/forma
 
 # The adapter's window (SDL2) and PNG screenshots, when this build has them,
 # go into a package component of their own, `view`, so that programs which
-# stay headless need neither library. Their registration sources are
+# stay headless need neither library. The window loads SDL when a program
+# first opens it, so linking it takes only the dynamic loader. Their registration sources are
 # compiled into each program that links them, so those are installed too.
 set(RASTERKIT_VIEW_PARTS "")
 if(TARGET pc_view)
@@ -109,12 +110,9 @@ if(TARGET pc_view)
     endif()
   endforeach()
 endif()
-# What the package file must find before it defines the view targets.
-set(RASTERKIT_VIEW_NEEDS_SDL2 FALSE)
+# What the package file must find before it defines the view targets: only
+# libpng, as the window's SDL is found at run time.
 set(RASTERKIT_VIEW_NEEDS_PNG FALSE)
-if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
-  set(RASTERKIT_VIEW_NEEDS_SDL2 TRUE)
-endif()
 if("pc_png" IN_LIST RASTERKIT_VIEW_PARTS)
   set(RASTERKIT_VIEW_NEEDS_PNG TRUE)
 endif()
@@ -203,19 +201,21 @@ set(CPACK_PACKAGE_CONTACT "${RASTERKIT_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# Run-time dependencies come from the programs' own dynamic links, so SDL2
-# appears exactly when a program was built with the window in.
+# Run-time dependencies come from the programs' own dynamic links. SDL2 is
+# not among them: programs built with the window in load it only to open one.
 find_program(RASTERKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(RASTERKIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
-# The display side is static: programs built on it link SDL2 and libpng
-# themselves, so their development files are recommended where it is in.
+# SDL2's library, named as the window loads it, is what the tools need to
+# show a window (PCEMU_DISPLAY=window), so it is recommended where the window
+# is in. The display side is static: programs built on it link libpng
+# themselves, so its development files are recommended too.
 set(RASTERKIT_DEB_RECOMMENDS "")
-if(RASTERKIT_VIEW_NEEDS_SDL2)
-  list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-dev)
+if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
+  list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-2.0-0)
 endif()
 if(RASTERKIT_VIEW_NEEDS_PNG)
   list(APPEND RASTERKIT_DEB_RECOMMENDS libpng-dev)

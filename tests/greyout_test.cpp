@@ -131,6 +131,32 @@ TEST_F(GreyoutTest, ASymlinkNameRewritesTheFileItNames) {
   EXPECT_EQ(differences(expected, snapshot(dir.path())), "");
 }
 
+#ifdef GREYOUT_HAS_WINDOW
+// greyout starts without SDL; asked for a window when SDL cannot be loaded,
+// it says so on one line and does its work headless. The dummy video driver,
+// asked for by name, would open a window if any SDL were loaded.
+TEST_F(GreyoutTest, AWindowAskedForWithoutSdlLeavesANoteAndTheRunHeadless) {
+  fs::create_directory(dir / "lib");
+  write_bytes(dir / "lib/libSDL2-2.0.so.0", Bytes{});
+  const Bytes input = cel_file(9, 4, test_palette({7, 8, 9}));
+  write_bytes(dir / "pic.cel", input);
+  Snapshot expected = snapshot(dir.path());
+  expected["pic.cel"].content = expected_output(input, 9, 4);
+
+  RunOptions options;
+  options.capture_stderr = true;
+  options.environment = {"PCEMU_DISPLAY=window", "SDL_VIDEODRIVER=dummy",
+                         "LD_LIBRARY_PATH=" + dir / "lib"};
+  const RunResult r = run_tool(GREYOUT_PATH, {dir / "pic.cel"}, options);
+  EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty()) << r;
+  EXPECT_TRUE(r.err.starts_with("pcemu: no window (") && r.err.ends_with("; running headless\n") &&
+              r.err.find("libSDL2-2.0.so.0") != std::string::npos &&
+              std::count(r.err.begin(), r.err.end(), '\n') == 1)
+      << r.err;
+  EXPECT_EQ(differences(expected, snapshot(dir.path())), "");
+}
+#endif
+
 TEST_F(GreyoutTest, FailuresReportOneLineAndLeaveTheFileAsItWas) {
   const Bytes pal = test_palette({1, 2, 3});
   Bytes backwards = cel_file(4, 4, pal);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/window/provide.h"
+
 namespace pc::window {
 namespace {
 
@@ -21,9 +23,9 @@ bool needs_repaint(const SDL_Event& e) {
 }
 
 // The largest whole scale that leaves a tenth of the desktop free.
-int opening_scale() {
+int opening_scale(const SdlApi& sdl) {
   SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 2;
+  if (sdl.GetDesktopDisplayMode(0, &desktop) != 0) return 2;
   PictureLayout l = fit_picture(desktop.w * 9 / 10, desktop.h * 9 / 10);
   return l.scale;
 }
@@ -32,42 +34,47 @@ int opening_scale() {
 
 std::unique_ptr<SdlWindow> SdlWindow::open(Machine& m, const WindowOptions& options,
                                            std::string& error) {
+  const SdlApi* api = sdl_api(error);
+  if (api == nullptr) return nullptr;
+  const SdlApi& sdl = *api;
   // Ctrl-C should stop the program as usual, not become a window event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The picture is painted in software; the window's own framebuffer takes
   // it without bringing in an OpenGL driver and its threads.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    SDL_Quit();
+  sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = sdl.GetError();
+    sdl.Quit();
     return nullptr;
   }
   // With no display SDL falls back to drivers that show nothing; a window
   // there is only wanted when asked for by name.
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl.GetCurrentVideoDriver();
   if (std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     error = "no display to show it on";
-    SDL_Quit();
+    sdl.Quit();
     return nullptr;
   }
-  const int k = opening_scale();
-  SDL_Window* w = SDL_CreateWindow("PC display", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  const int k = opening_scale(sdl);
+  SDL_Window* w = sdl.CreateWindow("PC display", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * k, kAspectHeight * k,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (w == nullptr) {
-    error = SDL_GetError();
-    SDL_Quit();
+    error = sdl.GetError();
+    sdl.Quit();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(w, kScreenWidth, kAspectHeight);
-  std::unique_ptr<SdlWindow> self(new SdlWindow(m, options, w));
+  sdl.SetWindowMinimumSize(w, kScreenWidth, kAspectHeight);
+  std::unique_ptr<SdlWindow> self(new SdlWindow(sdl, m, options, w));
   self->present(m.vga());
   return self;
 }
 
-SdlWindow::SdlWindow(Machine& m, const WindowOptions& options, SDL_Window* window)
-    : machine_(m),
+SdlWindow::SdlWindow(const SdlApi& sdl, Machine& m, const WindowOptions& options,
+                     SDL_Window* window)
+    : sdl_(sdl),
+      machine_(m),
       options_(options),
       window_(window),
       beam_(time_),
@@ -83,47 +90,48 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::shut() {
   if (machine_.vga().retrace_clock() == &beam_) machine_.vga().set_retrace_clock(nullptr);
   if (window_ == nullptr) return;
-  SDL_FreeSurface(canvas_);
+  sdl_.FreeSurface(canvas_);
   canvas_ = nullptr;
-  SDL_DestroyWindow(window_);
+  sdl_.DestroyWindow(window_);
   window_ = nullptr;
-  SDL_Quit();
+  sdl_.Quit();
 }
 
 void SdlWindow::set_title(bool paused) {
   std::string title = std::string(program_invocation_short_name) + " - PC display";
   if (paused) title += " - paused, press a key";
-  SDL_SetWindowTitle(window_, title.c_str());
+  sdl_.SetWindowTitle(window_, title.c_str());
 }
 
 void SdlWindow::present(const VgaHardware& vga) {
   if (window_ == nullptr) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = sdl_.GetWindowSurface(window_);
   if (surface == nullptr) return;
   if (canvas_ == nullptr || canvas_->w != surface->w || canvas_->h != surface->h) {
-    SDL_FreeSurface(canvas_);
-    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+    sdl_.FreeSurface(canvas_);
+    canvas_ =
+        sdl_.CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
     if (canvas_ == nullptr) return;
   }
   capture_screen(vga, *picture_);
   std::array<std::uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t* c = picture_->colours.data() + 3 * i;
-    colours[i] = SDL_MapRGB(canvas_->format, c[0], c[1], c[2]);
+    colours[i] = sdl_.MapRGB(canvas_->format, c[0], c[1], c[2]);
   }
   layout_ = fit_picture(canvas_->w, canvas_->h);
-  if (SDL_MUSTLOCK(canvas_)) SDL_LockSurface(canvas_);
+  if (SDL_MUSTLOCK(canvas_)) sdl_.LockSurface(canvas_);
   paint(*picture_, colours, layout_, static_cast<std::uint32_t*>(canvas_->pixels), canvas_->w,
         canvas_->h, canvas_->pitch / 4);
-  if (SDL_MUSTLOCK(canvas_)) SDL_UnlockSurface(canvas_);
-  SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window_);
+  if (SDL_MUSTLOCK(canvas_)) sdl_.UnlockSurface(canvas_);
+  sdl_.BlitSurface(canvas_, nullptr, surface, nullptr);
+  sdl_.UpdateWindowSurface(window_);
 }
 
 void SdlWindow::handle_events() {
   bool repaint = false;
   SDL_Event e;
-  while (window_ != nullptr && SDL_PollEvent(&e)) {
+  while (window_ != nullptr && sdl_.PollEvent(&e)) {
     if (asks_to_close(e)) {
       shut();
       std::exit(kWindowClosedStatus);
@@ -137,7 +145,7 @@ void SdlWindow::pause(const VgaHardware& vga) {
   set_title(true);
   present(vga);
   SDL_Event e;
-  while (window_ != nullptr && SDL_WaitEvent(&e)) {
+  while (window_ != nullptr && sdl_.WaitEvent(&e)) {
     if (asks_to_close(e)) {
       shut();
       return;

@@ -10,9 +10,9 @@
 // moments too. Closing the window ends the program at once with
 // kWindowClosedStatus (devices.h), taking the window down first; during a
 // pause, closing it lets the run go on without it, as a key press does.
+//
+// SDL itself is loaded when the first window is asked for (sdl_api.h).
 #pragma once
-
-#include <SDL.h>
 
 #include <memory>
 #include <string>
@@ -22,12 +22,14 @@
 #include "pc/machine.h"
 #include "pc/wall_clock_beam.h"
 #include "pc/window/picture_layout.h"
+#include "pc/window/sdl_api.h"
 
 namespace pc::window {
 
 class SdlWindow final : public Display {
  public:
-  // Null, with the reason in error, when SDL has no display to open it on.
+  // Null, with the reason in error, when SDL cannot be loaded or has no
+  // display to open it on.
   static std::unique_ptr<SdlWindow> open(Machine& m, const WindowOptions& options,
                                          std::string& error);
   ~SdlWindow() override;
@@ -47,13 +49,14 @@ class SdlWindow final : public Display {
   PictureLayout layout() const { return layout_; }
 
  private:
-  SdlWindow(Machine& m, const WindowOptions& options, SDL_Window* window);
+  SdlWindow(const SdlApi& sdl, Machine& m, const WindowOptions& options, SDL_Window* window);
   void handle_events();
   void pause(const VgaHardware& vga);
   void set_title(bool paused);
   // Takes the window down and gives the retrace back to the virtual beam.
   void shut();
 
+  const SdlApi& sdl_;
   Machine& machine_;
   WindowOptions options_;
   SDL_Window* window_;
@@ -67,8 +70,5 @@ class SdlWindow final : public Display {
 // The WindowOpener this library hands to the adapter.
 std::unique_ptr<Display> open_sdl_window(Machine& m, const WindowOptions& options,
                                          std::string& error);
-
-// Hands open_sdl_window to the adapter; done before main by provide_window.cpp.
-void provide();
 
 }  // namespace pc::window

@@ -52,7 +52,8 @@ instead of
 $expected"
 }
 
-# The headless adapter is the default; keep any window off even if one is built in.
+# The headless adapter is the default; a window asked for below goes to SDL's
+# dummy driver, which shows nothing on the user's screen.
 export SDL_VIDEODRIVER=dummy
 
 cmake_consumer() {  # build-dir [cmake arguments...]
@@ -80,6 +81,14 @@ if [ -e "$(dirname "$(find "$prefix" -name rasterlibConfig.cmake)")/rasterlibVie
     [ -n "$shot" ] || fail "view: PCEMU_SCREENSHOTS gave no PNG file"
     [ "$(head -c 4 "$shot" | od -An -tx1 | tr -d ' ')" = "89504e47" ] ||
       fail "view: $shot is not a PNG file"
+  fi
+  # The window's SDL is loaded when a window is asked for, not linked: it
+  # opens (on SDL's display-less driver, named) without the program needing it.
+  if find "$prefix" -name 'provide_window.cpp' | grep -q .; then
+    ! ldd "$tmp/view-build/consumer" | grep -q libSDL2 ||
+      fail "view: the consumer needs libSDL2 to start"
+    PCEMU_DISPLAY=window check_drawing "$tmp/view-build/consumer" view-window 2>"$tmp/window.err"
+    ! grep -q 'no window' "$tmp/window.err" || fail "view: $(cat "$tmp/window.err")"
   fi
 fi
 
