@@ -266,22 +266,27 @@ TEST(LoadRsd, MissingFileGivesZero) {
 }
 
 TEST(SaveRsd, SizeWithoutBlockIsRefusedBeforeTheFileIsOpened) {
-  testsupport::TempDir dir;
-  SPRITE sprites[2];
-  fill(sprites, {{2, 2}});
-  sprites[1].WxH = 4 << 8 | 4;  // as a refused allocate leaves it
+  // As a refused allocate leaves a sprite: 4 x 4, and 0 x 4, whose record
+  // would carry no pixels but whose allocate failed all the same.
+  for (const std::uint16_t size : {std::uint16_t{4 << 8 | 4}, std::uint16_t{0 << 8 | 4}}) {
+    SCOPED_TRACE(size);
+    testsupport::TempDir dir;
+    SPRITE sprites[2];
+    fill(sprites, {{2, 2}});
+    sprites[1].WxH = size;
 
-  const std::string kept = (dir / "kept.rsd");
-  testsupport::write_bytes(kept, {'k', 'e', 'e', 'p'});
-  EXPECT_EQ(rasterlib::save_RSD(sprites, 2, kept.c_str()), 0);
-  EXPECT_EQ(testsupport::read_bytes(kept), (Bytes{'k', 'e', 'e', 'p'}));
+    const std::string kept = (dir / "kept.rsd");
+    testsupport::write_bytes(kept, {'k', 'e', 'e', 'p'});
+    EXPECT_EQ(rasterlib::save_RSD(sprites, 2, kept.c_str()), 0);
+    EXPECT_EQ(testsupport::read_bytes(kept), (Bytes{'k', 'e', 'e', 'p'}));
 
-  const std::string fresh = (dir / "fresh.rsd");
-  EXPECT_EQ(rasterlib::save_RSD(sprites, 2, fresh.c_str()), 0);
-  EXPECT_FALSE(std::filesystem::exists(fresh));
+    const std::string fresh = (dir / "fresh.rsd");
+    EXPECT_EQ(rasterlib::save_RSD(sprites, 2, fresh.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 
-  // Beyond the count the array is not looked at.
-  EXPECT_EQ(rasterlib::save_RSD(sprites, 1, fresh.c_str()), 1);
+    // Beyond the count the array is not looked at.
+    EXPECT_EQ(rasterlib::save_RSD(sprites, 1, fresh.c_str()), 1);
+  }
 }
 
 TEST(SaveRsd, FailedWriteOrOpenGivesZero) {

@@ -69,10 +69,10 @@ std::int16_t load_records(std::FILE* fp, SPRITE* sprites, std::int16_t capacity)
 
 std::int16_t save_RSD(const SPRITE* sprites, std::int16_t count, const char* name) {
   if (name == nullptr || (count > 0 && sprites == nullptr)) return 0;
-  // A sprite whose size promises pixels it does not hold is refused before
+  // A sprite with a size but no block (a refused allocate) is refused before
   // the file is opened, so an existing file is not emptied for nothing.
   for (std::int16_t i = 0; i < count; ++i) {
-    if (sprites[i].spr == nullptr && pixel_count(sprites[i].WxH) != 0) return 0;
+    if (sprites[i].spr == nullptr && sprites[i].WxH != 0) return 0;
   }
 
   std::FILE* fp = std::fopen(name, "wb");
