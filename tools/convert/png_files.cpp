@@ -1,3 +1,4 @@
+// PNG reading through libpng; writing goes through the adapter's PNG writer.
 // libpng reports errors by a long jump back to the function that set it up.
 // Each entry point here owns its libpng structures and its stream in objects
 // made before that point, and does the work in a separate function whose
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "pc/png/png_file.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
@@ -53,18 +55,6 @@ class ReadStructs {
   ReadStructs(const ReadStructs&) = delete;
   ReadStructs& operator=(const ReadStructs&) = delete;
   ~ReadStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-  png_structp png;
-  png_infop info;
-};
-
-class WriteStructs {
- public:
-  explicit WriteStructs(ErrorText* error)
-      : png(png_create_write_struct(PNG_LIBPNG_VER_STRING, error, on_error, on_warning)),
-        info(png ? png_create_info_struct(png) : nullptr) {}
-  WriteStructs(const WriteStructs&) = delete;
-  WriteStructs& operator=(const WriteStructs&) = delete;
-  ~WriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
   png_structp png;
   png_infop info;
 };
@@ -119,35 +109,6 @@ Decoded decode(png_structp png, png_infop info, unsigned max_width, unsigned max
   return Decoded::kWhole;
 }
 
-struct Output {
-  kit::FileReplacement* file;
-  int error;  // errno of a failed write
-};
-
-void write_to_output(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<Output*>(png_get_io_ptr(png));
-  if (!out->file->write_all(data, size)) {
-    out->error = errno;
-    png_error(png, "write failed");
-  }
-}
-
-void flush_output(png_structp) {}  // the descriptor is unbuffered
-
-void encode(png_structp png, png_infop info, unsigned width, unsigned height,
-            const std::uint8_t* pixels, const std::uint8_t* palette8) {
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color plte[256];
-  for (int i = 0; i < 256; ++i) {
-    plte[i] = png_color{palette8[3 * i], palette8[3 * i + 1], palette8[3 * i + 2]};
-  }
-  png_set_PLTE(png, info, plte, 256);
-  png_write_info(png, info);
-  for (unsigned y = 0; y < height; ++y) png_write_row(png, pixels + std::size_t{y} * width);
-  png_write_end(png, info);
-}
-
 }  // namespace
 
 PngImage read_png(const std::string& name, unsigned max_width, unsigned max_height,
@@ -186,17 +147,16 @@ void write_indexed_png(kit::FileReplacement& out, const std::string& name, unsig
     fail(name, "a PNG cannot hold a picture of " + std::to_string(width) + " x " +
                    std::to_string(height) + " pixels: each side must be at least 1");
   }
-  ErrorText error;
-  WriteStructs structs(&error);
-  if (!structs.png || !structs.info) fail(name, "not enough memory to write it");
-  Output output{&out, 0};
-  if (setjmp(png_jmpbuf(structs.png))) {
-    fail(name, output.error != 0
-                   ? std::string("could not be written: ") + std::strerror(output.error)
-                   : std::string("could not be written: ") + error.text);
+  // Encoded by the same writer as the adapter's screenshots, then written
+  // into the temporary in one go.
+  std::vector<std::uint8_t> bytes;
+  if (!pc::png::encode_indexed(static_cast<int>(width), static_cast<int>(height), pixels, palette8,
+                               256, bytes)) {
+    fail(name, "not enough memory to encode it as PNG");
   }
-  png_set_write_fn(structs.png, &output, write_to_output, flush_output);
-  encode(structs.png, structs.info, width, height, pixels, palette8);
+  if (!out.write_all(bytes.data(), bytes.size())) {
+    fail(name, std::string("could not be written: ") + std::strerror(errno));
+  }
 }
 
 }  // namespace celconv
