@@ -7,10 +7,7 @@
 //
 // Exit status 0 on success, 1 on failure. An existing file is replaced whole
 // or not at all.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -87,15 +84,6 @@ void draw_picture(std::uint8_t* pixels, std::size_t n) {
   }
 }
 
-// Creates `name` empty if it is missing, so that there is a file to replace;
-// *created tells whether it was missing.
-bool create_if_missing(const char* name, bool* created) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  *created = fd >= 0;
-  if (fd >= 0) return close(fd) == 0;
-  return errno == EEXIST;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,14 +108,8 @@ int main(int argc, char** argv) {
   fill_palette(file.data() + cel::kPaletteOffset);
   draw_picture(file.data() + cel::kPixelOffset, n);
 
-  bool created = false;
-  bool ok = create_if_missing(name, &created);
-  if (ok) {
-    kit::FileReplacement out;
-    ok = out.begin(name) && out.write_all(file.data(), file.size()) && out.commit();
-  }
-  if (!ok) {
-    if (created) unlink(name);
+  kit::FileReplacement out;
+  if (!out.begin_or_create(name) || !out.write_all(file.data(), file.size()) || !out.commit()) {
     std::puts("Could not write to file");
     return 1;
   }

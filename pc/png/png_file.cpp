@@ -1,11 +1,7 @@
 // Encoding with libpng into memory, then one safe write of the file.
 #include "pc/png/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "pc/devices.h"
 #include "tools/common/file_replace.h"
@@ -79,19 +75,8 @@ bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std
 }
 
 bool write_file(const char* path, const std::vector<std::uint8_t>& bytes) {
-  if (path == nullptr) return false;
-  bool made = false;
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    close(fd);
-    made = true;
-  } else if (errno != EEXIST) {
-    return false;
-  }
   kit::FileReplacement out;
-  bool ok = out.begin(path) && out.write_all(bytes.data(), bytes.size()) && out.commit();
-  if (!ok && made) unlink(path);
-  return ok;
+  return out.begin_or_create(path) && out.write_all(bytes.data(), bytes.size()) && out.commit();
 }
 
 bool write_screen(const char* path, const ScreenPicture& picture) {

@@ -20,10 +20,8 @@ namespace pc::png {
 bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std::uint8_t* palette,
                     int colours, std::vector<std::uint8_t>& out);
 
-// Makes `bytes` the whole content of the file `path`. A file already there is
-// replaced whole or not at all (tools/common/file_replace.h). A new file is
-// first made empty, so that it gets the permissions any new file would, and is
-// removed again if writing fails. False when nothing was written.
+// Makes `bytes` the whole content of the file `path`, existing or new, whole
+// or not at all (tools/common/file_replace.h). False when nothing was written.
 bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
 
 // The screen as a 320 x 200 PNG with the DAC's 256 colours as its palette.
