@@ -1,4 +1,4 @@
-// Standard output redirected to a memory file for the length of a call.
+// Standard output or error redirected to a memory file for the length of a call.
 #include "fuzz/checks/captured_output.h"
 
 #include <sys/mman.h>
@@ -9,25 +9,25 @@
 
 namespace fuzzcheck {
 
-CapturedOutput::CapturedOutput() {
-  std::fflush(stdout);
-  saved_ = dup(STDOUT_FILENO);
-  capture_ = memfd_create("captured-stdout", MFD_CLOEXEC);
-  if (saved_ < 0 || capture_ < 0 || dup2(capture_, STDOUT_FILENO) < 0) {
-    std::perror("rasterkit fuzz: cannot capture standard output");
+CapturedOutput::CapturedOutput(std::FILE* stream) : stream_(stream), fd_(fileno(stream)) {
+  std::fflush(stream_);
+  saved_ = dup(fd_);
+  capture_ = memfd_create("captured-output", MFD_CLOEXEC);
+  if (saved_ < 0 || capture_ < 0 || dup2(capture_, fd_) < 0) {
+    std::perror("rasterkit fuzz: cannot capture the tool's output");
     std::abort();
   }
 }
 
 CapturedOutput::~CapturedOutput() {
-  std::fflush(stdout);
-  dup2(saved_, STDOUT_FILENO);
+  std::fflush(stream_);
+  dup2(saved_, fd_);
   close(saved_);
   close(capture_);
 }
 
 std::string CapturedOutput::text() {
-  std::fflush(stdout);
+  std::fflush(stream_);
   std::string out;
   char buf[512];
   for (off_t at = 0;;) {

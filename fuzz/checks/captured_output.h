@@ -1,16 +1,17 @@
-// Standard output of an in-process call, captured into memory: the tools
-// print their one line there, and the checks compare it.
+// Standard output (or error) of an in-process call, captured into memory:
+// the tools print their lines there, and the checks compare them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace fuzzcheck {
 
-// While it lives, everything written to standard output goes into a memory
-// file instead; text() gives what was written so far.
+// While it lives, everything written to `stream` (standard output unless
+// said) goes into a memory file instead; text() gives what was written so far.
 class CapturedOutput {
  public:
-  CapturedOutput();
+  explicit CapturedOutput(std::FILE* stream = stdout);
   ~CapturedOutput();
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
@@ -18,6 +19,8 @@ class CapturedOutput {
   std::string text();
 
  private:
+  std::FILE* stream_;
+  int fd_;
   int saved_ = -1;
   int capture_ = -1;
 };

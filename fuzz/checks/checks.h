@@ -23,6 +23,7 @@ std::string load_pal(Input file);
 std::string greyout(Input file);
 std::string tiltbig(Input file);
 std::string tiltsmall(Input file);
+std::string celconv(Input file);
 
 struct Target {
   const char* name;  // also the folder of its seeds and regression inputs

@@ -2,14 +2,24 @@
 // which the kit only reads, a small encoder here) from pictures chosen to
 // reach every path: empty, one pixel, odd sizes, the largest sides, the sizes
 // at which greyout's limits lie, runs across rows and colours of C0h and up.
+// The converter's PNGs: indexed ones through the adapter's writer, the other
+// kinds (grey, RGB, alpha, 16-bit, interlaced) through libpng here.
 #include "fuzz/checks/seeds.h"
 
+#include <png.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "formats/cel_format.h"
 #include "pc/machine.h"
+#include "pc/png/png_file.h"
 #include "pc/video_bios.h"
 #include "rasterlib/rasterlib.h"
 
@@ -165,6 +175,168 @@ void add_palettes(std::vector<Seed>& seeds) {
   seeds.push_back({"load_pal", "mode-default.pal", read_all(name)});
 }
 
+// A PNG of any kind through libpng. Samples vary along rows and columns over
+// `levels` values per channel, so that the number of colours is chosen.
+struct PngKind {
+  const char* name;
+  unsigned width, height;
+  int colour_type, depth;
+  bool interlaced;
+  unsigned levels;
+  bool transparency;  // a tRNS chunk
+};
+
+unsigned png_channels(int colour_type) {
+  switch (colour_type) {
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+// The rows as PNG holds them: samples packed high bit first, 16-bit ones
+// most significant byte first.
+std::vector<Bytes> png_rows(const PngKind& k) {
+  const unsigned channels = png_channels(k.colour_type);
+  const unsigned top = k.colour_type == PNG_COLOR_TYPE_PALETTE ? 1 : (1u << k.depth) - 1;
+  const std::size_t row_bits = std::size_t{k.width} * channels * unsigned(k.depth);
+  std::vector<Bytes> rows(k.height, Bytes((row_bits + 7) / 8, 0));
+  for (unsigned y = 0; y < k.height; ++y) {
+    std::size_t bit = 0;
+    for (unsigned x = 0; x < k.width; ++x) {
+      for (unsigned c = 0; c < channels; ++c, bit += unsigned(k.depth)) {
+        const unsigned step = (x * (3 + c) + y * (5 + 2 * c) + c * 7 + x / 4) % k.levels;
+        const unsigned v = k.colour_type == PNG_COLOR_TYPE_PALETTE || k.levels == 1
+                               ? step
+                               : step * top / (k.levels - 1);
+        if (k.depth == 16) {
+          rows[y][bit / 8] = static_cast<std::uint8_t>(v >> 8);
+          rows[y][bit / 8 + 1] = static_cast<std::uint8_t>(v);
+        } else {
+          rows[y][bit / 8] |= static_cast<std::uint8_t>(v << (8 - unsigned(k.depth) - bit % 8));
+        }
+      }
+    }
+  }
+  return rows;
+}
+
+void append_to(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+void no_flush(png_structp) {}
+
+[[noreturn]] void png_write_failed(png_structp, png_const_charp message) {
+  std::fprintf(stderr, "rasterkit fuzz: cannot make a PNG seed: %s\n", message);
+  std::abort();
+}
+
+// Only plain data crosses libpng's calls, so its error handler may end the
+// process without a jump back.
+Bytes written_png(const PngKind& k, png_bytepp rows) {
+  Bytes out;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_write_failed, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) png_write_failed(png, "no memory");
+  png_set_write_fn(png, &out, append_to, no_flush);
+  png_set_IHDR(png, info, k.width, k.height, k.depth, k.colour_type,
+               k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color plte[256];
+  png_byte alpha[256];
+  png_color_16 trans{};
+  if (k.colour_type == PNG_COLOR_TYPE_PALETTE) {
+    for (unsigned i = 0; i < k.levels; ++i) {
+      plte[i] = {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11),
+                 static_cast<png_byte>(i * i)};
+      alpha[i] = static_cast<png_byte>(i * 50);
+    }
+    png_set_PLTE(png, info, plte, static_cast<int>(k.levels));
+  }
+  if (k.transparency) {
+    trans.gray = trans.red = trans.green = trans.blue = 1;
+    png_set_tRNS(png, info, alpha, k.colour_type == PNG_COLOR_TYPE_PALETTE ? 3 : 0, &trans);
+  }
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+void add_pngs(std::vector<Seed>& seeds) {
+  // Indexed, as the kit writes them: one colour, a few, all 256.
+  for (const auto& [width, height, colours] :
+       {std::tuple{1u, 1u, 1u}, std::tuple{5u, 3u, 7u}, std::tuple{40u, 30u, 256u}}) {
+    Bytes pixels(std::size_t{width} * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = static_cast<std::uint8_t>((i * 7 + i / width) % colours);
+    }
+    const Bytes palette = varied_palette(colours);
+    Bytes palette8(768);
+    for (std::size_t i = 0; i < palette8.size(); ++i) {
+      palette8[i] = static_cast<std::uint8_t>(palette[i] << 2);
+    }
+    Bytes png;
+    if (!pc::png::encode_indexed(static_cast<int>(width), static_cast<int>(height), pixels.data(),
+                                 palette8.data(), static_cast<int>(colours), png)) {
+      std::abort();
+    }
+    seeds.push_back({"celconv",
+                     "indexed-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
+                         std::to_string(colours) + ".png",
+                     png});
+  }
+  constexpr int kPal = PNG_COLOR_TYPE_PALETTE, kGrey = PNG_COLOR_TYPE_GRAY,
+                kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA, kRgb = PNG_COLOR_TYPE_RGB,
+                kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
+  const PngKind kinds[] = {
+      {"indexed-1bit", 9, 5, kPal, 1, false, 2, false},
+      {"indexed-2bit-interlaced", 11, 9, kPal, 2, true, 4, true},
+      {"indexed-4bit-transparent", 7, 6, kPal, 4, false, 13, true},
+      {"grey-1bit", 17, 3, kGrey, 1, false, 2, false},
+      {"grey-2bit", 6, 5, kGrey, 2, false, 4, false},
+      {"grey-4bit-interlaced", 13, 11, kGrey, 4, true, 16, false},
+      {"grey-8bit-transparent", 10, 7, kGrey, 8, false, 40, true},
+      {"grey-16bit", 8, 9, kGrey, 16, false, 200, false},
+      {"grey-alpha-8bit", 5, 5, kGreyAlpha, 8, false, 9, false},
+      {"grey-alpha-16bit-interlaced", 9, 10, kGreyAlpha, 16, true, 5, false},
+      {"rgb-1x1", 1, 1, kRgb, 8, false, 1, false},
+      {"rgb-8bit", 12, 7, kRgb, 8, false, 5, false},
+      {"rgb-8bit-interlaced", 19, 13, kRgb, 8, true, 6, true},
+      {"rgb-16bit", 6, 11, kRgb, 16, false, 4, false},
+      {"rgb-too-many-colours", 40, 30, kRgb, 8, false, 64, false},
+      {"rgba-8bit", 7, 3, kRgba, 8, false, 3, false},
+      {"rgba-16bit-interlaced", 10, 10, kRgba, 16, true, 4, false},
+  };
+  for (const PngKind& k : kinds) {
+    std::vector<Bytes> rows = png_rows(k);
+    std::vector<png_bytep> pointers;
+    for (Bytes& r : rows) pointers.push_back(r.data());
+    seeds.push_back({"celconv", std::string(k.name) + ".png", written_png(k, pointers.data())});
+  }
+}
+
+// The kit's own files for the converter's info, as long as they are small
+// enough to keep the fuzzer's inputs short.
+void add_kit_files_for_info(std::vector<Seed>& seeds) {
+  constexpr std::size_t kLongest = 16 * 1024;
+  const std::size_t count = seeds.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Seed& s = seeds[i];
+    if (s.target == "celconv" || s.bytes.size() > kLongest) continue;
+    seeds.push_back({"celconv", s.target + "-" + s.name, s.bytes});
+  }
+}
+
 }  // namespace
 
 std::vector<Seed> seed_files() {
@@ -174,6 +346,8 @@ std::vector<Seed> seed_files() {
   add_sprite_sets(seeds);
   add_pictures(seeds);
   add_palettes(seeds);
+  add_pngs(seeds);
+  add_kit_files_for_info(seeds);
   return seeds;
 }
 

@@ -1,0 +1,157 @@
+// The converter's reading paths on any file, run through its own main:
+//
+// png-to-cel either succeeds, silently, with status 0 and a CEL of the PNG's
+// size (the header as the kit writes it, 800 + width x height bytes, palette
+// levels 0-63), or fails with status 1, one "celconv: " message and no
+// output. info tells the format from the first bytes as the kit's files
+// begin, prints "format: <it>" and "field: value" lines, and ends with status
+// 0, or 1 and a message; a file of no known kind prints nothing. Neither
+// changes the input or leaves any other file (a temporary) beside it.
+//
+// The converter's source is compiled into this library with its main renamed,
+// so that the run is the very code the program executes.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "formats/cel_format.h"
+#include "fuzz/checks/captured_output.h"
+#include "fuzz/checks/checks.h"
+#include "fuzz/checks/scratch.h"
+
+int celconv_main(int argc, char** argv);
+
+namespace fuzzcheck {
+namespace {
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run run_celconv(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  static char program[] = "celconv";
+  argv.push_back(program);
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Run r;
+  CapturedOutput out(stdout);
+  CapturedOutput err(stderr);
+  r.status = celconv_main(static_cast<int>(argv.size() - 1), argv.data());
+  r.out = out.text();
+  r.err = err.text();
+  return r;
+}
+
+// A refusal: status 1, nothing on standard output unless allowed, and one
+// line naming the program on standard error.
+std::string check_refusal(const Run& r, const char* what) {
+  if (r.status != 1) return std::string(what) + " ended with status " + std::to_string(r.status);
+  if (r.err.rfind("celconv: ", 0) != 0 || r.err.back() != '\n' ||
+      r.err.find('\n') != r.err.size() - 1) {
+    return std::string(what) + " did not print one message: \"" + r.err + "\"";
+  }
+  return {};
+}
+
+std::uint32_t read_be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// Width and height from the IHDR chunk, which a PNG must hold first.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(Input f) {
+  static constexpr std::uint8_t kStart[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                            0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (f.size() < sizeof kStart + 8 || !std::equal(std::begin(kStart), std::end(kStart), f.data())) {
+    return std::nullopt;
+  }
+  return std::pair{read_be32(f.data() + 16), read_be32(f.data() + 20)};
+}
+
+std::string png_to_cel(Input file) {
+  Scratch& dir = Scratch::fresh();
+  const std::string in = dir.put("in.png", file);
+  const std::string out = dir.path("out.cel");
+  const Run r = run_celconv({"png-to-cel", in, out});
+
+  if (!std::ranges::equal(read_all(in), file)) return "png-to-cel changed its input";
+  if (!r.out.empty()) return "png-to-cel printed on standard output";
+  if (r.status != 0) {
+    if (dir.listing() != std::vector<std::string>{"in.png"}) {
+      return "a failed png-to-cel left a file behind";
+    }
+    return check_refusal(r, "a failed png-to-cel");
+  }
+  if (!r.err.empty()) return "png-to-cel succeeded with a message: \"" + r.err + "\"";
+  if (dir.listing() != std::vector<std::string>{"in.png", "out.cel"}) {
+    return "png-to-cel left other files than its output";
+  }
+  const auto size = png_size(file);
+  if (!size) return "png-to-cel converted a file that does not begin as a PNG";
+  const auto [width, height] = *size;
+  if (width > 65535 || height > 65535) return "png-to-cel converted a picture too large for CEL";
+  const Bytes cel_file = read_all(out);
+  if (cel_file.size() != cel::file_size(width, height)) {
+    return "the CEL is not 800 + width x height bytes";
+  }
+  const cel::Header h =
+      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  if (!std::equal(std::begin(h.bytes), std::end(h.bytes), cel_file.begin())) {
+    return "the CEL's header is not the kit's for the PNG's size";
+  }
+  const auto palette = cel_file.begin() + cel::kPaletteOffset;
+  if (std::any_of(palette, palette + cel::kPaletteSize, [](std::uint8_t v) { return v > 63; })) {
+    return "the CEL's palette has a level above 63";
+  }
+  return {};
+}
+
+// The format info must report, from the first bytes; empty for none.
+std::string expected_format(Input f) {
+  static constexpr char kRsd[] = "SAVEtheB52s";  // with its zero byte
+  if (f.size() >= sizeof kRsd && std::memcmp(f.data(), kRsd, sizeof kRsd) == 0) return "RSD";
+  if (f.size() >= 2 && cel::read_u16(f.data()) == cel::kMagic) return "CEL";
+  if (f.size() == 768) return "PAL";
+  if (!f.empty() && f[0] == 0x0A) return "PCX";
+  return {};
+}
+
+std::string info(Input file) {
+  Scratch& dir = Scratch::fresh();
+  const std::string in = dir.put("in", file);
+  const Run r = run_celconv({"info", in});
+
+  if (!std::ranges::equal(read_all(in), file)) return "info changed its input";
+  if (dir.listing() != std::vector<std::string>{"in"}) return "info left a file behind";
+  const std::string format = expected_format(file);
+  if (format.empty()) {
+    if (!r.out.empty()) return "info printed fields of a file of no known kind";
+    return check_refusal(r, "info on a file of no known kind");
+  }
+  if (r.out.rfind("format: " + format + "\n", 0) != 0) {
+    return "info did not report the format " + format + ": \"" + r.out.substr(0, 40) + "\"";
+  }
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(": ");
+    if (colon == 0 || colon == std::string::npos || colon + 2 == line.size()) {
+      return "info printed a line that is not \"field: value\": \"" + line + "\"";
+    }
+  }
+  if (r.out.back() != '\n') return "info's last line is not ended";
+  if (r.status == 0) return r.err.empty() ? std::string() : "info succeeded with a message";
+  return check_refusal(r, "a failed info");
+}
+
+}  // namespace
+
+std::string celconv(Input file) {
+  std::string failure = png_to_cel(file);
+  if (failure.empty()) failure = info(file);
+  return failure;
+}
+
+}  // namespace fuzzcheck
