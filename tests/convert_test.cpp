@@ -619,6 +619,22 @@ Bytes cut(const Bytes& b, std::size_t drop) {
   return Bytes(b.begin(), b.end() - static_cast<std::ptrdiff_t>(drop));
 }
 
+// The PNG with its header claiming another size, the header's CRC made anew.
+Bytes claiming_size(Bytes png, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = 12; i < 29; ++i) {  // the chunk's type and data
+    crc ^= png[i];
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
 TEST(CelconvRefusals, BadInputsLeaveNoFileBehind) {
   const Bytes palette = all_levels_palette();
   const Bytes cel = cel_bytes(4, 3, palette, byte_pattern(12, 5));
@@ -660,6 +676,11 @@ TEST(CelconvRefusals, BadInputsLeaveNoFileBehind) {
        {"png-to-cel", "in.png", "o.cel"},
        "not a PNG file"},
       {"PNG cut off", {{"in.png", cut(png, 20)}}, {"png-to-cel", "in.png", "o.cel"}, "damaged PNG"},
+      // Refused from its length, before 4 GiB are taken for its pixels.
+      {"PNG header claiming far more than the file holds",
+       {{"in.png", claiming_size(png, 65535, 65535)}},
+       {"png-to-cel", "in.png", "o.cel"},
+       "damaged PNG: a 65535 x 65535 picture needs more data than the file holds"},
       {"PNG with a bad checksum",
        {{"in.png", with(png, png.size() - 30, png[png.size() - 30] ^ 1)}},
        {"png-to-cel", "in.png", "o.cel"},

@@ -7,6 +7,7 @@
 #include "tools/convert/png_files.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -59,11 +60,17 @@ class ReadStructs {
   png_infop info;
 };
 
-enum class Decoded { kWhole, kTooLarge, kNoMemory };
+enum class Decoded { kWhole, kTooLarge, kTooShort, kNoMemory };
+
+// Deflate turns one byte into at most 1032. A file of n bytes thus holds at
+// most 1032 n bytes of pixel data: a header that claims more is damaged, and
+// is refused before the pixels' memory is taken (a few bytes of header could
+// otherwise have the whole picture's worth allocated and cleared).
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 // Everything after the signature, between the set jump and the return.
 Decoded decode(png_structp png, png_infop info, unsigned max_width, unsigned max_height,
-               PngImage& image) {
+               std::uint64_t file_bytes, PngImage& image) {
   png_read_info(png, info);
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -73,6 +80,10 @@ Decoded decode(png_structp png, png_infop info, unsigned max_width, unsigned max
   image.width = width;
   image.height = height;
   if (width > max_width || height > max_height) return Decoded::kTooLarge;
+  const std::uint64_t pixel_bits = std::uint64_t{png_get_channels(png, info)} * unsigned(depth);
+  if (std::uint64_t{width} * height * pixel_bits / 8 > kMaxDeflateRatio * file_bytes) {
+    return Decoded::kTooShort;
+  }
 
   image.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
   if (image.indexed) {
@@ -122,6 +133,12 @@ PngImage read_png(const std::string& name, unsigned max_width, unsigned max_heig
                                      : std::string("not a PNG file"));
   }
 
+  // A stream of unknown length (a pipe) is not bounded.
+  struct stat st;
+  const std::uint64_t file_bytes = fstat(fileno(in.get()), &st) == 0 && S_ISREG(st.st_mode)
+                                       ? static_cast<std::uint64_t>(st.st_size)
+                                       : UINT64_MAX / kMaxDeflateRatio;
+
   ErrorText error;
   ReadStructs structs(&error);
   if (!structs.png || !structs.info) fail(name, "not enough memory to read it");
@@ -131,11 +148,16 @@ PngImage read_png(const std::string& name, unsigned max_width, unsigned max_heig
   png_set_sig_bytes(structs.png, sizeof signature);
   // Sizes are judged below against the caller's limit, not libpng's own.
   png_set_user_limits(structs.png, 0x7FFFFFFF, 0x7FFFFFFF);
-  const Decoded result = decode(structs.png, structs.info, max_width, max_height, image);
+  const Decoded result =
+      decode(structs.png, structs.info, max_width, max_height, file_bytes, image);
 
   if (result == Decoded::kTooLarge) {
     fail(name, "a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                    " picture; " + limit);
+  }
+  if (result == Decoded::kTooShort) {
+    fail(name, "damaged PNG: a " + std::to_string(image.width) + " x " +
+                   std::to_string(image.height) + " picture needs more data than the file holds");
   }
   if (result == Decoded::kNoMemory) fail(name, "not enough memory for its pixels");
   return image;
