@@ -133,11 +133,12 @@ PngImage read_png(const std::string& name, unsigned max_width, unsigned max_heig
                                      : std::string("not a PNG file"));
   }
 
-  // A stream of unknown length (a pipe) is not bounded.
+  // A stream of unknown length (a pipe) is not bounded. Volatile, as a local
+  // that lives across the set jump below.
   struct stat st;
-  const std::uint64_t file_bytes = fstat(fileno(in.get()), &st) == 0 && S_ISREG(st.st_mode)
-                                       ? static_cast<std::uint64_t>(st.st_size)
-                                       : UINT64_MAX / kMaxDeflateRatio;
+  const volatile std::uint64_t file_bytes = fstat(fileno(in.get()), &st) == 0 && S_ISREG(st.st_mode)
+                                                ? static_cast<std::uint64_t>(st.st_size)
+                                                : UINT64_MAX / kMaxDeflateRatio;
 
   ErrorText error;
   ReadStructs structs(&error);
