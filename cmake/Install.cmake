@@ -91,8 +91,8 @@ if(TARGET pc_view)
     # Header-only helpers of the tree are needed to build, never to link.
     get_target_property(links ${part} INTERFACE_LINK_LIBRARIES)
     if(links)
-      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:file_replace>$"
-                                   "$<BUILD_INTERFACE:$<LINK_ONLY:file_replace>>")
+      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:base>$"
+                                   "$<BUILD_INTERFACE:$<LINK_ONLY:base>>")
       set_property(TARGET ${part} PROPERTY INTERFACE_LINK_LIBRARIES "${links}")
     endif()
   endforeach()

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formats/cel_format.h"
-#include "tools/common/file_replace.h"
+#include "base/file_replace.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   fill_palette(file.data() + cel::kPaletteOffset);
   draw_picture(file.data() + cel::kPixelOffset, n);
 
-  kit::FileReplacement out;
+  base::FileReplacement out;
   if (!out.begin_or_create(name) || !out.write_all(file.data(), file.size()) || !out.commit()) {
     std::puts("Could not write to file");
     return 1;

@@ -4,7 +4,7 @@
 #include <png.h>
 
 #include "pc/devices.h"
-#include "tools/common/file_replace.h"
+#include "base/file_replace.h"
 
 namespace pc::png {
 namespace {
@@ -75,7 +75,7 @@ bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std
 }
 
 bool write_file(const char* path, const std::vector<std::uint8_t>& bytes) {
-  kit::FileReplacement out;
+  base::FileReplacement out;
   return out.begin_or_create(path) && out.write_all(bytes.data(), bytes.size()) && out.commit();
 }
 

@@ -21,7 +21,7 @@ bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std
                     int colours, std::vector<std::uint8_t>& out);
 
 // Makes `bytes` the whole content of the file `path`, existing or new, whole
-// or not at all (tools/common/file_replace.h). False when nothing was written.
+// or not at all (base/file_replace.h). False when nothing was written.
 bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
 
 // The screen as a 320 x 200 PNG with the DAC's 256 colours as its palette.

@@ -73,7 +73,7 @@ void write_cel(const std::string& name, const Picture& picture) {
   }
   const cel::Header header = cel::make_header(static_cast<std::uint16_t>(picture.width),
                                               static_cast<std::uint16_t>(picture.height));
-  write_output(name, [&](kit::FileReplacement& out) {
+  write_output(name, [&](base::FileReplacement& out) {
     write_or_fail(out, name, header.bytes, sizeof header.bytes);
     write_or_fail(out, name, picture.palette.data(), kPaletteBytes);
     write_or_fail(out, name, picture.pixels.data(), picture.pixels.size());
@@ -141,7 +141,7 @@ Palette read_pal(const std::string& name) {
 }
 
 void write_pal(const std::string& name, const Palette& palette) {
-  write_output(name, [&](kit::FileReplacement& out) {
+  write_output(name, [&](base::FileReplacement& out) {
     write_or_fail(out, name, palette.data(), palette.size());
   });
 }
@@ -185,7 +185,7 @@ void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sp
   if (sprites.size() > kRsdMaxSprites) {
     fail(name, str(sprites.size()) + " sprites; an RSD file holds at most " + str(kRsdMaxSprites));
   }
-  write_output(name, [&](kit::FileReplacement& out) {
+  write_output(name, [&](base::FileReplacement& out) {
     const auto count = static_cast<std::int16_t>(sprites.size());
     if (!rasterlib::save_RSD(sprites.data(), count, out.temp_path())) {
       fail(name, "could not be written");

@@ -33,11 +33,11 @@ std::string why_not_writable(const std::string& name) {
   return std::string("cannot be written: ") + std::strerror(error);
 }
 
-void begin_output(kit::FileReplacement& out, const std::string& name) {
+void begin_output(base::FileReplacement& out, const std::string& name) {
   if (!out.begin_or_create(name.c_str())) fail(name, why_not_writable(name));
 }
 
-void write_or_fail(kit::FileReplacement& out, const std::string& name, const void* data,
+void write_or_fail(base::FileReplacement& out, const std::string& name, const void* data,
                    std::size_t size) {
   if (!out.write_all(data, size)) {
     fail(name, std::string("could not be written: ") + std::strerror(errno));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/file_replace.h"
+#include "base/file_replace.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
@@ -20,20 +20,20 @@ std::vector<std::uint8_t> read_whole_file(const std::string& name);
 std::string why_not_writable(const std::string& name);
 
 // Prepares `out` for `name`, or throws.
-void begin_output(kit::FileReplacement& out, const std::string& name);
+void begin_output(base::FileReplacement& out, const std::string& name);
 
 // Writes `name` through `write(out)`, which fills the temporary (by
 // out.write_all, or by name through out.temp_path()) or throws.
 template <typename Write>
 void write_output(const std::string& name, Write&& write) {
-  kit::FileReplacement out;
+  base::FileReplacement out;
   begin_output(out, name);
   write(out);
   if (!out.commit()) fail(name, "could not be written");
 }
 
 // Appends bytes to the temporary, or throws.
-void write_or_fail(kit::FileReplacement& out, const std::string& name, const void* data,
+void write_or_fail(base::FileReplacement& out, const std::string& name, const void* data,
                    std::size_t size);
 
 }  // namespace celconv

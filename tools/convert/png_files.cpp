@@ -164,7 +164,7 @@ PngImage read_png(const std::string& name, unsigned max_width, unsigned max_heig
   return image;
 }
 
-void write_indexed_png(kit::FileReplacement& out, const std::string& name, unsigned width,
+void write_indexed_png(base::FileReplacement& out, const std::string& name, unsigned width,
                        unsigned height, const std::uint8_t* pixels, const std::uint8_t* palette8) {
   if (width == 0 || height == 0) {
     fail(name, "a PNG cannot hold a picture of " + std::to_string(width) + " x " +

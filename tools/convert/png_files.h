@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/file_replace.h"
+#include "base/file_replace.h"
 
 namespace celconv {
 
@@ -29,7 +29,7 @@ PngImage read_png(const std::string& name, unsigned max_width, unsigned max_heig
 
 // Writes an 8-bit indexed PNG with a 256-entry palette of 8-bit levels
 // (768 bytes) into the temporary of `out`. Throws on failure.
-void write_indexed_png(kit::FileReplacement& out, const std::string& name, unsigned width,
+void write_indexed_png(base::FileReplacement& out, const std::string& name, unsigned width,
                        unsigned height, const std::uint8_t* pixels, const std::uint8_t* palette8);
 
 }  // namespace celconv

@@ -115,7 +115,7 @@ std::vector<std::uint8_t> indices_in_palette(const PngImage& png, const Palette&
 
 void write_png(const std::string& name, unsigned width, unsigned height,
                const std::vector<std::uint8_t>& pixels, const Palette& levels8) {
-  write_output(name, [&](kit::FileReplacement& out) {
+  write_output(name, [&](base::FileReplacement& out) {
     write_indexed_png(out, name, width, height, pixels.data(), levels8.data());
   });
 }

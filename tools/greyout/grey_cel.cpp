@@ -11,7 +11,7 @@
 #include "formats/cel_format.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
-#include "tools/common/file_replace.h"
+#include "base/file_replace.h"
 
 namespace greyout {
 namespace {
@@ -122,7 +122,7 @@ const char* grey_cel(const char* name) {
   x.get_sprite(0, 0, screen);
 
   // Saved with the grey palette beside the original, then renamed over it.
-  kit::FileReplacement out;
+  base::FileReplacement out;
   if (!out.begin(name)) return kCouldNotWrite;
   if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
   if (!patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {

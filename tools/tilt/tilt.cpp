@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "formats/cel_format.h"
-#include "tools/common/file_replace.h"
+#include "base/file_replace.h"
 
 #ifndef TILE_SIZE
 #error "TILE_SIZE must be defined to the tile's width and height"
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   const cel::Header fixed = cel::make_header(N, N);
   std::memcpy(image.header, fixed.bytes, sizeof image.header);
 
-  kit::FileReplacement out;
+  base::FileReplacement out;
   if (!out.begin(filename) || !out.write_all(&image, sizeof image) || !out.commit())
     return fail("Could not write to file");
   return 0;

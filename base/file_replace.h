@@ -1,6 +1,6 @@
 // Replacing a user's file without ever leaving it truncated or half-written.
 //
-//   kit::FileReplacement out;
+//   base::FileReplacement out;
 //   if (!out.begin(name)) fail();          // may the user write name? temporary created beside it
 //   out.write_all(bytes, n) ...            // or let a routine write out.temp_path() by name
 //   if (!out.commit()) fail();             // flushed, synced, renamed over the original
@@ -32,7 +32,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace kit {
+namespace base {
 
 class FileReplacement {
  public:
@@ -171,4 +171,4 @@ class FileReplacement {
   bool keep_owner_ = true;
 };
 
-}  // namespace kit
+}  // namespace base
