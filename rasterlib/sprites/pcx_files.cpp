@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/uninitialized_array.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
@@ -43,7 +44,7 @@ class BlockReader {
   BlockReader(std::FILE* fp, std::size_t capacity)
       : fp_(fp),
         capacity_(capacity),
-        buf_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)) {}
+        buf_(base::make_uninitialized_array<std::uint8_t>(capacity)) {}
 
   // Reads the next block; false at the end of the file.
   bool refill() {

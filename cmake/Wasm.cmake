@@ -1,0 +1,20 @@
+# The WebAssembly build (emscripten's toolchain, see CMakePresets.json): the
+# C libraries the converter links are built from Debian's sources for this
+# build alone (scripts/wasm-deps), once, into the build folder, and found
+# there in place of the host's.
+set(RASTERKIT_WASM_DEPS "${CMAKE_BINARY_DIR}/deps")
+execute_process(
+  COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/wasm-deps" "${RASTERKIT_WASM_DEPS}"
+  RESULT_VARIABLE deps_result)
+if(NOT deps_result EQUAL 0)
+  message(FATAL_ERROR "zlib and libpng for WebAssembly could not be built (scripts/wasm-deps)")
+endif()
+set(ZLIB_INCLUDE_DIR "${RASTERKIT_WASM_DEPS}/include" CACHE PATH "" FORCE)
+set(ZLIB_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libz.a" CACHE FILEPATH "" FORCE)
+set(PNG_PNG_INCLUDE_DIR "${RASTERKIT_WASM_DEPS}/include" CACHE PATH "" FORCE)
+set(PNG_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libpng16.a" CACHE FILEPATH "" FORCE)
+
+# The library's hot loops are written for 16-byte vectors; bulk memory makes
+# memcpy and memset single instructions rather than calls into the C library.
+add_compile_options(-msimd128 -mbulk-memory)
+add_link_options(-msimd128 -mbulk-memory)
