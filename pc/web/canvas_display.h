@@ -1,0 +1,59 @@
+// The adapter's window in a web page: the card's picture handed to the page,
+// which paints it on its canvas, and, while it is shown, a retrace that
+// follows real time at 70 frames a second.
+//
+// A program waiting for the retrace must not hold the browser: the beam's
+// sleep gives the page its turn (emscripten's Asyncify unwinds the program's
+// stack and resumes it later), so the page paints, takes its input and stays
+// responsive while the same loop that runs natively runs here unchanged.
+//
+// The picture goes to the page at the moments the native window shows it: at
+// each retrace the program sees begin, before each mode set and at the end
+// of the run, through the JavaScript function Module.present(mode, pixels,
+// colours) (pixels: 64,000 indices; colours: 768 8-bit channels).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/devices.h"
+#include "pc/display.h"
+#include "pc/machine.h"
+#include "pc/wall_clock_beam.h"
+
+namespace pc::web {
+
+// The browser's clock; sleeping yields to the page.
+class BrowserTime final : public TimeSource {
+ public:
+  std::uint64_t now_ns() override;
+  void sleep_ns(std::uint64_t ns) override;
+};
+
+class CanvasDisplay final : public Display {
+ public:
+  explicit CanvasDisplay(Machine& m);
+  ~CanvasDisplay() override;
+  CanvasDisplay(const CanvasDisplay&) = delete;
+  CanvasDisplay& operator=(const CanvasDisplay&) = delete;
+
+  void mode_changing(const VgaHardware& vga) override { present(vga); }
+  void retrace_began(const VgaHardware& vga) override { present(vga); }
+  void run_ending(const VgaHardware& vga) override;
+
+  void present(const VgaHardware& vga);
+
+ private:
+  Machine& machine_;
+  BrowserTime time_;
+  WallClockBeam beam_;
+  std::unique_ptr<ScreenPicture> picture_;
+};
+
+// The WindowOpener this library hands to the adapter.
+std::unique_ptr<Display> open_canvas(Machine& m, const WindowOptions& options, std::string& error);
+
+// Hands open_canvas to the adapter; done before main by provide_canvas.cpp.
+void provide();
+
+}  // namespace pc::web

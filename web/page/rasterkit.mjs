@@ -1,0 +1,148 @@
+// The kit's programs for scripts and for the page.
+//
+//   import { run } from './rasterkit.mjs';
+//   const r = await run('tiltbig', ['tile.cel'], { 'tile.cel': bytes });
+//   // r.status, r.stdout, r.stderr (strings), r.files: every file after the run
+//
+// Each run is a fresh process of the program, as on the command line: a new
+// instance of its WebAssembly module (compiled once per page) working in a
+// folder of an in-memory file system that holds `files` and nothing else.
+// What it prints and the files it leaves are the native program's, byte for
+// byte.
+
+const factories = {
+  tiltbig: () => import('./tiltbig.mjs'),
+  tiltsmall: () => import('./tiltsmall.mjs'),
+  greyout: () => import('./greyout.mjs'),
+  celconv: () => import('./celconv.mjs'),
+  rasterdemo: () => import('./rasterdemo.mjs'),
+};
+
+export const tools = ['tiltbig', 'tiltsmall', 'greyout', 'celconv'];
+export const programs = Object.keys(factories);
+
+// The folder a run works in; names in `files` are relative to it.
+const kWorkDir = '/work';
+
+const compiled = new Map();  // program -> { factory, module: WebAssembly.Module }
+
+async function load(program) {
+  if (!compiled.has(program)) {
+    compiled.set(program, (async () => {
+      const factory = (await factories[program]())[`create_${program}`] ??
+                      (await factories[program]()).default;
+      const url = new URL(`${program}.wasm`, import.meta.url);
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+      const module = await WebAssembly.compile(await response.arrayBuffer());
+      return { factory, module };
+    })());
+  }
+  try {
+    return await compiled.get(program);
+  } catch (e) {
+    compiled.delete(program);  // a later call may try again
+    throw e;
+  }
+}
+
+function mkdirs(FS, path) {
+  let dir = '';
+  for (const part of path.split('/').slice(0, -1)) {
+    dir += `/${part}`;
+    if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+  }
+}
+
+function collect(FS, dir, prefix, out) {
+  for (const name of FS.readdir(dir)) {
+    if (name === '.' || name === '..') continue;
+    const path = `${dir}/${name}`;
+    const st = FS.stat(path);
+    if (FS.isDir(st.mode)) {
+      collect(FS, path, `${prefix}${name}/`, out);
+    } else if (FS.isFile(st.mode)) {
+      out[`${prefix}${name}`] = FS.readFile(path);
+    }
+  }
+  return out;
+}
+
+const decoder = new TextDecoder();
+
+// Starts `program` with `args` on `files`; resolves when it has ended.
+//
+// options.env: environment settings for the run (PCEMU_DISPLAY=window makes
+// the page's canvas its window); options.present(mode, pixels, colours):
+// called with each picture the program shows there; options.module: called
+// with the running instance, for whatever a caller wants of it (its input,
+// say) while the program runs.
+export async function start(program, args = [], files = {}, options = {}) {
+  if (!(program in factories)) throw new Error(`no program '${program}'`);
+  const { factory, module } = await load(program);
+  const stdout = [];
+  const stderr = [];
+  let ended;
+  const finished = new Promise((resolve) => { ended = resolve; });
+  let status = null;
+  let failed;
+  const failure = new Promise((_, reject) => { failed = reject; });
+  const settle = (code) => {
+    if (status === null) status = code;
+    ended();
+  };
+  const instance = await Promise.race([failure, factory({
+    thisProgram: program,
+    noInitialRun: true,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((inst) => receive(inst, module), failed);
+      return {};
+    },
+    preRun: [(m) => {
+      m.FS.init(null, (c) => { if (c !== null) stdout.push(c); },
+                (c) => { if (c !== null) stderr.push(c); });
+      // Programs that never read their environment have none to set.
+      for (const [k, v] of Object.entries(options.env ?? {})) if (m.ENV) m.ENV[k] = v;
+    }],
+    present: options.present,
+    print: () => {},
+    printErr: () => {},
+    onExit: settle,
+    quit: (code, toThrow) => { settle(code); throw toThrow; },
+  })]);
+  const FS = instance.FS;
+  FS.mkdir(kWorkDir);
+  for (const [name, bytes] of Object.entries(files)) {
+    mkdirs(FS, `${kWorkDir}/${name}`.slice(1));
+    FS.writeFile(`${kWorkDir}/${name}`, bytes);
+  }
+  FS.chdir(kWorkDir);
+  options.module?.(instance);
+  let thrown = null;
+  try {
+    instance.callMain(args.map(String));
+  } catch (e) {
+    thrown = e;
+  }
+  if (thrown && status === null) throw thrown;
+  await finished;
+  // What the run left is read from outside the process, whatever modes it
+  // gave its files.
+  FS.ignorePermissions = true;
+  return {
+    status,
+    stdout: decoder.decode(new Uint8Array(stdout)),
+    stderr: decoder.decode(new Uint8Array(stderr)),
+    stdoutBytes: new Uint8Array(stdout),
+    stderrBytes: new Uint8Array(stderr),
+    files: collect(FS, kWorkDir, '', {}),
+  };
+}
+
+// Runs one of the kit's tools (`tiltbig`, `tiltsmall`, `greyout`, `celconv`)
+// with its command-line arguments on `files` (name -> Uint8Array): resolves
+// to { status, stdout, stderr, files }.
+export async function run(tool, args = [], files = {}) {
+  if (!tools.includes(tool)) throw new Error(`no tool '${tool}'`);
+  return start(tool, args, files);
+}
