@@ -18,3 +18,7 @@ set(PNG_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libpng16.a" CACHE FILEPATH "" FORCE)
 # memcpy and memset single instructions rather than calls into the C library.
 add_compile_options(-msimd128 -mbulk-memory)
 add_link_options(-msimd128 -mbulk-memory)
+# The converter reports its failures by exception; emscripten leaves catching
+# them out unless asked.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)

@@ -105,8 +105,10 @@ export async function start(program, args = [], files = {}, options = {}) {
       for (const [k, v] of Object.entries(options.env ?? {})) if (m.ENV) m.ENV[k] = v;
     }],
     present: options.present,
-    print: () => {},
-    printErr: () => {},
+    // The program's own output goes to stdout and stderr above; these carry
+    // only the runtime's word on a crash.
+    print: (text) => console.log(`${program}: ${text}`),
+    printErr: (text) => console.error(`${program}: ${text}`),
     onExit: settle,
     quit: (code, toThrow) => { settle(code); throw toThrow; },
   })]);
