@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+
 // The page may show no canvas at all (a script running a tool): then nothing
 // is painted.
 EM_JS(void, rasterkit_present, (int mode, const void* pixels, const void* colours), {
@@ -11,6 +13,9 @@ EM_JS(void, rasterkit_present, (int mode, const void* pixels, const void* colour
                       HEAPU8.subarray(colours, colours + 768));
   }
 });
+
+// The page closes the window by setting Module.closed (its stop button).
+EM_JS(int, rasterkit_closed, (), { return Module["closed"] ? 1 : 0; });
 
 namespace pc::web {
 
@@ -29,6 +34,12 @@ CanvasDisplay::CanvasDisplay(Machine& m)
 
 CanvasDisplay::~CanvasDisplay() {
   if (machine_.vga().retrace_clock() == &beam_) machine_.vga().set_retrace_clock(nullptr);
+}
+
+void CanvasDisplay::retrace_began(const VgaHardware& vga) {
+  present(vga);
+  // As closing the native window does: the run ends at once.
+  if (rasterkit_closed()) std::exit(kWindowClosedStatus);
 }
 
 void CanvasDisplay::present(const VgaHardware& vga) {

@@ -10,7 +10,9 @@
 // The picture goes to the page at the moments the native window shows it: at
 // each retrace the program sees begin, before each mode set and at the end
 // of the run, through the JavaScript function Module.present(mode, pixels,
-// colours) (pixels: 64,000 indices; colours: 768 8-bit channels).
+// colours) (pixels: 64,000 indices; colours: 768 8-bit channels). The page
+// closes the window by setting Module.closed: the program then ends at its
+// next retrace with kWindowClosedStatus, as when the native window is closed.
 #pragma once
 
 #include <memory>
@@ -38,7 +40,7 @@ class CanvasDisplay final : public Display {
   CanvasDisplay& operator=(const CanvasDisplay&) = delete;
 
   void mode_changing(const VgaHardware& vga) override { present(vga); }
-  void retrace_began(const VgaHardware& vga) override { present(vga); }
+  void retrace_began(const VgaHardware& vga) override;
   void run_ending(const VgaHardware& vga) override;
 
   void present(const VgaHardware& vga);

@@ -15,6 +15,7 @@ const factories = {
   tiltsmall: () => import('./tiltsmall.mjs'),
   greyout: () => import('./greyout.mjs'),
   celconv: () => import('./celconv.mjs'),
+  show_file: () => import('./show_file.mjs'),
   rasterdemo: () => import('./rasterdemo.mjs'),
 };
 
