@@ -22,6 +22,7 @@ NATIVE_PROGRAMS = {
     "celconv": "tools/convert/celconv",
     "make_example_tile": "examples/make_example_tile",
     "rasterdemo": "examples/rasterdemo",
+    "show_file": "web/show_file",
 }
 
 

@@ -115,6 +115,8 @@ function serially(job) {
     } catch (e) {
       showMessage(String(e));
     } finally {
+      // Scripts driving the page wait for this count to move.
+      document.body.dataset.jobs = String(Number(document.body.dataset.jobs ?? 0) + 1);
       document.body.dataset.state = 'idle';
       updateControls();
     }
@@ -170,7 +172,11 @@ async function open(name, bytes) {
   const info = await run('celconv', ['info', state.shown.name],
                          { [state.shown.name]: state.shown.bytes });
   $('info').textContent = preface + info.stdout;
-  if (info.status !== 0) showMessage(failureOf(info));
+  if (info.status !== 0) {
+    // The converter's reader refuses it: so would the screen's.
+    showMessage(failureOf(info));
+    return;
+  }
   const field = (key) => Number((info.stdout.match(new RegExp(`^${key}: (-?\\d+)`, 'm')) || [])[1] ?? 0);
   state.width = field('width');
   state.height = field('height');
@@ -271,6 +277,7 @@ function runProgram(program, args) {
     if (r.status !== 0 && r.status !== 130) showMessage(failureOf(r));
   }).catch((e) => showMessage(String(e))).finally(() => {
     state.program = null;
+    document.body.dataset.programsEnded = String(Number(document.body.dataset.programsEnded ?? 0) + 1);
     updateControls();
   });
   updateControls();
@@ -332,4 +339,5 @@ $('demo').addEventListener('click', () => serially(async () => runProgram('raste
 $('stop').addEventListener('click', () => stopProgram());
 
 document.body.dataset.state = 'idle';
+document.body.dataset.jobs = '0';
 updateControls();

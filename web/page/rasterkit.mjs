@@ -93,7 +93,6 @@ export async function start(program, args = [], files = {}, options = {}) {
     ended();
   };
   const instance = await Promise.race([failure, factory({
-    thisProgram: program,
     noInitialRun: true,
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(module, imports).then((inst) => receive(inst, module), failed);
@@ -121,14 +120,35 @@ export async function start(program, args = [], files = {}, options = {}) {
   }
   FS.chdir(kWorkDir);
   options.module?.(instance);
-  let thrown = null;
+  // main is called through ccall, whose promise gives main's result even
+  // when the program has yielded to the page on the way: the runtime's own
+  // callMain loses it then. Its result goes to exit, as the C runtime's
+  // start-up code hands it on, which runs the program's exit handlers and
+  // ends the run.
+  const argv = [program, ...args.map(String)];
+  const encoder = new TextEncoder();
+  const pointers = argv.map((a) => {
+    const bytes = encoder.encode(`${a}\0`);
+    const p = instance._malloc(bytes.length);
+    instance.HEAPU8.set(bytes, p);
+    return p;
+  });
+  const argvAt = instance._malloc(4 * (argv.length + 1));
+  instance.HEAPU32.set([...pointers, 0], argvAt >> 2);
+  const exited = (e) => {
+    // exit() ends by throwing; anything else is a crash of the program.
+    if (status === null) throw e;
+  };
+  let mainDone;
   try {
-    instance.callMain(args.map(String));
+    mainDone = Promise.resolve(instance.ccall('main', 'number', ['number', 'number'],
+                                              [argv.length, argvAt], { async: true }))
+      .then((ret) => { try { instance._rasterkit_exit(ret); } catch (e) { exited(e); } }, exited);
   } catch (e) {
-    thrown = e;
+    exited(e);
+    mainDone = Promise.resolve();
   }
-  if (thrown && status === null) throw thrown;
-  await finished;
+  await Promise.race([finished, mainDone.then(() => finished)]);
   // What the run left is read from outside the process, whatever modes it
   // gave its files.
   FS.ignorePermissions = true;
