@@ -16,8 +16,8 @@ set(PNG_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libpng16.a" CACHE FILEPATH "" FORCE)
 
 # The library's hot loops are written for 16-byte vectors; bulk memory makes
 # memcpy and memset single instructions rather than calls into the C library.
-add_compile_options(-msimd128 -mbulk-memory)
-add_link_options(-msimd128 -mbulk-memory)
+add_compile_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
+add_link_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
 # The converter reports its failures by exception; emscripten leaves catching
 # them out unless asked.
 add_compile_options(-fexceptions)

@@ -1,11 +1,12 @@
 // Pixels, horizontal and vertical runs and filled rectangles.
 //
 // Each routine turns its arguments into one rectangle, clips it once and then
-// stores whole rows with memset: a start address per call, one block fill per
+// stores whole rows (rows.h): a start address per call, one block fill per
 // row, no call per pixel.
 #include <algorithm>
 #include <cstring>
 
+#include "rasterlib/primitives/rows.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
@@ -21,7 +22,7 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour
   int b = std::max(x1, x2);
   Clipped c = clip_rect(a, row_of(y), b - a + 1, 1);
   if (c.empty()) return;
-  std::memset(fb + c.offset(), static_cast<std::uint8_t>(colour), c.width);
+  rows::fill(fb + c.offset(), static_cast<std::uint8_t>(colour), c.width);
 }
 
 void vline(std::int16_t x, std::int16_t y1, std::int16_t y2, std::int16_t colour,
@@ -68,7 +69,7 @@ void fbox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
       std::memcpy(p + n - 8, pattern, 8);
     }
   } else {
-    for (int i = 0; i < c.height; ++i, p += kWidth) std::memset(p, value, n);
+    for (int i = 0; i < c.height; ++i, p += kWidth) rows::fill(p, value, n);
   }
 }
 

@@ -2,12 +2,13 @@
 //
 // The rectangle is clipped once; the pixel block is still stepped as if
 // nothing had been cut, so a block row always starts width bytes after the
-// one before. Opaque rows move as one memmove (a block or a frame buffer may
-// live in display memory and overlap the screen); the transparent and
+// one before. Opaque rows move as one block copy that allows overlap (a block
+// or a frame buffer may live in display memory and overlap the screen); the transparent and
 // inverted rows are worked in fixed lanes that the compiler vectorises.
 #include <cstring>
 
 #include "rasterlib/adapter.h"
+#include "rasterlib/primitives/rows.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
@@ -69,7 +70,7 @@ void put1(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8_t*
   const std::uint8_t* src = block + t.block_start;
   std::uint8_t* dst = fb + t.c.offset();
   for (int i = 0; i < t.c.height; ++i, src += t.block_width, dst += kWidth) {
-    std::memmove(dst, src, t.c.width);
+    rows::copy(dst, src, t.c.width);
   }
 }
 
@@ -80,7 +81,7 @@ void get1(std::int16_t x, std::int16_t y, std::uint16_t WxH, std::uint8_t* block
   std::uint8_t* dst = block + t.block_start;
   const std::uint8_t* src = fb + t.c.offset();
   for (int i = 0; i < t.c.height; ++i, dst += t.block_width, src += kWidth) {
-    std::memmove(dst, src, t.c.width);
+    rows::copy(dst, src, t.c.width);
   }
 }
 
@@ -113,7 +114,7 @@ void putblit(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8
   const std::uint8_t* src = fb + t.c.offset();
   std::uint8_t* dst = adapter::screen() + t.c.offset();
   for (int i = 0; i < t.c.height; ++i, src += kWidth, dst += kWidth) {
-    std::memmove(dst, src, t.c.width);
+    rows::copy(dst, src, t.c.width);
   }
 }
 
