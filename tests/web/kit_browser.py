@@ -22,14 +22,8 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    # .mjs is JavaScript; a browser refuses a module served as anything else.
-    extensions_map = {
-        **http.server.SimpleHTTPRequestHandler.extensions_map,
-        ".mjs": "text/javascript",
-        ".js": "text/javascript",
-        ".wasm": "application/wasm",
-    }
-
+    # The plain handler of `python3 -m http.server`, as the README serves the
+    # page, only quiet and keeping a list of what was asked for.
     def log_message(self, *args):
         pass
 
