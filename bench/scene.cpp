@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 
 namespace bench {
 namespace {
@@ -105,9 +105,9 @@ std::vector<std::uint8_t> encode_pcx(const std::vector<std::uint8_t>& px,
 }
 
 std::vector<std::uint8_t> encode_cel(const Scene& s) {
-  cel::Header h = cel::make_header(static_cast<std::uint16_t>(s.cel_width),
+  formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(s.cel_width),
                                    static_cast<std::uint16_t>(s.cel_height));
-  std::vector<std::uint8_t> out(h.bytes, h.bytes + cel::kHeaderSize);
+  std::vector<std::uint8_t> out(h.bytes, h.bytes + formats::cel::kHeaderSize);
   out.insert(out.end(), s.palette.begin(), s.palette.end());
   out.insert(out.end(), s.cel_pixels.begin(), s.cel_pixels.end());
   return out;

@@ -40,10 +40,10 @@ endif()
 # are built position-independent so that a consumer may link them into a
 # shared object as well as into a program.
 target_compile_features(rasterlib PUBLIC cxx_std_20)
-set(RASTERKIT_LIBRARIES rasterlib pc_platform)
+set(RASTERKIT_LIBRARIES rasterlib formats pc_platform)
 set_target_properties(${RASTERKIT_LIBRARIES} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-install(TARGETS ${RASTERKIT_LIBRARIES} cel_format
+install(TARGETS ${RASTERKIT_LIBRARIES}
   EXPORT rasterlibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
@@ -53,7 +53,9 @@ install(FILES rasterlib/rasterlib.h rasterlib/clip.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
 file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
-install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
+install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side
 
@@ -69,6 +71,10 @@ if(TARGET pc_view)
       list(APPEND RASTERKIT_VIEW_PARTS ${part})
     endif()
   endforeach()
+  # The screenshots' encoder is the PNG bridge of formats/.
+  if("pc_png" IN_LIST RASTERKIT_VIEW_PARTS)
+    set_target_properties(formats_png PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
   set_target_properties(${RASTERKIT_VIEW_PARTS} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
   set(RASTERKIT_VIEW_SOURCE_DIR "${CMAKE_INSTALL_DATADIR}/rasterlib")
@@ -97,7 +103,11 @@ if(TARGET pc_view)
     endif()
   endforeach()
 
-  install(TARGETS pc_view ${RASTERKIT_VIEW_PARTS}
+  set(RASTERKIT_VIEW_ARCHIVES ${RASTERKIT_VIEW_PARTS})
+  if("pc_png" IN_LIST RASTERKIT_VIEW_PARTS)
+    list(APPEND RASTERKIT_VIEW_ARCHIVES formats_png)
+  endif()
+  install(TARGETS pc_view ${RASTERKIT_VIEW_ARCHIVES}
     EXPORT rasterlibViewTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT rasterlibViewTargets

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "base/file_replace.h"
 
 namespace {
@@ -25,7 +25,7 @@ constexpr int kHues = 240;  // entries 1-240 go once round the colour wheel
 
 // Black, a wheel of fully saturated hues, a ramp of greys, white; 6-bit levels.
 void fill_palette(std::uint8_t* pal) {
-  std::memset(pal, 0, cel::kPaletteSize);
+  std::memset(pal, 0, formats::cel::kPaletteSize);
   for (int h = 0; h < kHues; ++h) {
     int sector = h / 40;
     int rise = (h % 40) * 63 / 40;
@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
   }
   const char* name = argv[1];
 
-  std::vector<std::uint8_t> file(cel::file_size(n, n));
+  std::vector<std::uint8_t> file(formats::cel::file_size(n, n));
   const auto side = static_cast<std::uint16_t>(n);
-  const cel::Header header = cel::make_header(side, side);
-  std::memcpy(file.data(), header.bytes, cel::kHeaderSize);
-  fill_palette(file.data() + cel::kPaletteOffset);
-  draw_picture(file.data() + cel::kPixelOffset, n);
+  const formats::cel::Header header = formats::cel::make_header(side, side);
+  std::memcpy(file.data(), header.bytes, formats::cel::kHeaderSize);
+  fill_palette(file.data() + formats::cel::kPaletteOffset);
+  draw_picture(file.data() + formats::cel::kPixelOffset, n);
 
   base::FileReplacement out;
   if (!out.begin_or_create(name) || !out.write_all(file.data(), file.size()) || !out.commit()) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/mode13h.h"
 #include "pc/retrace_clock.h"
 
 namespace pc {
@@ -44,11 +45,11 @@ inline constexpr std::uint8_t kModeText80x25 = 0x03;
 inline constexpr std::uint8_t kMode320x200x256 = 0x13;
 
 inline constexpr std::size_t kDisplayMemorySize = 65536;
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
-inline constexpr std::size_t kScreenBytes = kScreenWidth * kScreenHeight;
-inline constexpr std::size_t kDacBytes = 768;
-inline constexpr std::uint8_t kDacLevelMask = 0x3F;
+inline constexpr int kScreenWidth = base::kScreenWidth;
+inline constexpr int kScreenHeight = base::kScreenHeight;
+inline constexpr std::size_t kScreenBytes = base::kScreenBytes;
+inline constexpr std::size_t kDacBytes = base::kPaletteBytes;
+inline constexpr std::uint8_t kDacLevelMask = base::kLevelMask;
 
 // Sees every port access after it has taken effect. Tests use it to learn
 // what the processor and the beam were doing as a byte went by.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
 #include "fuzz/checks/seeds.h"
@@ -56,10 +56,10 @@ TEST(ReaderFaults, EveryPrefixOfAGoodFileKeepsTheContract) {
 
 // A CEL of the given header size holding `pixels` pixel bytes.
 Bytes cel_header(unsigned width, unsigned height, std::size_t pixels) {
-  Bytes f(cel::kPixelOffset + pixels, 0x33);
-  cel::write_u16(f.data() + cel::kMagicOffset, cel::kMagic);
-  cel::write_u16(f.data() + cel::kWidthOffset, static_cast<std::uint16_t>(width));
-  cel::write_u16(f.data() + cel::kHeightOffset, static_cast<std::uint16_t>(height));
+  Bytes f(formats::cel::kPixelOffset + pixels, 0x33);
+  formats::write_u16(f.data() + formats::cel::kMagicOffset, formats::cel::kMagic);
+  formats::write_u16(f.data() + formats::cel::kWidthOffset, static_cast<std::uint16_t>(width));
+  formats::write_u16(f.data() + formats::cel::kHeightOffset, static_cast<std::uint16_t>(height));
   return f;
 }
 

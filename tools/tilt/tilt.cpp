@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "base/file_replace.h"
 
 #ifndef TILE_SIZE
@@ -23,13 +23,13 @@ static_assert(N >= 1 && N <= 255, "the tile size must fit the low byte of the he
 // The whole file as it is read and written: the header, then the palette and
 // the tile, which are read straight into place and written back in one go.
 struct CelImage {
-  std::uint8_t header[cel::kHeaderSize];
-  std::uint8_t palbuf[cel::kPaletteSize];
+  std::uint8_t header[formats::cel::kHeaderSize];
+  std::uint8_t palbuf[formats::cel::kPaletteSize];
   std::uint8_t oldbuf[N * N];
 };
-static_assert(sizeof(CelImage) == cel::file_size(N, N), "no padding inside the file image");
-static_assert(offsetof(CelImage, palbuf) == cel::kPaletteOffset);
-static_assert(offsetof(CelImage, oldbuf) == cel::kPixelOffset);
+static_assert(sizeof(CelImage) == formats::cel::file_size(N, N), "no padding inside the file image");
+static_assert(offsetof(CelImage, palbuf) == formats::cel::kPaletteOffset);
+static_assert(offsetof(CelImage, oldbuf) == formats::cel::kPixelOffset);
 
 CelImage image;
 // Each tile row twice, side by side, so that every rotation is one
@@ -45,12 +45,12 @@ int fail(const char* message) {
 // were read and `longer` tells whether more followed.
 bool is_tile_file(std::size_t got, bool longer) {
   const std::uint8_t* h = image.header;
-  if (got < cel::kHeightOffset + 2 || cel::read_u16(h + cel::kMagicOffset) != cel::kMagic) {
+  if (got < formats::cel::kHeightOffset + 2 || formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     std::printf("Not a CEL file: a %zu x %zu CEL file was expected\n", N, N);
     return false;
   }
-  unsigned width = cel::read_u16(h + cel::kWidthOffset);
-  unsigned height = cel::read_u16(h + cel::kHeightOffset);
+  unsigned width = formats::read_u16(h + formats::cel::kWidthOffset);
+  unsigned height = formats::read_u16(h + formats::cel::kHeightOffset);
   if (width != N || height != N) {
     std::printf("Not a %zu x %zu CEL file: the picture is %u x %u\n", N, N, width, height);
     return false;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   shear();
 
   // The header is fixed whatever the input held; its reserved bytes are zero.
-  const cel::Header fixed = cel::make_header(N, N);
+  const formats::cel::Header fixed = formats::cel::make_header(N, N);
   std::memcpy(image.header, fixed.bytes, sizeof image.header);
 
   base::FileReplacement out;
