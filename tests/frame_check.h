@@ -9,7 +9,7 @@
 #include <ostream>
 #include <set>
 
-#include "guarded_buffer.h"
+#include "support/guarded_buffer.h"
 #include "rasterlib/clip.h"
 
 struct Pixel {

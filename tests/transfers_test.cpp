@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "guarded_buffer.h"
+#include "support/guarded_buffer.h"
 #include "pc/machine.h"
 #include "pc/vga_hardware.h"
 #include "rasterlib/rasterlib.h"
