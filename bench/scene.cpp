@@ -106,7 +106,7 @@ std::vector<std::uint8_t> encode_pcx(const std::vector<std::uint8_t>& px,
 
 std::vector<std::uint8_t> encode_cel(const Scene& s) {
   formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(s.cel_width),
-                                   static_cast<std::uint16_t>(s.cel_height));
+                                                     static_cast<std::uint16_t>(s.cel_height));
   std::vector<std::uint8_t> out(h.bytes, h.bytes + formats::cel::kHeaderSize);
   out.insert(out.end(), s.palette.begin(), s.palette.end());
   out.insert(out.end(), s.cel_pixels.begin(), s.cel_pixels.end());

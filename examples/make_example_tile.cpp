@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/cel.h"
 #include "base/file_replace.h"
+#include "formats/cel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 namespace formats::palette {
 
 Status check_levels(std::span<const std::uint8_t> levels, std::string_view whose) {
-  const auto high =
-      std::find_if(levels.begin(), levels.end(), [](std::uint8_t v) { return v > base::kHighestLevel; });
+  const auto high = std::find_if(levels.begin(), levels.end(),
+                                 [](std::uint8_t v) { return v > base::kHighestLevel; });
   if (high == levels.end()) return Done{};
   const auto at = static_cast<std::size_t>(high - levels.begin());
   return Error{std::string(whose) + " entry " + std::to_string(at / 3) + " has a level of " +

@@ -59,8 +59,8 @@ Status check(std::span<const std::uint8_t> bytes) {
 
 PaletteSource palette_source(std::span<const std::uint8_t> bytes) {
   // The marker must lie after the header to be one.
-  const bool marked = bytes.size() > kMinimumSize &&
-                      bytes[bytes.size() - kPaletteSize - 1] == kPaletteMarker;
+  const bool marked =
+      bytes.size() > kMinimumSize && bytes[bytes.size() - kPaletteSize - 1] == kPaletteMarker;
   return marked ? PaletteSource::kAfterMarker : PaletteSource::kUnmarked;
 }
 

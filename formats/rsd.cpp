@@ -35,8 +35,8 @@ Result<Layout> parse_prefix(std::span<const std::uint8_t> bytes) {
     const unsigned width = bytes[at + 1];
     const std::size_t n = std::size_t{width} * height;
     if (bytes.size() - at - kRecordHeaderSize < n) break;
-    layout.records.push_back({width, height, bytes.subspan(at + kRecordHeaderSize, n),
-                              at + kRecordHeaderSize});
+    layout.records.push_back(
+        {width, height, bytes.subspan(at + kRecordHeaderSize, n), at + kRecordHeaderSize});
     at += kRecordHeaderSize + n;
   }
   layout.length = at;
@@ -75,12 +75,12 @@ Result<std::vector<std::uint8_t>> encode(std::span<const Record> records) {
     const Record& r = records[i];
     if (r.width > kLargestSide || r.height > kLargestSide ||
         r.pixels.size() != std::size_t{r.width} * r.height) {
-      return Error{"sprite " + str(i) + " is " + str(r.width) + " x " + str(r.height) +
-                   " with " + str(r.pixels.size()) + " pixels; an RSD sprite is at most " +
-                   str(kLargestSide) + " x " + str(kLargestSide)};
+      return Error{"sprite " + str(i) + " is " + str(r.width) + " x " + str(r.height) + " with " +
+                   str(r.pixels.size()) + " pixels; an RSD sprite is at most " + str(kLargestSide) +
+                   " x " + str(kLargestSide)};
     }
-    const auto size = encode_record_size(static_cast<std::uint8_t>(r.width),
-                                         static_cast<std::uint8_t>(r.height));
+    const auto size =
+        encode_record_size(static_cast<std::uint8_t>(r.width), static_cast<std::uint8_t>(r.height));
     out.insert(out.end(), size.begin(), size.end());
     out.insert(out.end(), r.pixels.begin(), r.pixels.end());
   }

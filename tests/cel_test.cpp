@@ -1,5 +1,7 @@
 // load_CEL and save_CEL: round trips through files, the header save_CEL
 // writes, and the files load_CEL refuses.
+#include "formats/cel.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "formats/cel.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -27,11 +29,9 @@ using testsupport::write_bytes;
 
 // A CEL file as another writer might make it: any x, y and reserved bytes.
 Bytes cel_file(unsigned width, unsigned height, std::uint8_t fill = 0) {
-  Bytes f(formats::cel::file_size(width, height), fill);
-  formats::write_u16(f.data() + formats::cel::kMagicOffset, formats::cel::kMagic);
-  formats::write_u16(f.data() + formats::cel::kWidthOffset, static_cast<std::uint16_t>(width));
-  formats::write_u16(f.data() + formats::cel::kHeightOffset, static_cast<std::uint16_t>(height));
-  return f;
+  return testsupport::cel_bytes_filled(static_cast<std::uint16_t>(width),
+                                       static_cast<std::uint16_t>(height),
+                                       std::size_t{width} * height, fill);
 }
 
 class CelTest : public ::testing::Test {

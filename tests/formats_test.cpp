@@ -54,11 +54,18 @@ TEST(CelCodec, DecodesValidFilesAndSaysWhatIsWrongWithTheRest) {
   };
   const Case cases[] = {
       {"whole", good, nullptr},
-      {"bytes after the picture", [&] { Bytes b = good; b.push_back(9); return b; }(), nullptr},
+      {"bytes after the picture",
+       [&] {
+         Bytes b = good;
+         b.push_back(9);
+         return b;
+       }(),
+       nullptr},
       {"0 x 0", cel_bytes(0, 0, levels(63), {}), nullptr},
       {"empty", {}, "not a CEL file"},
       {"magic backwards", backwards, "not a CEL file"},
-      {"ends in the header", cut(good, 20), "its header and palette take 800 bytes, the file has 20"},
+      {"ends in the header", cut(good, 20),
+       "its header and palette take 800 bytes, the file has 20"},
       {"ends in the palette", cut(good, 799), "the file has 799"},
       {"one pixel short", cut(good, 814), "a 5 x 3 picture needs 815 bytes, the file has 814"},
       {"depth 4", deep, "depth 4 and compression 0"},
@@ -96,7 +103,8 @@ TEST(CelCodec, EncodesWhatDecodesBackAndRefusesWhatCannotBeStored) {
   p.width = 3;
   p.height = 2;
   p.pixels = byte_pattern(6, 2);
-  for (std::size_t i = 0; i < p.palette.size(); ++i) p.palette[i] = static_cast<std::uint8_t>(i % 64);
+  for (std::size_t i = 0; i < p.palette.size(); ++i)
+    p.palette[i] = static_cast<std::uint8_t>(i % 64);
   const auto bytes = formats::cel::encode(p);
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(bytes.value(), cel_bytes(3, 2, Bytes(p.palette.begin(), p.palette.end()), p.pixels));
@@ -139,7 +147,13 @@ TEST(RsdCodec, ParsesValidFilesAndSaysWhereOthersEnd) {
       {"count -1", rsd_file(-1, {}), 0, nullptr},
       {"empty", {}, 0, "not an RSD file"},
       {"lower-case s", lower, 0, "not an RSD file"},
-      {"no zero after the signature", [&] { Bytes b = two; b[11] = 1; return b; }(), 0, "not an RSD"},
+      {"no zero after the signature",
+       [&] {
+         Bytes b = two;
+         b[11] = 1;
+         return b;
+       }(),
+       0, "not an RSD"},
       {"ends in the count", cut(two, 13), 0, "cut off before its count"},
       {"ends in the first pixels", cut(two, 19), 0, "cut off in sprite 0 of 2"},
       {"ends in the second size", cut(two, 23), 1, "cut off in sprite 1 of 2"},
@@ -150,7 +164,9 @@ TEST(RsdCodec, ParsesValidFilesAndSaysWhereOthersEnd) {
     const auto prefix = formats::rsd::parse_prefix(c.file);
     if (c.refusal) {
       expect_refused(r, c.refusal);
-      if (prefix.ok()) EXPECT_EQ(prefix.value().records.size(), c.records);
+      if (prefix.ok()) {
+        EXPECT_EQ(prefix.value().records.size(), c.records);
+      }
       continue;
     }
     ASSERT_TRUE(r.ok()) << r.message();
@@ -272,7 +288,13 @@ TEST(PaletteCodec, TakesExactly768BytesOfSixBitLevels) {
   const Case cases[] = {
       {"768 bytes", levels(63), nullptr},
       {"767 bytes", cut(levels(63), 767), "exactly 768 bytes; this one has 767"},
-      {"769 bytes", [] { Bytes b = levels(63); b.push_back(0); return b; }(), "this one has 769"},
+      {"769 bytes",
+       [] {
+         Bytes b = levels(63);
+         b.push_back(0);
+         return b;
+       }(),
+       "this one has 769"},
       {"a level of 64", high, "palette entry 255 has a level of 64"},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "fuzz/checks/scratch.h"
 #include "fuzz/checks/seeds.h"
 #include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
 
 namespace {
 
@@ -56,11 +57,8 @@ TEST(ReaderFaults, EveryPrefixOfAGoodFileKeepsTheContract) {
 
 // A CEL of the given header size holding `pixels` pixel bytes.
 Bytes cel_header(unsigned width, unsigned height, std::size_t pixels) {
-  Bytes f(formats::cel::kPixelOffset + pixels, 0x33);
-  formats::write_u16(f.data() + formats::cel::kMagicOffset, formats::cel::kMagic);
-  formats::write_u16(f.data() + formats::cel::kWidthOffset, static_cast<std::uint16_t>(width));
-  formats::write_u16(f.data() + formats::cel::kHeightOffset, static_cast<std::uint16_t>(height));
-  return f;
+  return testsupport::cel_bytes_filled(static_cast<std::uint16_t>(width),
+                                       static_cast<std::uint16_t>(height), pixels, 0x33);
 }
 
 TEST(ReaderFaults, CelSidesAtAndBeyondTheLimits) {

@@ -107,8 +107,8 @@ TEST_F(ScreenshotTest, ReplacesAFileWholeAndLeavesNothingWhereItCannotWrite) {
   std::ofstream(existing) << "not a picture";
   rasterlib::on();
   ASSERT_TRUE(pc::save_screenshot(existing.c_str()));
-  EXPECT_TRUE(
-      shows(testsupport::read_png(existing), pc::machine().vga().dac(), [](int, int) { return 0; }));
+  EXPECT_TRUE(shows(testsupport::read_png(existing), pc::machine().vga().dac(),
+                    [](int, int) { return 0; }));
 
   EXPECT_FALSE(pc::save_screenshot((dir / "missing" / "shot.png").c_str()));
   EXPECT_FALSE(pc::save_screenshot(dir.c_str()));
@@ -168,7 +168,8 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
   std::copy_n(testsupport::kChangedLevels, 3, changed.begin() + 3 * testsupport::kChangedRegister);
   EXPECT_TRUE(shows(testsupport::read_png(shots / names[1]), changed, testsupport::scene_a));
   // At the end: scene B, the second mode set having loaded the BIOS palette.
-  EXPECT_TRUE(shows(testsupport::read_png(shots / names[2]), pc::kDefaultPalette, testsupport::scene_b));
+  EXPECT_TRUE(
+      shows(testsupport::read_png(shots / names[2]), pc::kDefaultPalette, testsupport::scene_b));
 }
 
 TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {

@@ -97,13 +97,14 @@ std::string png_to_cel(Input file) {
   if (cel_file.size() != formats::cel::file_size(width, height)) {
     return "the CEL is not 800 + width x height bytes";
   }
-  const formats::cel::Header h =
-      formats::cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  const formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                           static_cast<std::uint16_t>(height));
   if (!std::equal(std::begin(h.bytes), std::end(h.bytes), cel_file.begin())) {
     return "the CEL's header is not the kit's for the PNG's size";
   }
   const auto palette = cel_file.begin() + formats::cel::kPaletteOffset;
-  if (std::any_of(palette, palette + formats::cel::kPaletteSize, [](std::uint8_t v) { return v > 63; })) {
+  if (std::any_of(palette, palette + formats::cel::kPaletteSize,
+                  [](std::uint8_t v) { return v > 63; })) {
     return "the CEL's palette has a level above 63";
   }
   return {};

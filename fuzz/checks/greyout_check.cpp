@@ -24,7 +24,8 @@ constexpr std::size_t kGreyEntries = 255;
 // What the run must turn the file into, or nothing when it must refuse it.
 std::optional<Bytes> expected_result(Input file) {
   if (file.size() < formats::cel::kPixelOffset) return std::nullopt;
-  if (formats::read_u16(file.data() + formats::cel::kMagicOffset) != formats::cel::kMagic) return std::nullopt;
+  if (formats::read_u16(file.data() + formats::cel::kMagicOffset) != formats::cel::kMagic)
+    return std::nullopt;
   const std::size_t width = formats::read_u16(file.data() + formats::cel::kWidthOffset);
   const std::size_t height = formats::read_u16(file.data() + formats::cel::kHeightOffset);
   if (width > kMaxWidth || height > kMaxHeight) return std::nullopt;
@@ -32,8 +33,8 @@ std::optional<Bytes> expected_result(Input file) {
   if (file.size() < length) return std::nullopt;
 
   Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-  const formats::cel::Header h =
-      formats::cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  const formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                           static_cast<std::uint16_t>(height));
   std::copy(std::begin(h.bytes), std::end(h.bytes), out.begin());
   // The DAC keeps six bits of each level; the BIOS greys what it holds.
   std::uint8_t* pal = out.data() + formats::cel::kPaletteOffset;

@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "formats/cel.h"
-#include "pc/machine.h"
 #include "formats/png.h"
+#include "pc/machine.h"
 #include "pc/video_bios.h"
 #include "rasterlib/rasterlib.h"
 
@@ -85,7 +85,8 @@ void add_tiles(std::vector<Seed>& seeds) {
     formats::write_u16(tile.data() + formats::cel::kXOffset, 17);
     formats::write_u16(tile.data() + formats::cel::kYOffset, 0xFFFF);
     formats::write_u32(tile.data() + formats::cel::kSizeOffset, 0);
-    for (std::size_t i = formats::cel::kReservedOffset; i < formats::cel::kHeaderSize; ++i) tile[i] = 0xEE;
+    for (std::size_t i = formats::cel::kReservedOffset; i < formats::cel::kHeaderSize; ++i)
+      tile[i] = 0xEE;
     seeds.push_back({target, "odd-header-" + size_name(n, n), tile});
   }
 }
@@ -346,6 +347,13 @@ std::vector<Seed> seed_files() {
   add_palettes(seeds);
   add_pngs(seeds);
   add_kit_files_for_info(seeds);
+  // The memory codecs see every kind of file the readers and tools see.
+  const std::size_t made = seeds.size();
+  for (std::size_t i = 0; i < made; ++i) {
+    if (seeds[i].target != "greyout" && seeds[i].target != "tiltsmall") {
+      seeds.push_back({"codecs", seeds[i].target + "-" + seeds[i].name, seeds[i].bytes});
+    }
+  }
   return seeds;
 }
 

@@ -41,7 +41,8 @@ std::int16_t save_CEL(const SPRITE* sprite, const char* name) {
   std::uint8_t palette[formats::cel::kPaletteSize];
   pal_get(palette);
   // The pixels go out straight from the block, with no copy beside it.
-  const std::span<const std::uint8_t> pixels(sprite->spr, sprite->spr ? std::size_t{width} * height : 0);
+  const std::span<const std::uint8_t> pixels(sprite->spr,
+                                             sprite->spr ? std::size_t{width} * height : 0);
   return write_file(name, {header.bytes, palette, pixels}) ? 1 : 0;
 }
 

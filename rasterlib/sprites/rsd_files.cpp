@@ -60,7 +60,8 @@ std::int16_t load_RSD(SPRITE* sprites, std::int16_t capacity, const char* name) 
   // off in a record stops there, with the earlier sprites loaded.
   for (std::size_t i = 0; i < layout.records.size(); ++i) {
     const rsd::Record& r = layout.records[i];
-    if (!sprites[i].allocate(static_cast<std::uint8_t>(r.width), static_cast<std::uint8_t>(r.height))) {
+    if (!sprites[i].allocate(static_cast<std::uint8_t>(r.width),
+                             static_cast<std::uint8_t>(r.height))) {
       return 0;  // the sprite keeps the size it asked for, without a block
     }
     std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);

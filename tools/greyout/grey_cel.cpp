@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_replace.h"
 #include "formats/cel.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
-#include "base/file_replace.h"
 
 namespace greyout {
 namespace {
@@ -49,12 +49,15 @@ const char* inspect(const char* name, CelFile& file) {
   const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
   std::fclose(fp);
 
-  if (got != sizeof head || formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) return kNotCel;
+  if (got != sizeof head ||
+      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic)
+    return kNotCel;
   file.width = formats::read_u16(head + formats::cel::kWidthOffset);
   file.height = formats::read_u16(head + formats::cel::kHeightOffset);
   if (file.width > kMaxWidth) return kTooWide;
   if (file.height > kMaxHeight) return kTooTall;
-  if (length < 0 || static_cast<unsigned long>(length) < formats::cel::file_size(file.width, file.height)) {
+  if (length < 0 ||
+      static_cast<unsigned long>(length) < formats::cel::file_size(file.width, file.height)) {
     return kNotCel;  // cut off inside the pixels
   }
   std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/cel.h"
 #include "base/file_replace.h"
+#include "formats/cel.h"
 
 #ifndef TILE_SIZE
 #error "TILE_SIZE must be defined to the tile's width and height"
@@ -27,7 +27,8 @@ struct CelImage {
   std::uint8_t palbuf[formats::cel::kPaletteSize];
   std::uint8_t oldbuf[N * N];
 };
-static_assert(sizeof(CelImage) == formats::cel::file_size(N, N), "no padding inside the file image");
+static_assert(sizeof(CelImage) == formats::cel::file_size(N, N),
+              "no padding inside the file image");
 static_assert(offsetof(CelImage, palbuf) == formats::cel::kPaletteOffset);
 static_assert(offsetof(CelImage, oldbuf) == formats::cel::kPixelOffset);
 
@@ -45,7 +46,8 @@ int fail(const char* message) {
 // were read and `longer` tells whether more followed.
 bool is_tile_file(std::size_t got, bool longer) {
   const std::uint8_t* h = image.header;
-  if (got < formats::cel::kHeightOffset + 2 || formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+  if (got < formats::cel::kHeightOffset + 2 ||
+      formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     std::printf("Not a CEL file: a %zu x %zu CEL file was expected\n", N, N);
     return false;
   }
