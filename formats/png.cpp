@@ -13,6 +13,8 @@
 #include <new>
 #include <string>
 
+#include "base/mode13h.h"
+
 namespace formats::png {
 namespace {
 
@@ -211,11 +213,11 @@ Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height
                  std::to_string(height) + " pixels: each side must be at least 1"};
   }
   const std::size_t colours = palette8.size() / 3;
-  if (colours < 1 || colours > 256 || pixels.size() != std::size_t{width} * height ||
-      width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+  if (colours < 1 || colours > base::kPaletteEntries ||
+      pixels.size() != std::size_t{width} * height || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
     return Error{"not a picture that an indexed PNG holds"};
   }
-  png_color entries[256];
+  png_color entries[base::kPaletteEntries];
   for (std::size_t i = 0; i < colours; ++i) {
     entries[i] = {palette8[3 * i], palette8[3 * i + 1], palette8[3 * i + 2]};
   }

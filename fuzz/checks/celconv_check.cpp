@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/cel.h"
+#include "formats/rsd.h"
 #include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
@@ -112,8 +113,9 @@ std::string png_to_cel(Input file) {
 
 // The format info must report, from the first bytes; empty for none.
 std::string expected_format(Input f) {
-  static constexpr char kRsd[] = "SAVEtheB52s";  // with its zero byte
-  if (f.size() >= sizeof kRsd && std::memcmp(f.data(), kRsd, sizeof kRsd) == 0) return "RSD";
+  constexpr const char* kRsd = formats::rsd::kSignature;
+  constexpr std::size_t kRsdSize = formats::rsd::kSignatureSize;  // with its zero byte
+  if (f.size() >= kRsdSize && std::memcmp(f.data(), kRsd, kRsdSize) == 0) return "RSD";
   if (f.size() >= 2 && formats::read_u16(f.data()) == formats::cel::kMagic) return "CEL";
   if (f.size() == 768) return "PAL";
   if (!f.empty() && f[0] == 0x0A) return "PCX";
