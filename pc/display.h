@@ -27,6 +27,10 @@ class Display {
   virtual void mode_changing(const VgaHardware& /*vga*/) {}
   virtual void retrace_began(const VgaHardware& /*vga*/) {}
   virtual void run_ending(const VgaHardware& /*vga*/) {}
+  // What a display that shows the picture in real time (a window) keeps the
+  // retrace to; null for the card's virtual beam. The machine plugs it into
+  // the card again when it is reset.
+  virtual RetraceClock* retrace_clock() { return nullptr; }
 };
 
 // Every display attached to one card, told of each event in the order they
@@ -57,5 +61,9 @@ struct ScreenPicture {
 };
 
 void capture_screen(const VgaHardware& vga, ScreenPicture& picture);
+
+// Writes a picture as an image file (PNG screenshots, pc/png); false when no
+// file was written.
+using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
 
 }  // namespace pc
