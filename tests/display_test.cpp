@@ -83,7 +83,8 @@ TEST_F(DisplayTest, EveryModeSetIsToldWhileTheCardStillShowsTheOldPicture) {
   set_mode(pc::kMode320x200x256);
   fill_memory(1);
   set_register(1, 63, 0, 31);
-  set_mode(pc::kMode320x200x256);  // the same mode again clears the screen: the picture is seen first
+  set_mode(
+      pc::kMode320x200x256);  // the same mode again clears the screen: the picture is seen first
   fill_memory(2);
   set_mode(0x12);  // not a mode this card has: nothing happens
   set_register(2, 1, 2, 3);
@@ -181,14 +182,14 @@ TEST(MachineReset, KeepsTheOpenWindowsRetraceClockAndOnlyThat) {
   m.reset();
   EXPECT_EQ(m.vga().retrace_clock(), &window->clock);
   // At power-on the virtual beam is outside retrace: a set bit is the clock's.
-  EXPECT_EQ(m.vga().in(pc::kPortInputStatus1) & pc::kStatusVerticalRetrace,
+  EXPECT_EQ(m.vga().in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace,
             pc::kStatusVerticalRetrace);
 
   m.set_window(nullptr);
   m.vga().set_retrace_clock(nullptr);  // as the closing window does
   m.reset();
   EXPECT_EQ(m.vga().retrace_clock(), nullptr);
-  EXPECT_EQ(m.vga().in(pc::kPortInputStatus1) & pc::kStatusVerticalRetrace, 0);
+  EXPECT_EQ(m.vga().in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace, 0);
 
   // A display that is not the window leaves the retrace to the beam.
   m.attach_display(std::make_unique<ClockedWindow>());
