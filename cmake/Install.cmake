@@ -1,5 +1,5 @@
 # What `cmake --install` puts under a prefix, the CMake package and the
-# pkg-config file that let other builds link rasterlib, the manual pages, and
+# pkg-config modules that let other builds link rasterlib, the manual pages, and
 # the Debian package that `cpack -G DEB` makes from all of it.
 #
 # Targets are installed when they exist, so a tool or library that is not
