@@ -2,7 +2,7 @@
 // controller and status register.
 #include "pc/vga_hardware.h"
 
-#include "pc/display.h"
+#include "pc/display_events.h"
 
 namespace pc {
 namespace {
