@@ -22,3 +22,9 @@ add_link_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
 # them out unless asked.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+
+# CMake knows no whole-archive linking for emscripten; its linker (wasm-ld)
+# takes the usual flags. pc_view links its registration this way.
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE
+    "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)

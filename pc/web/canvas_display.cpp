@@ -14,6 +14,9 @@ EM_JS(void, rasterkit_present, (int mode, const void* pixels, const void* colour
   }
 });
 
+// Only a program built with Asyncify can give the page its turn in a wait.
+EM_JS(int, rasterkit_can_yield, (), { return typeof Asyncify == "undefined" ? 0 : 1; });
+
 // The page closes the window by setting Module.closed (its stop button).
 EM_JS(int, rasterkit_closed, (), { return Module["closed"] ? 1 : 0; });
 
@@ -28,8 +31,11 @@ void BrowserTime::sleep_ns(std::uint64_t ns) {
 }
 
 CanvasDisplay::CanvasDisplay(Machine& m)
-    : machine_(m), beam_(time_), picture_(std::make_unique<ScreenPicture>()) {
-  machine_.vga().set_retrace_clock(&beam_);
+    : machine_(m),
+      beam_(time_),
+      picture_(std::make_unique<ScreenPicture>()),
+      real_time_(rasterkit_can_yield() != 0) {
+  if (real_time_) machine_.vga().set_retrace_clock(&beam_);
 }
 
 CanvasDisplay::~CanvasDisplay() {

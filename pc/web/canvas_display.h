@@ -5,7 +5,9 @@
 // A program waiting for the retrace must not hold the browser: the beam's
 // sleep gives the page its turn (emscripten's Asyncify unwinds the program's
 // stack and resumes it later), so the page paints, takes its input and stays
-// responsive while the same loop that runs natively runs here unchanged.
+// responsive while the same loop that runs natively runs here unchanged. A
+// program built without Asyncify cannot yield: its waits keep the virtual
+// beam, and it is shown as fast as it runs.
 //
 // The picture goes to the page at the moments the native window shows it: at
 // each retrace the program sees begin, before each mode set and at the end
@@ -42,6 +44,7 @@ class CanvasDisplay final : public Display {
   void mode_changing(const VgaHardware& vga) override { present(vga); }
   void retrace_began(const VgaHardware& vga) override;
   void run_ending(const VgaHardware& vga) override;
+  RetraceClock* retrace_clock() override { return real_time_ ? &beam_ : nullptr; }
 
   void present(const VgaHardware& vga);
 
@@ -50,6 +53,7 @@ class CanvasDisplay final : public Display {
   BrowserTime time_;
   WallClockBeam beam_;
   std::unique_ptr<ScreenPicture> picture_;
+  bool real_time_;  // the program can yield in a wait, so the retrace keeps time
 };
 
 // The WindowOpener this library hands to the adapter.

@@ -10,29 +10,32 @@
 // What it prints and the files it leaves are the native program's, byte for
 // byte.
 
-const factories = {
-  tiltbig: () => import('./tiltbig.mjs'),
-  tiltsmall: () => import('./tiltsmall.mjs'),
-  greyout: () => import('./greyout.mjs'),
-  celconv: () => import('./celconv.mjs'),
-  show_file: () => import('./show_file.mjs'),
-  rasterdemo: () => import('./rasterdemo.mjs'),
+// The module each program is in: the batch programs share one, told apart
+// by the name they are started under; an interactive program, built to
+// yield to the page, has its own.
+const modules = {
+  tiltbig: 'rasterkit_tools',
+  tiltsmall: 'rasterkit_tools',
+  greyout: 'rasterkit_tools',
+  celconv: 'rasterkit_tools',
+  show_file: 'rasterkit_tools',
+  rasterdemo: 'rasterdemo',
 };
 
 export const tools = ['tiltbig', 'tiltsmall', 'greyout', 'celconv'];
-export const programs = Object.keys(factories);
+export const programs = Object.keys(modules);
 
 // The folder a run works in; names in `files` are relative to it.
 const kWorkDir = '/work';
 
-const compiled = new Map();  // program -> { factory, module: WebAssembly.Module }
+const compiled = new Map();  // module name -> { factory, module: WebAssembly.Module }
 
 async function load(program) {
-  if (!compiled.has(program)) {
-    compiled.set(program, (async () => {
-      const factory = (await factories[program]())[`create_${program}`] ??
-                      (await factories[program]()).default;
-      const url = new URL(`${program}.wasm`, import.meta.url);
+  const name = modules[program];
+  if (!compiled.has(name)) {
+    compiled.set(name, (async () => {
+      const factory = (await import(`./${name}.mjs`)).default;
+      const url = new URL(`${name}.wasm`, import.meta.url);
       const response = await fetch(url);
       if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
       const module = await WebAssembly.compile(await response.arrayBuffer());
@@ -40,9 +43,9 @@ async function load(program) {
     })());
   }
   try {
-    return await compiled.get(program);
+    return await compiled.get(name);
   } catch (e) {
-    compiled.delete(program);  // a later call may try again
+    compiled.delete(name);  // a later call may try again
     throw e;
   }
 }
@@ -79,7 +82,7 @@ const decoder = new TextDecoder();
 // with the running instance, for whatever a caller wants of it (its input,
 // say) while the program runs.
 export async function start(program, args = [], files = {}, options = {}) {
-  if (!(program in factories)) throw new Error(`no program '${program}'`);
+  if (!(program in modules)) throw new Error(`no program '${program}'`);
   const { factory, module } = await load(program);
   const stdout = [];
   const stderr = [];

@@ -1,14 +1,6 @@
-// show_file: puts one of the kit's files on the emulated mode-13h screen,
-// through its own palette, and leaves it there: the page's view of a file.
-//
-//   show_file FILE [SPRITE] [--screenshot OUT.png]
-//
-// A CEL picture is centred in its palette; a PCX picture fills the screen in
-// its palette; an RSD set shows sprite SPRITE (0 unless given) centred, in
-// the standard palette, as the set has none; a palette is shown as a grid of
-// 16 x 16 cells. The kind is told by the file's first bytes, as
-// `celconv info` tells it. Status 0 when shown, 1 with a line on standard
-// error when not, 2 for a command line it does not understand.
+// Putting one of the kit's files on the emulated screen (show_file.h).
+#include "web/show/show_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,21 +97,21 @@ int usage(const char* why) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run_show_file(std::span<const char* const> args) {
   const char* name = nullptr;
   const char* screenshot = nullptr;
   long index = 0;
   bool have_index = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0) {
-      if (++i == argc) return usage("--screenshot needs a file name");
-      screenshot = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (std::strcmp(args[i], "--screenshot") == 0) {
+      if (++i == args.size()) return usage("--screenshot needs a file name");
+      screenshot = args[i];
     } else if (name == nullptr) {
-      name = argv[i];
+      name = args[i];
     } else if (!have_index) {
       char* end = nullptr;
-      index = std::strtol(argv[i], &end, 10);
-      if (end == argv[i] || *end != '\0') return usage("SPRITE is a number");
+      index = std::strtol(args[i], &end, 10);
+      if (end == args[i] || *end != '\0') return usage("SPRITE is a number");
       have_index = true;
     } else {
       return usage("too many arguments");
