@@ -40,7 +40,9 @@ endif()
 # are built position-independent so that a consumer may link them into a
 # shared object as well as into a program.
 target_compile_features(rasterlib PUBLIC cxx_std_20)
-set(RASTERKIT_LIBRARIES rasterlib pc_platform)
+# base holds the safe replacement of files that the library's writers use;
+# it carries the ACLs of replaced files through the system's libacl.
+set(RASTERKIT_LIBRARIES rasterlib pc_platform base)
 set_target_properties(${RASTERKIT_LIBRARIES} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 install(TARGETS ${RASTERKIT_LIBRARIES} cel_format
@@ -87,13 +89,6 @@ if(TARGET pc_view)
     endforeach()
     if(sources)
       set_property(TARGET ${part} PROPERTY INTERFACE_SOURCES "${exported}")
-    endif()
-    # Header-only helpers of the tree are needed to build, never to link.
-    get_target_property(links ${part} INTERFACE_LINK_LIBRARIES)
-    if(links)
-      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:base>$"
-                                   "$<BUILD_INTERFACE:$<LINK_ONLY:base>>")
-      set_property(TARGET ${part} PROPERTY INTERFACE_LINK_LIBRARIES "${links}")
     endif()
   endforeach()
 
@@ -151,7 +146,15 @@ set(RASTERKIT_PC_DEST "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(NOT IS_ABSOLUTE "${RASTERKIT_PC_DEST}")
   set(RASTERKIT_PC_DEST "\${CMAKE_INSTALL_PREFIX}/${RASTERKIT_PC_DEST}")
 endif()
-list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
+set(RASTERKIT_PC_LIBS "")
+foreach(lib IN LISTS RASTERKIT_LIBRARIES)
+  get_target_property(file_name ${lib} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${lib})
+  endif()
+  list(APPEND RASTERKIT_PC_LIBS "-l${file_name}")
+endforeach()
+list(APPEND RASTERKIT_PC_LIBS -lacl)
 list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
 install(CODE "
   string(RANDOM LENGTH 16 rasterkit_pc_tag)

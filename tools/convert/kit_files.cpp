@@ -185,11 +185,20 @@ void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sp
   if (sprites.size() > kRsdMaxSprites) {
     fail(name, str(sprites.size()) + " sprites; an RSD file holds at most " + str(kRsdMaxSprites));
   }
+  // Laid out in memory and written through the temporary's descriptor.
+  std::vector<std::uint8_t> bytes(kRsdSignature, kRsdSignature + sizeof kRsdSignature);
+  const auto count = static_cast<std::uint16_t>(sprites.size());
+  bytes.push_back(static_cast<std::uint8_t>(count));
+  bytes.push_back(static_cast<std::uint8_t>(count >> 8));
+  for (const rasterlib::SPRITE& s : sprites) {
+    bytes.push_back(static_cast<std::uint8_t>(s.WxH));
+    bytes.push_back(static_cast<std::uint8_t>(s.WxH >> 8));
+    const std::size_t n =
+        std::size_t{static_cast<std::uint8_t>(s.WxH >> 8)} * static_cast<std::uint8_t>(s.WxH);
+    if (n > 0) bytes.insert(bytes.end(), s.spr, s.spr + n);
+  }
   write_output(name, [&](base::FileReplacement& out) {
-    const auto count = static_cast<std::int16_t>(sprites.size());
-    if (!rasterlib::save_RSD(sprites.data(), count, out.temp_path())) {
-      fail(name, "could not be written");
-    }
+    write_or_fail(out, name, bytes.data(), bytes.size());
   });
 }
 

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "base/file_replace.h"
 #include "formats/cel_format.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
-#include "base/file_replace.h"
 
 namespace greyout {
 namespace {
@@ -70,25 +71,18 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   rasterlib::adapter::video_bios(regs);
 }
 
-// Reads the file save_CEL wrote back whole, puts the palette at its place and
-// writes it whole again. The buffer holds the largest file the run can save,
-// so the file never comes out shorter.
-bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) {
-  static std::uint8_t cbuf[cel::file_size(kMaxWidth, kMaxHeight)];
-  if (size > sizeof cbuf) return false;
-  std::FILE* fp = std::fopen(path, "rb");
-  if (fp == nullptr) return false;
-  const std::size_t got = std::fread(cbuf, 1, size, fp);
-  const bool at_end = std::fgetc(fp) == EOF;
-  std::fclose(fp);
-  if (got != size || !at_end) return false;
-
-  std::memcpy(cbuf + cel::kPaletteOffset, PAL, cel::kPaletteSize);
-  fp = std::fopen(path, "wb");
-  if (fp == nullptr) return false;
-  bool ok = std::fwrite(cbuf, 1, size, fp) == size;
-  ok = std::fclose(fp) == 0 && ok;
-  return ok;
+// The file as save_CEL lays it out, with the grey palette: built in memory
+// and written through the temporary's own descriptor, never reopened.
+std::vector<std::uint8_t> grey_file(const SPRITE& x, const std::uint8_t* PAL) {
+  const unsigned width = static_cast<unsigned>(x.get_width());
+  const unsigned height = static_cast<unsigned>(x.get_height());
+  std::vector<std::uint8_t> file(cel::file_size(width, height));
+  const cel::Header header =
+      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  std::memcpy(file.data(), header.bytes, cel::kHeaderSize);
+  std::memcpy(file.data() + cel::kPaletteOffset, PAL, cel::kPaletteSize);
+  if (width * height > 0) std::memcpy(file.data() + cel::kPixelOffset, x.spr, width * height);
+  return file;
 }
 
 // Returns the display to text mode however the run ends.
@@ -124,11 +118,8 @@ const char* grey_cel(const char* name) {
   // Saved with the grey palette beside the original, then renamed over it.
   base::FileReplacement out;
   if (!out.begin(name)) return kCouldNotWrite;
-  if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
-  if (!patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {
-    return kCouldNotWrite;
-  }
-  if (!out.commit()) return kCouldNotWrite;
+  const std::vector<std::uint8_t> bytes = grey_file(x, PAL);
+  if (!out.write_all(bytes.data(), bytes.size()) || !out.commit()) return kCouldNotWrite;
   return nullptr;
 }
 
