@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/quote.h"
 #include "pc/screenshot_recorder.h"
 
 namespace pc {
@@ -51,7 +52,8 @@ bool save_screenshot(const Machine& m, const char* path) {
   if (screenshot_writer == nullptr || path == nullptr) return false;
   auto picture = std::make_unique<ScreenPicture>();
   capture_screen(m.vga(), *picture);
-  return screenshot_writer(path, *picture);
+  std::string why;
+  return screenshot_writer(path, *picture, false, why);
 }
 
 bool open_window(const WindowOptions& options, std::string* error) {
@@ -96,7 +98,7 @@ void apply_environment(Machine& m) {
     std::filesystem::create_directories(directory, ec);
     if (!std::filesystem::is_directory(directory, ec)) {
       std::fprintf(stderr, "pcemu: no screenshots: %s is not a folder and cannot be made one\n",
-                   directory);
+                   base::quote(directory).c_str());
       return;
     }
     m.attach_display(std::make_unique<ScreenshotRecorder>(directory, screenshot_writer));

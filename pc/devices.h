@@ -59,7 +59,11 @@ void apply_environment(Machine& m);
 // Entry points of the optional libraries, handed over when they are linked.
 using WindowOpener = std::unique_ptr<Display> (*)(Machine& m, const WindowOptions& options,
                                                   std::string& error);
-using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
+// A screenshot writer replaces `path` whole or creates it; with `new_file`
+// it only creates it, never through a name already taken (a link
+// included). False, with `why` saying why, when no file was written.
+using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture, bool new_file,
+                                  std::string& why);
 void provide_window(WindowOpener opener);
 void provide_screenshot_writer(ScreenshotWriter writer);
 

@@ -2,12 +2,12 @@
 // real against the built tools and library, and each checking the file left
 // behind and the files that must not have been touched. Cases that need a
 // second user run it as nobody and need root; without root they skip.
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,6 +211,7 @@ struct Attack {
 void temporary_swapped_for_a_link(const TempDir& dir) {
   const std::string victim = make_victim(dir);
   const FileState before = state_of(victim);
+  fs::permissions(dir.path(), fs::perms(0755));
   const std::string shared = dir / "shared";
   fs::create_directory(shared);
   fs::permissions(shared, fs::perms(0777));
@@ -223,17 +224,23 @@ void temporary_swapped_for_a_link(const TempDir& dir) {
         setresuid(user->uid, user->uid, user->uid) != 0) {
       _exit(1);
     }
+    // Told of each new name at once, so as to win the race where it can be won.
+    const int watch = inotify_init();
+    if (watch < 0 || inotify_add_watch(watch, shared.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+      _exit(1);
+    alignas(inotify_event) char events[4096];
     for (;;) {
-      DIR* d = opendir(shared.c_str());
-      if (d == nullptr) _exit(1);
-      while (dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, ".g.cel.", 7) != 0) continue;
-        const std::string at = shared + "/" + e->d_name;
-        if (unlink(at.c_str()) == 0) (void)!symlink(victim.c_str(), at.c_str());
+      const ssize_t n = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->len == 0 || std::strncmp(e->name, ".g.cel.", 7) != 0) continue;
+        const std::string name = shared + "/" + e->name;
+        if (unlink(name.c_str()) == 0) (void)!symlink(victim.c_str(), name.c_str());
       }
-      closedir(d);
     }
   }
+  usleep(20000);  // the watch is in place
   for (int round = 0; round < 100; ++round) {
     write_bytes(file, tile(16, round));
     wait_for(start({GREYOUT_PATH, file}));
@@ -468,6 +475,12 @@ void tools_on_a_full_file_system(const TempDir& dir) {
   }
   const RunResult r = run(CELCONV_PATH, {"cel-to-png", file, mnt + "/t.png"});
   EXPECT_TRUE(r.exited && r.status == 1) << r;
+  // The library's own writer, over the same file.
+  rasterlib::SPRITE sprite;
+  ASSERT_TRUE(sprite.allocate(128, 128));
+  std::fill(sprite.spr, sprite.spr + 128 * 128, 3);
+  EXPECT_EQ(rasterlib::save_CEL(&sprite, file.c_str()), 0);
+  EXPECT_EQ(read_bytes(file), input);
   EXPECT_EQ(names_in(mnt), (std::vector<std::string>{"filler", "t.cel"}));
 }
 

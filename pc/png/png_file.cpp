@@ -3,8 +3,8 @@
 
 #include <png.h>
 
-#include "pc/devices.h"
 #include "base/file_replace.h"
+#include "pc/devices.h"
 
 namespace pc::png {
 namespace {
@@ -74,16 +74,25 @@ bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std
   return true;
 }
 
-bool write_file(const char* path, const std::vector<std::uint8_t>& bytes) {
+bool write_file(const char* path, const std::vector<std::uint8_t>& bytes, bool new_file,
+                std::string& why) {
   base::FileReplacement out;
-  return out.begin_or_create(path) && out.write_all(bytes.data(), bytes.size()) && out.commit();
+  if (out.begin(path, new_file ? base::Target::kNew : base::Target::kExistingOrNew) &&
+      out.write_all(bytes.data(), bytes.size()) && out.commit()) {
+    return true;
+  }
+  why = out.reason();
+  return false;
 }
 
-bool write_screen(const char* path, const ScreenPicture& picture) {
+bool write_screen(const char* path, const ScreenPicture& picture, bool new_file, std::string& why) {
   std::vector<std::uint8_t> bytes;
-  return encode_indexed(kScreenWidth, kScreenHeight, picture.pixels.data(), picture.colours.data(),
-                        256, bytes) &&
-         write_file(path, bytes);
+  if (!encode_indexed(kScreenWidth, kScreenHeight, picture.pixels.data(), picture.colours.data(),
+                      256, bytes)) {
+    why = "not enough memory to encode it";
+    return false;
+  }
+  return write_file(path, bytes, new_file, why);
 }
 
 void provide() {
