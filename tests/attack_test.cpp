@@ -347,7 +347,9 @@ void acl_and_attributes_of_a_rewritten_file(const TempDir& dir) {
     EXPECT_EQ(output_of("getfacl -cp " + file), acl);
     EXPECT_EQ(state_of(file).mode, mode) << "the ACL mask read as group bits";
     char value[8] = {};
-    if (attributes) EXPECT_EQ(getxattr(file.c_str(), "user.note", value, sizeof value), 4);
+    if (attributes) {
+      EXPECT_EQ(getxattr(file.c_str(), "user.note", value, sizeof value), 4);
+    }
   }
 }
 

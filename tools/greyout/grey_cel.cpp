@@ -11,7 +11,8 @@
 
 #include "base/file_replace.h"
 #include "formats/cel_format.h"
-#include "rasterlib/adapter.h"
+#include "pc/machine.h"
+#include "pc/vga_numbers.h"
 #include "rasterlib/rasterlib.h"
 
 namespace greyout {
@@ -62,13 +63,14 @@ const char* inspect(const char* name, CelFile& file) {
   return nullptr;
 }
 
-// Video BIOS AX=101Bh: DAC registers first..first+count-1 become grey shades.
+// DAC registers first..first+count-1 become grey shades, by the video BIOS of
+// the machine the library draws on.
 void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   pc::Registers regs;
-  regs.ax = 0x101B;
+  regs.ax = pc::kBiosSumToGrey;
   regs.bx = first;
   regs.cx = count;
-  rasterlib::adapter::video_bios(regs);
+  pc::machine().int10(regs);
 }
 
 // The file as save_CEL lays it out, with the grey palette: built in memory
@@ -99,7 +101,7 @@ const char* grey_cel(const char* name) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
-  std::uint8_t* screen = rasterlib::adapter::screen();
+  std::uint8_t* screen = pc::machine().screen();
 
   // The file's own palette, and the picture.
   CelFile file;
