@@ -30,7 +30,8 @@ int open_for_reading(const char* name, Failure& why) {
   return fd;
 }
 
-bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why) {
+bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
+                  bool* longer) {
   bytes.clear();
   const std::size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
   struct stat st;
@@ -53,20 +54,21 @@ bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, F
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got > limit) {
+  if (longer != nullptr) *longer = got > limit;
+  if (got > limit && longer == nullptr) {
     why = Failure::of(Refusal::kTooLong);
     bytes.clear();
     return false;
   }
-  bytes.resize(got);
+  bytes.resize(std::min(got, limit));
   return true;
 }
 
-bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes,
-               Failure& why) {
+bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
+               bool* longer) {
   const int fd = open_for_reading(name, why);
   if (fd < 0) return false;
-  const bool ok = read_at_most(fd, limit, bytes, why);
+  const bool ok = read_at_most(fd, limit, bytes, why, longer);
   close(fd);
   return ok;
 }

@@ -17,12 +17,15 @@ namespace base {
 // `why` set on failure.
 int open_for_reading(const char* name, Failure& why);
 
-// Reads from `fd` to its end: at most `limit` bytes, kTooLong when more
-// follow. Reads stop one byte past the limit, so an endless input costs
-// no more than the limit.
-bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why);
+// Reads from `fd` to its end: at most `limit` bytes. When more follow,
+// `longer` (if given) is set and the first `limit` bytes kept; without
+// `longer` that fails (kTooLong). Reading stops one byte past the limit, so
+// an endless input costs no more than the limit.
+bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
+                  bool* longer = nullptr);
 
 // open_for_reading and read_at_most together.
-bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why);
+bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
+               bool* longer = nullptr);
 
 }  // namespace base

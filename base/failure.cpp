@@ -30,6 +30,8 @@ std::string Failure::text() const {
       return "already exists";
     case Refusal::kTooLong:
       return "is longer than any file of its kind can be";
+    case Refusal::kTemporaryTaken:
+      return "could not be replaced: someone else replaced its temporary";
     case Refusal::kReplacedMeanwhile:
       return "was replaced again and again while waiting for it";
   }

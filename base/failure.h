@@ -17,6 +17,7 @@ enum class Refusal {
   kExists,             // a new file's name already taken
   kTooLong,            // more bytes than the reader can need
   kReplacedMeanwhile,  // the name kept changing hands while waiting for the lock
+  kTemporaryTaken,     // someone else put another file under the temporary's name
 };
 
 struct Failure {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/bounded_read.h"
 #include "base/file_metadata.h"
 #include "base/locate.h"
 #include "base/temp_cleanup.h"
@@ -94,6 +95,7 @@ struct FileReplacement::State {
   bool unnamed = false;   // an O_TMPFILE that has no name yet
   std::string temp_name;  // the temporary's name in the folder, once it has one
   void* cleanup = nullptr;
+  struct stat temp = {};  // the temporary, to know it again by its name
   bool finished = false;
   Failure failure;
 
@@ -235,7 +237,8 @@ bool FileReplacement::replaces_existing() const {
   return s_->replacing;
 }
 
-bool FileReplacement::read_original(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+bool FileReplacement::read_original(std::vector<std::uint8_t>& bytes, std::size_t limit,
+                                    bool* longer) {
   State& s = *s_;
   bytes.clear();
   if (s.orig_fd < 0) return s.fail(Failure::system(EBADF));
@@ -258,11 +261,12 @@ bool FileReplacement::read_original(std::vector<std::uint8_t>& bytes, std::size_
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got > limit) {
+  if (longer != nullptr) *longer = got > limit;
+  if (got > limit && longer == nullptr) {
     bytes.clear();
     return s.fail(Failure::of(Refusal::kTooLong));
   }
-  bytes.resize(got);
+  bytes.resize(std::min(got, limit));
   return true;
 }
 
@@ -315,6 +319,7 @@ bool FileReplacement::finish() {
     s.give_name(name);
     s.unnamed = false;
   }
+  fstat(s.temp_fd, &s.temp);
   const int fd = s.temp_fd;
   s.temp_fd = -1;
   if (close(fd) != 0) {
@@ -347,6 +352,15 @@ bool FileReplacement::commit() {
     return true;
   }
   if (!finish()) return false;
+  // In a folder that others may write, the name could now hold a file of
+  // theirs; it is not renamed into place.
+  struct stat named;
+  if (fstatat(s.folder->fd, s.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !same_file(named, s.temp)) {
+    s.name_taken();  // not ours to remove
+    abandon();
+    return s.fail(Failure::of(Refusal::kTemporaryTaken));
+  }
   const bool placed =
       s.replacing ? renameat(s.folder->fd, s.temp_name.c_str(), s.folder->fd, s.entry.c_str()) == 0
                   : rename_new(s.folder->fd, s.temp_name, s.entry);
@@ -367,6 +381,41 @@ void FileReplacement::abandon() {
 
 const Failure& FileReplacement::failure() const {
   return s_->failure;
+}
+
+bool cannot_be_opened(const Failure& f) {
+  switch (f.refusal) {
+    case Refusal::kFolder:
+    case Refusal::kNotRegular:
+    case Refusal::kProtectedSymlink:
+    case Refusal::kDanglingLink:
+    case Refusal::kLink:
+      return true;
+    case Refusal::kSystem:
+      return f.error == ENOENT || f.error == ENOTDIR || f.error == ELOOP ||
+             f.error == ENAMETOOLONG || f.error == EISDIR;
+    default:
+      return false;
+  }
+}
+
+Rewrite begin_rewrite(FileReplacement& out, const char* name, std::size_t limit,
+                      std::vector<std::uint8_t>& bytes, bool& longer, Failure& why) {
+  longer = false;
+  if (out.begin(name)) {
+    if (out.read_original(bytes, limit, &longer)) return Rewrite::kLocked;
+    why = out.failure();
+    out.abandon();
+    return Rewrite::kCannotOpen;
+  }
+  why = out.failure();
+  if (cannot_be_opened(why)) return Rewrite::kCannotOpen;
+  Failure read_why;
+  if (!read_file(name, limit, bytes, read_why, &longer)) {
+    why = read_why;
+    return Rewrite::kCannotOpen;
+  }
+  return Rewrite::kNotWritable;
 }
 
 // ------------------------------------------------------------------ FileSet
@@ -425,6 +474,13 @@ bool FileSet::commit() {
   for (; placed < members_.size(); ++placed) {
     FileReplacement::State& m = *members_[placed]->s_;
     const int dir = m.folder->fd;
+    struct stat named;
+    if (fstatat(dir, m.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(named, m.temp)) {
+      m.name_taken();  // someone else's file now: not ours to remove
+      why = Failure::of(Refusal::kTemporaryTaken);
+      break;
+    }
     if (m.replacing) {
       bool linked = false;
       for (int attempt = 0; !linked && attempt < 100; ++attempt) {

@@ -77,9 +77,10 @@ class FileReplacement {
   // Whether begin found a file to replace (else the commit creates one).
   bool replaces_existing() const;
 
-  // Reads the locked original through its descriptor: at most `limit` bytes,
-  // failing (kTooLong) when it holds more.
-  bool read_original(std::vector<std::uint8_t>& bytes, std::size_t limit);
+  // Reads the locked original through its descriptor: at most `limit` bytes.
+  // When it holds more, `longer` (if given) is set and the first `limit`
+  // bytes are kept; without `longer` that fails (kTooLong).
+  bool read_original(std::vector<std::uint8_t>& bytes, std::size_t limit, bool* longer = nullptr);
 
   // The temporary's descriptor, for writers that take one; -1 before begin.
   int fd() const;
@@ -106,6 +107,21 @@ class FileReplacement {
   bool finish();
   std::unique_ptr<State> s_;
 };
+
+// Whether a refusal of begin means that the name cannot be opened as a file
+// at all (missing, a folder, a FIFO, a link that may not be followed), so
+// that reading it would fail as well. Other failures concern writing alone.
+bool cannot_be_opened(const Failure& f);
+
+// The first step of an in-place tool: begins the replacement of `name` and
+// reads what it holds (at most `limit` bytes; `longer` tells whether more
+// follow). kLocked: ready to be rewritten. kNotWritable: begin refused for a
+// reason of writing alone; the file was read all the same, so that a tool
+// can judge its content first, as it would before writing in place.
+// kCannotOpen: neither begun nor read (out.failure() or `why` says why).
+enum class Rewrite { kLocked, kNotWritable, kCannotOpen };
+Rewrite begin_rewrite(FileReplacement& out, const char* name, std::size_t limit,
+                      std::vector<std::uint8_t>& bytes, bool& longer, Failure& why);
 
 // A set of outputs that appear together or not at all: every member is
 // written beside its target first, and only when all are complete is any

@@ -242,7 +242,14 @@ void temporary_swapped_for_a_link(const TempDir& dir) {
   }
   usleep(20000);  // the watch is in place
   for (int round = 0; round < 100; ++round) {
-    write_bytes(file, tile(16, round));
+    // Made afresh each time: the attacker may replace any name in the
+    // folder, the file's own included, and that is the folder's doing.
+    fs::remove(file);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    ASSERT_GE(fd, 0);
+    const Bytes content = tile(16, round);
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
     wait_for(start({GREYOUT_PATH, file}));
   }
   kill(attacker, SIGKILL);

@@ -40,27 +40,31 @@ struct CelFile {
   std::uint8_t palette[cel::kPaletteSize] = {};
 };
 
-// Reads the header and palette, and refuses a file that load_CEL would not
-// read or that does not fit the screen, so that each gets its own line.
-const char* inspect(const char* name, CelFile& file) {
-  if (name == nullptr) return kCouldNotOpen;
-  std::FILE* fp = std::fopen(name, "rb");
-  if (fp == nullptr) return kCouldNotOpen;
-  std::uint8_t head[cel::kPixelOffset];
-  const std::size_t got = std::fread(head, 1, sizeof head, fp);
-  const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
-  std::fclose(fp);
-
-  if (got != sizeof head || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) return kNotCel;
+// Takes the header and palette from the file's first bytes, and refuses a
+// file that load_CEL would not read or that does not fit the screen, so
+// that each gets its own line.
+const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file) {
+  const std::uint8_t* head = bytes.data();
+  if (bytes.size() < cel::kPixelOffset || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) {
+    return kNotCel;
+  }
   file.width = cel::read_u16(head + cel::kWidthOffset);
   file.height = cel::read_u16(head + cel::kHeightOffset);
   if (file.width > kMaxWidth) return kTooWide;
   if (file.height > kMaxHeight) return kTooTall;
-  if (length < 0 || static_cast<unsigned long>(length) < cel::file_size(file.width, file.height)) {
-    return kNotCel;  // cut off inside the pixels
-  }
+  if (bytes.size() < cel::file_size(file.width, file.height)) return kNotCel;  // cut off
   std::memcpy(file.palette, head + cel::kPaletteOffset, cel::kPaletteSize);
   return nullptr;
+}
+
+// The picture of a checked file into the sprite, as load_CEL reads it.
+bool load_picture(SPRITE& x, const CelFile& file, const std::vector<std::uint8_t>& bytes) {
+  if (!x.allocate(static_cast<std::uint8_t>(file.width), static_cast<std::uint8_t>(file.height))) {
+    return false;
+  }
+  const std::size_t pixels = std::size_t{file.width} * file.height;
+  if (pixels > 0) std::memcpy(x.spr, bytes.data() + cel::kPixelOffset, pixels);
+  return true;
 }
 
 // DAC registers first..first+count-1 become grey shades, by the video BIOS of
@@ -103,11 +107,21 @@ const char* grey_cel(const char* name) {
   TextModeAtEnd text_mode;
   std::uint8_t* screen = pc::machine().screen();
 
-  // The file's own palette, and the picture.
+  // The file's own palette, and the picture: read through the replacement,
+  // which holds the file locked until the new one is in place, so that
+  // another run of the kit on it waits and then works on this run's result.
+  // Nothing a picture that fits the screen can need lies further on.
+  if (name == nullptr) return kCouldNotOpen;
+  base::FileReplacement out;
+  std::vector<std::uint8_t> bytes;
+  bool longer = false;
+  base::Failure why;
+  const base::Rewrite opened =
+      base::begin_rewrite(out, name, cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
+  if (opened == base::Rewrite::kCannotOpen) return kCouldNotOpen;
   CelFile file;
-  if (const char* refused = inspect(name, file)) return refused;
-  // The file has just been checked, so what is left to fail is the block.
-  if (!rasterlib::load_CEL(&x, name)) return kNoMemory;
+  if (const char* refused = inspect(bytes, file)) return refused;
+  if (!load_picture(x, file, bytes)) return kNoMemory;
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
   rasterlib::pal_set(file.palette);
@@ -118,10 +132,9 @@ const char* grey_cel(const char* name) {
   x.get_sprite(0, 0, screen);
 
   // Saved with the grey palette beside the original, then renamed over it.
-  base::FileReplacement out;
-  if (!out.begin(name)) return kCouldNotWrite;
-  const std::vector<std::uint8_t> bytes = grey_file(x, PAL);
-  if (!out.write_all(bytes.data(), bytes.size()) || !out.commit()) return kCouldNotWrite;
+  if (opened == base::Rewrite::kNotWritable) return kCouldNotWrite;
+  const std::vector<std::uint8_t> grey = grey_file(x, PAL);
+  if (!out.write_all(grey.data(), grey.size()) || !out.commit()) return kCouldNotWrite;
   return nullptr;
 }
 
