@@ -40,8 +40,8 @@ endif()
 # (set where each is defined); here they are only installed and exported.
 # base holds the safe replacement of files that the library's writers use,
 # and keeps the ACLs of replaced files through the system's libacl.
-set(RASTERKIT_LIBRARIES rasterlib pc_platform base)
-install(TARGETS ${RASTERKIT_LIBRARIES} cel_format
+set(RASTERKIT_LIBRARIES rasterlib formats pc_platform base)
+install(TARGETS ${RASTERKIT_LIBRARIES}
   EXPORT rasterlibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
@@ -51,8 +51,9 @@ install(FILES rasterlib/rasterlib.h rasterlib/clip.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
 file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
-install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
-install(FILES base/file_replace.h base/failure.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
+file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
+install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES base/file_replace.h base/failure.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side
 
@@ -64,6 +65,8 @@ set(RASTERKIT_VIEW_PARTS pc_png)
 if(TARGET pc_window)
   list(APPEND RASTERKIT_VIEW_PARTS pc_window)
 endif()
+# The screenshots' encoder is the PNG bridge of formats/, linked after them.
+list(APPEND RASTERKIT_VIEW_PARTS formats_png)
 install(TARGETS pc_view pc_view_registration ${RASTERKIT_VIEW_PARTS}
   EXPORT rasterlibViewTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "pc/machine.h"
 #include "pc/vga_numbers.h"
 #include "rasterlib/rasterlib.h"
@@ -37,7 +37,7 @@ constexpr std::uint16_t kGreyRegisters = 255;  // entry 255 keeps its colour
 struct CelFile {
   unsigned width = 0;
   unsigned height = 0;
-  std::uint8_t palette[cel::kPaletteSize] = {};
+  std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
 // Takes the header and palette from the file's first bytes, and refuses a
@@ -45,15 +45,16 @@ struct CelFile {
 // that each gets its own line.
 const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file) {
   const std::uint8_t* head = bytes.data();
-  if (bytes.size() < cel::kPixelOffset || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) {
+  if (bytes.size() < formats::cel::kPixelOffset ||
+      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     return kNotCel;
   }
-  file.width = cel::read_u16(head + cel::kWidthOffset);
-  file.height = cel::read_u16(head + cel::kHeightOffset);
+  file.width = formats::read_u16(head + formats::cel::kWidthOffset);
+  file.height = formats::read_u16(head + formats::cel::kHeightOffset);
   if (file.width > kMaxWidth) return kTooWide;
   if (file.height > kMaxHeight) return kTooTall;
-  if (bytes.size() < cel::file_size(file.width, file.height)) return kNotCel;  // cut off
-  std::memcpy(file.palette, head + cel::kPaletteOffset, cel::kPaletteSize);
+  if (bytes.size() < formats::cel::file_size(file.width, file.height)) return kNotCel;  // cut off
+  std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
 }
 
@@ -63,7 +64,7 @@ bool load_picture(SPRITE& x, const CelFile& file, const std::vector<std::uint8_t
     return false;
   }
   const std::size_t pixels = std::size_t{file.width} * file.height;
-  if (pixels > 0) std::memcpy(x.spr, bytes.data() + cel::kPixelOffset, pixels);
+  if (pixels > 0) std::memcpy(x.spr, bytes.data() + formats::cel::kPixelOffset, pixels);
   return true;
 }
 
@@ -82,12 +83,13 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
 std::vector<std::uint8_t> grey_file(const SPRITE& x, const std::uint8_t* PAL) {
   const unsigned width = static_cast<unsigned>(x.get_width());
   const unsigned height = static_cast<unsigned>(x.get_height());
-  std::vector<std::uint8_t> file(cel::file_size(width, height));
-  const cel::Header header =
-      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
-  std::memcpy(file.data(), header.bytes, cel::kHeaderSize);
-  std::memcpy(file.data() + cel::kPaletteOffset, PAL, cel::kPaletteSize);
-  if (width * height > 0) std::memcpy(file.data() + cel::kPixelOffset, x.spr, width * height);
+  std::vector<std::uint8_t> file(formats::cel::file_size(width, height));
+  const formats::cel::Header header = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                                static_cast<std::uint16_t>(height));
+  std::memcpy(file.data(), header.bytes, formats::cel::kHeaderSize);
+  std::memcpy(file.data() + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
+  if (width * height > 0)
+    std::memcpy(file.data() + formats::cel::kPixelOffset, x.spr, width * height);
   return file;
 }
 
@@ -116,8 +118,8 @@ const char* grey_cel(const char* name) {
   std::vector<std::uint8_t> bytes;
   bool longer = false;
   base::Failure why;
-  const base::Rewrite opened =
-      base::begin_rewrite(out, name, cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
+  const base::Rewrite opened = base::begin_rewrite(
+      out, name, formats::cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
   if (opened == base::Rewrite::kCannotOpen) return kCouldNotOpen;
   CelFile file;
   if (const char* refused = inspect(bytes, file)) return refused;
@@ -127,7 +129,7 @@ const char* grey_cel(const char* name) {
   rasterlib::pal_set(file.palette);
   x.block_put_sprite(0, 0, screen);
   sum_to_grey(0, kGreyRegisters);
-  std::uint8_t PAL[cel::kPaletteSize];
+  std::uint8_t PAL[formats::cel::kPaletteSize];
   rasterlib::pal_get(PAL);
   x.get_sprite(0, 0, screen);
 
