@@ -192,13 +192,14 @@ find_program(RASTERKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(RASTERKIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libacl1")
 endif()
 # SDL2's library, named as the window loads it, is what the tools need to
 # show a window (PCEMU_DISPLAY=window), so it is recommended where the window
 # is in. The display side is static: programs built on it link libpng
-# themselves, so its development files are recommended too.
-set(RASTERKIT_DEB_RECOMMENDS libpng-dev)
+# themselves, so its development files are recommended too, as are libacl's,
+# which the library's file routines keep the ACLs of replaced files with.
+set(RASTERKIT_DEB_RECOMMENDS libpng-dev libacl1-dev)
 if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
   list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-2.0-0)
 endif()

@@ -66,7 +66,7 @@ void apply_environment(Machine& m) {
       std::fprintf(stderr,
                    "pcemu: PCEMU_DISPLAY=%s is none of headless, window, window-pause; "
                    "running headless\n",
-                   display);
+                   base::quote(display).c_str());
     } else if (!open_window(m, options, &why)) {
       std::fprintf(stderr, "pcemu: no window (%s); running headless\n", why.c_str());
     }
