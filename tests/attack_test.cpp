@@ -590,6 +590,10 @@ void signals_at_random_moments(const TempDir& dir) {
       } else {
         EXPECT_EQ(left, std::vector<std::string>{"big.cel"}) << "a temporary was left";
       }
+      // Each run judged on its own: whatever one left goes before the next.
+      for (const std::string& name : left) {
+        if (name != "big.cel") fs::remove(dir / name);
+      }
     }
   }
   EXPECT_GT(ended_by_signal, 0) << "no signal came during a run";
