@@ -1,9 +1,15 @@
 #include "base/file_metadata.h"
 
+#include <unistd.h>
+
+#if RASTERKIT_HAVE_LIBACL
 #include <acl/libacl.h>
 #include <sys/acl.h>
+#endif
+#if __has_include(<sys/xattr.h>)
 #include <sys/xattr.h>
-#include <unistd.h>
+#define RASTERKIT_HAVE_XATTR 1
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +19,7 @@
 namespace base {
 namespace {
 
+#if RASTERKIT_HAVE_LIBACL
 class Acl {
  public:
   explicit Acl(acl_t a) : a_(a) {}
@@ -75,6 +82,13 @@ bool take_over_acl(int from, int to, mode_t mode, bool group_changed, Failure& w
   return true;
 }
 
+#else
+bool take_over_acl(int, int, mode_t, bool, Failure&) {
+  return true;
+}
+#endif
+
+#if RASTERKIT_HAVE_XATTR
 std::vector<char> attribute_names(int fd) {
   for (;;) {
     const ssize_t size = flistxattr(fd, nullptr, 0);
@@ -122,6 +136,12 @@ bool take_over_attributes(int from, int to, Failure& why) {
   }
   return true;
 }
+
+#else
+bool take_over_attributes(int, int, Failure&) {
+  return true;
+}
+#endif
 
 }  // namespace
 

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <unistd.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#define RASTERKIT_HAVE_GETRANDOM 1
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -42,7 +45,12 @@ bool same_file(const struct stat& a, const struct stat& b) {
 std::string random_name(const std::string& entry, const char* suffix) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char r[6];
-  if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+#if RASTERKIT_HAVE_GETRANDOM
+  const bool random = getrandom(r, sizeof r, 0) == static_cast<ssize_t>(sizeof r);
+#else
+  const bool random = false;
+#endif
+  if (!random) {
     static unsigned counter = 0;
     const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
     for (std::size_t i = 0; i < sizeof r; ++i) r[i] = static_cast<unsigned char>(seed >> (4 * i));
@@ -67,8 +75,10 @@ bool link_unnamed(int fd, int dir_fd, const std::string& name) {
 
 // Renames without replacing: false with EEXIST when `to` exists.
 bool rename_new(int dir_fd, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
   if (renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
   // A file system without the flag: a hard link is just as exclusive.
   if (linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) return false;
   unlinkat(dir_fd, from.c_str(), 0);
@@ -210,10 +220,12 @@ bool FileReplacement::begin(const char* target, Target kind) {
   // starts private and takes the original's mode at commit; a new file gets
   // what a plain creation would give it (umask, the folder's default ACL).
   const mode_t mode = s.replacing ? 0600 : 0666;
+#ifdef O_TMPFILE
   if (can_name_unnamed()) {
     s.temp_fd = openat(s.folder->fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     s.unnamed = s.temp_fd >= 0;
   }
+#endif
   for (int attempt = 0; s.temp_fd < 0 && attempt < 100; ++attempt) {
     const std::string name = random_name(s.entry, "");
     s.temp_fd = openat(s.folder->fd, name.c_str(),

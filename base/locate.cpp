@@ -8,6 +8,12 @@
 #include <deque>
 #include <vector>
 
+// Where folders cannot be held open for lookups alone, they are opened for
+// reading.
+#ifndef O_PATH
+#define O_PATH O_RDONLY
+#endif
+
 namespace base {
 namespace {
 
