@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -135,7 +136,10 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
       }
     }
   } else {
-    if (!fs::create_directory(folder, ec)) fail(folder, "cannot be created: " + ec.message());
+    // False with no error means that the folder appeared meanwhile.
+    if (!fs::create_directory(folder, ec)) {
+      fail(folder, "cannot be created: " + base::Failure::system(ec ? ec.value() : EEXIST).text());
+    }
     created = true;
   }
 
