@@ -227,6 +227,8 @@ bool FileReplacement::begin(const char* target, Target kind) {
   }
 #endif
   for (int attempt = 0; s.temp_fd < 0 && attempt < 100; ++attempt) {
+    // Named and registered for removal as one step, as far as a signal sees.
+    const SignalsDeferred deferred;
     const std::string name = random_name(s.entry, "");
     s.temp_fd = openat(s.folder->fd, name.c_str(),
                        O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -316,6 +318,7 @@ bool FileReplacement::finish() {
     return s.fail(f);
   }
   if (s.unnamed) {
+    const SignalsDeferred deferred;  // named and registered as one step
     std::string name;
     bool named = false;
     for (int attempt = 0; !named && attempt < 100; ++attempt) {
