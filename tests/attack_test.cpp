@@ -216,6 +216,9 @@ void temporary_swapped_for_a_link(const TempDir& dir) {
   fs::create_directory(shared);
   fs::permissions(shared, fs::perms(0777));
   const std::string file = shared + "/g.cel";
+  const std::string rsd = shared + "/set.rsd";
+  fs::create_directory(dir / "set");
+  write_bytes(dir / "set/000.cel", tile(4));
 
   const auto user = unprivileged_user();
   const pid_t attacker = fork();
@@ -224,36 +227,45 @@ void temporary_swapped_for_a_link(const TempDir& dir) {
         setresuid(user->uid, user->uid, user->uid) != 0) {
       _exit(1);
     }
-    // Told of each new name at once, so as to win the race where it can be won.
+    // Told of each new name at once, so as to win the race where it can be
+    // won: every hidden name becomes a link to the root-only file.
     const int watch = inotify_init();
-    if (watch < 0 || inotify_add_watch(watch, shared.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+    if (watch < 0 || inotify_add_watch(watch, shared.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
       _exit(1);
+    }
     alignas(inotify_event) char events[4096];
     for (;;) {
       const ssize_t n = read(watch, events, sizeof events);
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(events + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        if (e->len == 0 || std::strncmp(e->name, ".g.cel.", 7) != 0) continue;
+        if (e->len == 0 || e->name[0] != '.') continue;
         const std::string name = shared + "/" + e->name;
         if (unlink(name.c_str()) == 0) (void)!symlink(victim.c_str(), name.c_str());
       }
     }
   }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGKILL);
+      wait_for(pid);
+    }
+  } stop{attacker};
   usleep(20000);  // the watch is in place
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 60; ++round) {
     // Made afresh each time: the attacker may replace any name in the
     // folder, the file's own included, and that is the folder's doing.
     fs::remove(file);
+    fs::remove(rsd);
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     ASSERT_GE(fd, 0);
     const Bytes content = tile(16, round);
     ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     close(fd);
     wait_for(start({GREYOUT_PATH, file}));
+    wait_for(start({CELCONV_PATH, "dir-to-rsd", dir / "set", rsd}));
   }
-  kill(attacker, SIGKILL);
-  wait_for(attacker);
   EXPECT_TRUE(state_of(victim) == before) << "the root-only file was written";
 }
 
