@@ -37,7 +37,8 @@ void print_palette(std::FILE* out, const std::uint8_t* palette) {
                kPaletteEntries, colours.size(), highest);
 }
 
-void print_cel(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
+void print_cel(const std::string& name, Bytes b, const std::string& length,
+               std::uint64_t max_pixels, std::uint64_t too_many, std::FILE* out) {
   std::fprintf(out, "format: CEL\n");
   if (const formats::Result<cel::Fields> fields = cel::read_fields(b)) {
     const cel::Fields& f = fields.value();
@@ -53,6 +54,7 @@ void print_cel(const std::string& name, Bytes b, const std::string& length, std:
     std::fprintf(out, "length: %s bytes, the picture needs %zu\n", length.c_str(),
                  cel::file_size(f.width, f.height));
   }
+  if (too_many > 0) fail_pixels(name, too_many, max_pixels, "CEL picture");
   decode_cel(name, b);
 }
 
@@ -111,13 +113,13 @@ std::string length_of(const std::string& name, const Input& in) {
 }  // namespace
 
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
-  const Input in = read_input(name, max_pixels);
+  const Input in = read_input(name, max_pixels, true);
   const Bytes b = in.bytes;
   const std::string length = length_of(name, in);
   if (rsd::has_signature(b)) {
     print_rsd(name, b, length, out);
   } else if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) {
-    print_cel(name, b, length, out);
+    print_cel(name, b, length, max_pixels, in.too_many, out);
   } else if (b.size() == formats::palette::kFileSize) {
     // Before PCX: a palette may well begin with the byte 0A, but a PCX
     // picture is longer than a palette alone.

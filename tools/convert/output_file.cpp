@@ -47,15 +47,17 @@ bool fill(int fd, std::vector<std::uint8_t>& bytes, std::size_t want, bool& ende
 
 // How many bytes a file that begins with `head` can need.
 std::size_t needed(const std::string& name, const std::vector<std::uint8_t>& head,
-                   std::uint64_t max_pixels) {
+                   std::uint64_t max_pixels, Input& in, bool read_oversized) {
   namespace cel = formats::cel;
   if (head.size() >= 6 && formats::read_u16(head.data()) == cel::kMagic &&
       !formats::rsd::has_signature(head)) {
     const unsigned width = formats::read_u16(head.data() + cel::kWidthOffset);
     const unsigned height = formats::read_u16(head.data() + cel::kHeightOffset);
     const std::uint64_t pixels = std::uint64_t{width} * height;
-    if (pixels > max_pixels) fail_pixels(name, pixels, max_pixels, "CEL picture");
-    return cel::file_size(width, height);
+    if (pixels <= max_pixels) return cel::file_size(width, height);
+    if (!read_oversized) fail_pixels(name, pixels, max_pixels, "CEL picture");
+    in.too_many = pixels;
+    return static_cast<std::size_t>(cel::kPixelOffset + max_pixels);
   }
   if (head.size() >= kHeadBytes && std::memcmp(head.data(), kPngSignature, 8) == 0 &&
       std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
@@ -94,7 +96,7 @@ void fail_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t ma
                  std::to_string(max_pixels) + " (--max-pixels N sets the limit)");
 }
 
-Input read_input(const std::string& name, std::uint64_t max_pixels) {
+Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized) {
   base::Failure why;
   const int fd = base::open_for_reading(name.c_str(), why);
   if (fd < 0) fail(name, reason("cannot be opened: ", why));
@@ -106,7 +108,7 @@ Input read_input(const std::string& name, std::uint64_t max_pixels) {
   Input in;
   bool ended = false;
   if (!fill(fd, in.bytes, kHeadBytes, ended, why)) fail(name, reason("cannot be read: ", why));
-  const std::size_t limit = needed(name, in.bytes, max_pixels);
+  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
   if (!fill(fd, in.bytes, limit, ended, why)) fail(name, reason("cannot be read: ", why));
   if (in.bytes.size() > limit) {
     in.bytes.resize(limit);

@@ -22,7 +22,8 @@ inline constexpr std::uint64_t kDefaultMaxPixels = 178956970;
 // An input's first bytes, as many as its format can need.
 struct Input {
   std::vector<std::uint8_t> bytes;
-  bool longer = false;  // more followed, and were not read
+  bool longer = false;         // more followed, and were not read
+  std::uint64_t too_many = 0;  // the pixels a CEL claims past the limit, if told to read on
 };
 
 // Reads `name`: a regular file, a pipe or a device alike, a FIFO without a
@@ -31,7 +32,10 @@ struct Input {
 // refused from its header, an RSD is read to at most `max_pixels` pixels,
 // anything else to 16 MiB, more than any 320 x 200 PCX can hold. Throws a
 // Failure saying why it cannot be read.
-Input read_input(const std::string& name, std::uint64_t max_pixels);
+// With `read_oversized`, a CEL over the limit is not refused but read no
+// further than the limit's worth, and `too_many` says so (for info, which
+// shows its header before refusing it).
+Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized = false);
 
 // The message for a picture over the limit.
 [[noreturn]] void fail_pixels(const std::string& name, std::uint64_t pixels,
