@@ -449,6 +449,13 @@ FileReplacement* FileSet::add(const char* target, Target kind) {
     abandon();
     return nullptr;
   }
+  // A set is written, not read and changed: its members need no lock, and a
+  // set of thousands must not hold a descriptor for each file it replaces.
+  if (!members_.empty()) {
+    FileReplacement::State& before = *members_.back()->s_;
+    if (before.orig_fd >= 0) close(before.orig_fd);
+    before.orig_fd = -1;
+  }
   auto member = std::make_unique<FileReplacement>();
   if (!member->begin(target, kind)) {
     failure_ = member->failure();
