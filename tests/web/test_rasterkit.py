@@ -7,7 +7,8 @@ import pytest
 from kit_browser import JS_HELPERS, b64, unb64
 from kit_fixtures import run_native
 
-# (tool, arguments, fixture files the run is given)
+# (tool, arguments, fixture files the run is given, "NAME=FIXTURE" for one
+# under another name)
 CASES = [
     ("tiltbig", ["tile.cel"], ["tile.cel"]),
     ("tiltbig", ["small.cel"], ["small.cel"]),
@@ -37,6 +38,10 @@ CASES = [
     ("celconv", ["info", "noise.bin"], ["noise.bin"]),
     ("celconv", ["cel-to-png", "broken.cel", "out.png"], ["broken.cel"]),
     ("celconv", ["png-to-pal", "tile.png", "out.pal"], ["tile.png"]),
+    # Outputs that replace files already there, alone and as a set.
+    ("celconv", ["cel-to-png", "tile.cel", "tile.png"], ["tile.cel", "tile.png"]),
+    ("celconv", ["rsd-to-cels", "sprites.rsd", "set"],
+     ["sprites.rsd", "set/000.cel=small.cel", "set/001.cel=tile.cel"]),
     ("celconv", ["--help"], []),
     ("celconv", ["--version"], []),
     ("celconv", ["shear", "tile.cel"], ["tile.cel"]),
@@ -58,7 +63,11 @@ def run_in_page(browser, tool, args, files):
 
 @pytest.mark.parametrize("tool,args,given", CASES, ids=lambda c: str(c))
 def test_run_gives_the_native_result(browser, fixtures, tool, args, given):
-    files = {name: fixtures[name] for name in given}
+    # "NAME=FIXTURE" puts a fixture under another name.
+    files = {}
+    for g in given:
+        name, _, fixture = g.partition("=")
+        files[name] = fixtures[fixture or name]
     want = run_native(tool, args, files)
     got = run_in_page(browser, tool, args, files)
     assert got["status"] == want["status"]
