@@ -265,14 +265,17 @@ function updateControls() {
 // ------------------------------------------------- programs in the canvas
 
 // Runs an interactive program in the canvas until it ends or is stopped.
-function runProgram(program, args) {
+function runProgram(program, args, files = {}) {
   if (state.program) return;
   showMessage('');
   const entry = { instance: null, done: null };
   state.program = entry;
-  entry.done = start(program, args, {}, {
+  entry.done = start(program, args, files, {
     present,
-    module: (m) => { entry.instance = m; },
+    module: (m) => {
+      m.input = [];  // taken by the program's window at each retrace
+      entry.instance = m;
+    },
   }).then((r) => {
     if (r.status !== 0 && r.status !== 130) showMessage(failureOf(r));
   }).catch((e) => showMessage(String(e))).finally(() => {
@@ -290,6 +293,46 @@ async function stopProgram() {
   if (entry.instance) entry.instance.closed = true;
   await entry.done;
 }
+
+// What the page's keyboard and mouse do on the canvas goes to the program
+// running there: keys by their place on the keyboard (KeyboardEvent.code),
+// so that any layout gives the PC's keys, and the pointer as a pixel of the
+// 320 x 200 picture, mapped back through the 4:3 scaling.
+function sendInput(event) {
+  state.program?.instance?.input?.push(event);
+}
+
+function picturePixel(e) {
+  const r = canvas.getBoundingClientRect();
+  const cx = ((e.clientX - r.left) * canvas.width) / r.width;
+  const cy = ((e.clientY - r.top) * canvas.height) / r.height;
+  const x = Math.floor(cx / (canvas.width / 320));
+  const y = Math.floor((cy * 200) / canvas.height);
+  return [Math.min(319, Math.max(0, x)), Math.min(199, Math.max(0, y))];
+}
+
+const buttons = ['left', 'middle', 'right'];
+for (const [type, kind] of [['keydown', 'key_down'], ['keyup', 'key_up']]) {
+  canvas.addEventListener(type, (e) => {
+    if (!state.program) return;
+    e.preventDefault();
+    if (!e.repeat) sendInput({ kind, code: e.code });
+  });
+}
+canvas.addEventListener('mousemove', (e) => {
+  if (!state.program) return;
+  const [x, y] = picturePixel(e);
+  sendInput({ kind: 'mouse_move', x, y });
+});
+for (const [type, kind] of [['mousedown', 'button_down'], ['mouseup', 'button_up']]) {
+  canvas.addEventListener(type, (e) => {
+    if (!state.program || !buttons[e.button]) return;
+    e.preventDefault();
+    canvas.focus();
+    sendInput({ kind, button: buttons[e.button] });
+  });
+}
+canvas.addEventListener('contextmenu', (e) => { if (state.program) e.preventDefault(); });
 
 // ------------------------------------------------------------ wiring
 
