@@ -3,16 +3,32 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
-// The page may show no canvas at all (a script running a tool): then nothing
-// is painted.
-EM_JS(void, rasterkit_present, (int mode, const void* pixels, const void* colours), {
-  if (Module["present"]) {
-    Module["present"](mode, HEAPU8.subarray(pixels, pixels + 64000),
-                      HEAPU8.subarray(colours, colours + 768));
-  }
+#include "pc/window/picture_layout.h"
+
+// The size of the page's canvas; none (0 x 0) when the page shows no canvas
+// (a script running a tool).
+EM_JS(void, rasterkit_canvas_size, (int* width, int* height), {
+  const size = Module["canvasSize"] ? Module["canvasSize"]() : [ 0, 0 ];
+  HEAP32[width >> 2] = size[0];
+  HEAP32[height >> 2] = size[1];
 });
+
+// The picture, painted for the canvas (RGBA bytes, width x height), and as
+// the card holds it, for a page that paints it again later.
+EM_JS(void, rasterkit_present,
+      (int mode, const void* pixels, const void* colours, const void* rgba, int width, int height),
+      {
+        if (Module["present"]) {
+          Module["present"](mode, HEAPU8.subarray(pixels, pixels + 64000),
+                            HEAPU8.subarray(colours, colours + 768),
+                            HEAPU8.subarray(rgba, rgba + 4 * width * height), width, height);
+        }
+      });
 
 // Only a program built with Asyncify can give the page its turn in a wait.
 EM_JS(int, rasterkit_can_yield, (), { return typeof Asyncify == "undefined" ? 0 : 1; });
@@ -50,7 +66,25 @@ void CanvasDisplay::retrace_began(const VgaHardware& vga) {
 
 void CanvasDisplay::present(const VgaHardware& vga) {
   capture_screen(vga, *picture_);
-  rasterkit_present(picture_->mode, picture_->pixels.data(), picture_->colours.data());
+  int width = 0;
+  int height = 0;
+  rasterkit_canvas_size(&width, &height);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  canvas_.resize(static_cast<std::size_t>(width) * height);
+  if (!canvas_.empty()) {
+    // The window's own painting, into the bytes of an ImageData: R, G, B, A.
+    std::array<std::uint32_t, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const std::uint8_t* c = picture_->colours.data() + 3 * i;
+      const std::uint8_t rgba[4] = {c[0], c[1], c[2], 255};
+      std::memcpy(&colours[i], rgba, sizeof rgba);
+    }
+    window::paint(*picture_, colours, window::fit_picture(width, height), canvas_.data(), width,
+                  height, width);
+  }
+  rasterkit_present(picture_->mode, picture_->pixels.data(), picture_->colours.data(),
+                    canvas_.data(), width, height);
 }
 
 void CanvasDisplay::run_ending(const VgaHardware& vga) {

@@ -11,14 +11,17 @@
 //
 // The picture goes to the page at the moments the native window shows it: at
 // each retrace the program sees begin, before each mode set and at the end
-// of the run, through the JavaScript function Module.present(mode, pixels,
-// colours) (pixels: 64,000 indices; colours: 768 8-bit channels). The page
+// of the run. It is painted as the native window paints it (picture_layout.h)
+// at the size the page's Module.canvasSize() gives, and handed over through
+// Module.present(mode, pixels, colours, rgba, width, height): the card's
+// 64,000 indices and 768 8-bit channels, and the painted RGBA bytes. The page
 // closes the window by setting Module.closed: the program then ends at its
 // next retrace with kWindowClosedStatus, as when the native window is closed.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/devices.h"
 #include "pc/display.h"
@@ -53,7 +56,8 @@ class CanvasDisplay final : public Display {
   BrowserTime time_;
   WallClockBeam beam_;
   std::unique_ptr<ScreenPicture> picture_;
-  bool real_time_;  // the program can yield in a wait, so the retrace keeps time
+  std::vector<std::uint32_t> canvas_;  // the picture painted for the page
+  bool real_time_;                     // the program can yield in a wait, so the retrace keeps time
 };
 
 // The WindowOpener this library hands to the adapter.

@@ -253,3 +253,17 @@ def test_the_page_asks_for_nothing_but_its_own_files(browser, server):
     assert all(u.startswith(server.url) for u in urls), urls
     served = {p.name for p in Path(server.folder).iterdir()}
     assert {u[len(server.url):] for u in urls} <= served
+
+
+def test_a_shown_file_is_painted_again_at_the_new_scale_on_resize(browser, fixtures):
+    driver = browser.driver
+    size = driver.get_window_size()
+    drop_and_wait(browser, "picture.pcx", fixtures["picture.pcx"])
+    try:
+        driver.set_window_size(375, 740)
+        wait_for(browser, "document.getElementById('screen').width === 320", "the smaller canvas")
+        assert_canvas_shows(browser, native_screen("picture.pcx", fixtures["picture.pcx"]))
+    finally:
+        driver.set_window_size(size["width"], size["height"])
+    wait_for(browser, "document.getElementById('screen').width > 320", "the larger canvas")
+    assert_canvas_shows(browser, native_screen("picture.pcx", fixtures["picture.pcx"]))

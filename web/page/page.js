@@ -56,11 +56,29 @@ function paint() {
   ctx.putImageData(image, 0, 0);
 }
 
-// What the emulated card hands over (Module.present): copied, as the views
-// point into the program's memory.
-function present(mode, pixels, colours) {
+// What the emulated card hands over (Module.present): the picture as the
+// program's window painted it for the canvas, put there as it is, and the
+// card's indices and colours, copied (the views point into the program's
+// memory) for painting again when the page is resized.
+function present(mode, pixels, colours, rgba, width, height) {
   picture = { mode, pixels: pixels.slice(), colours: colours.slice() };
-  paint();
+  if (width === canvas.width && height === canvas.height && rgba.length === 4 * width * height) {
+    const image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
+                                width, height);
+    canvas.getContext('2d').putImageData(image, 0, 0);
+  } else {
+    paint();
+  }
+}
+
+// The size the program's window paints for: the canvas at its whole scale.
+function canvasSize() {
+  const k = scale();
+  if (canvas.width !== 320 * k || canvas.height !== 240 * k) {
+    canvas.width = 320 * k;
+    canvas.height = 240 * k;
+  }
+  return [canvas.width, canvas.height];
 }
 
 window.addEventListener('resize', paint);
@@ -136,7 +154,7 @@ async function showCurrent() {
   const args = [state.shown.name];
   if (state.file.kind === 'RSD') args.push(String(state.sprite));
   const r = await start('show_file', args, { [state.shown.name]: state.shown.bytes },
-                        { env: { PCEMU_DISPLAY: 'window' }, present });
+                        { env: { PCEMU_DISPLAY: 'window' }, present, canvasSize });
   if (r.status !== 0) showMessage(failureOf(r));
   const ms = performance.now() - t0;
   document.body.dataset.shownMs = ms.toFixed(1);
@@ -272,6 +290,7 @@ function runProgram(program, args, files = {}) {
   state.program = entry;
   entry.done = start(program, args, files, {
     present,
+    canvasSize,
     module: (m) => {
       m.input = [];  // taken by the program's window at each retrace
       entry.instance = m;

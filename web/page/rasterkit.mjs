@@ -77,8 +77,10 @@ const decoder = new TextDecoder();
 // Starts `program` with `args` on `files`; resolves when it has ended.
 //
 // options.env: environment settings for the run (PCEMU_DISPLAY=window makes
-// the page's canvas its window); options.present(mode, pixels, colours):
-// called with each picture the program shows there; options.module: called
+// the page's canvas its window); options.canvasSize() -> [width, height]:
+// the canvas the window paints for; options.present(mode, pixels, colours,
+// rgba, width, height): called with each picture the program shows there,
+// painted (pc/web/canvas_display.h); options.module: called
 // with the running instance, for whatever a caller wants of it (its input,
 // say) while the program runs.
 export async function start(program, args = [], files = {}, options = {}) {
@@ -108,6 +110,7 @@ export async function start(program, args = [], files = {}, options = {}) {
       for (const [k, v] of Object.entries(options.env ?? {})) if (m.ENV) m.ENV[k] = v;
     }],
     present: options.present,
+    canvasSize: options.canvasSize,
     // The program's own output goes to stdout and stderr above; these carry
     // only the runtime's word on a crash.
     print: (text) => console.log(`${program}: ${text}`),
