@@ -38,12 +38,29 @@ EM_JS(int, rasterkit_closed, (), { return Module["closed"] ? 1 : 0; });
 
 namespace pc::web {
 
-std::uint64_t BrowserTime::now_ns() {
+namespace {
+
+std::uint64_t browser_ns() {
   return static_cast<std::uint64_t>(emscripten_get_now() * 1e6);
 }
 
+// A lag larger than this is given up rather than made good.
+constexpr std::uint64_t kLargestLagNs = 100'000'000;
+
+}  // namespace
+
+std::uint64_t BrowserTime::now_ns() {
+  return browser_ns() - lag_ns_;
+}
+
 void BrowserTime::sleep_ns(std::uint64_t ns) {
-  emscripten_sleep(static_cast<unsigned>(ns / 1'000'000));
+  const std::uint64_t until = now_ns() + ns;
+  // In whole milliseconds, rounded up, less the lag to be made good.
+  const std::uint64_t wait = ns > lag_ns_ ? ns - lag_ns_ : 0;
+  emscripten_sleep(static_cast<unsigned>((wait + 999'999) / 1'000'000));
+  const std::uint64_t woke = browser_ns();
+  lag_ns_ = woke > until ? woke - until : 0;
+  if (lag_ns_ > kLargestLagNs) lag_ns_ = 0;
 }
 
 CanvasDisplay::CanvasDisplay(Machine& m)

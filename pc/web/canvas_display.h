@@ -31,10 +31,21 @@
 namespace pc::web {
 
 // The browser's clock; sleeping yields to the page.
+//
+// The browser's timers wake late, by a millisecond or several, while the
+// retrace lasts 1.56 ms: a program woken at the real time would miss most
+// retraces and run at a few frames a second. So a sleep ends, for the
+// program, exactly when it asked to wake, and the clock it reads runs that
+// much behind the browser's from then on; the next sleep is shortened by
+// the lag to make it good. A lag of more than a tenth of a second (the page
+// held up) is given up: the frames in between are lost, as on a monitor.
 class BrowserTime final : public TimeSource {
  public:
   std::uint64_t now_ns() override;
   void sleep_ns(std::uint64_t ns) override;
+
+ private:
+  std::uint64_t lag_ns_ = 0;
 };
 
 class CanvasDisplay final : public Display {
