@@ -42,7 +42,8 @@ def run_module(script):
     for line in script.strip().splitlines():
         op, *words = line.split()
         fb = next((frames[w] for w in words if w in frames), None)
-        n = [int(w) for w in words if w not in ("F", "S", "B", "P") and op != "screenshot"]
+        path = next((w for w in words if w.startswith("/")), None)
+        n = [int(w) for w in words if w not in ("F", "S", "B", "P") and not w.startswith("/")]
         if op == "reset":
             rk.reset_machine()
         elif op in ("on", "off"):
@@ -62,7 +63,7 @@ def run_module(script):
             else:
                 palette[:] = pattern(768, n[0], 64)
         elif op == "point":
-            points += rk.point(*n, fb).to_bytes(2, "little")
+            points += rk.point(*n, fb).to_bytes(2, "little", signed=True)
         elif op in ("put1", "cel1", "inv1", "get1"):
             getattr(rk, op)(*n, block, fb)
         elif op == "sprite":
@@ -71,14 +72,31 @@ def run_module(script):
         elif op.endswith("_sprite"):
             getattr(sprites[n[0]], op)(*n[1:], fb)
         elif op == "screenshot":
-            rk.screenshot(words[0])
+            rk.screenshot(path)
+        elif op == "save_CEL":
+            points += rk.save_CEL(sprites[n[0]], path).to_bytes(2, "little", signed=True)
+        elif op == "load_CEL":
+            sprites[n[0]] = rk.SPRITE()
+            points += rk.load_CEL(sprites[n[0]], path).to_bytes(2, "little", signed=True)
+        elif op == "save_RSD":
+            array = [sprites[k] for k in sorted(sprites)]
+            points += rk.save_RSD(array, path).to_bytes(2, "little", signed=True)
+        elif op == "load_RSD":
+            array = [rk.SPRITE() for _ in range(n[0])]
+            points += rk.load_RSD(array, path).to_bytes(2, "little", signed=True)
+            sprites = dict(enumerate(array))
+        elif op == "PCX":
+            points += rk.PCX(path, fb, palette if "P" in words else None).to_bytes(
+                2, "little", signed=True)
+        elif op in ("load_PAL", "save_PAL"):
+            points += getattr(rk, op)(palette, path).to_bytes(2, "little", signed=True)
         else:
             getattr(rk, op)(*n, fb)
     shown = rk.screenshot()
     out = bytes(frames["F"]) + bytes(frames["S"]) + bytes(block) + bytes(palette)
     out += bytes(shown.palette) + bytes([rk.mode()]) + bytes(points)
     for k in sorted(sprites):
-        out += sprites[k].tobytes()
+        out += sprites[k].WxH.to_bytes(2, "little") + sprites[k].tobytes()
     return out
 
 
