@@ -19,18 +19,6 @@ void Palette::set(const std::uint8_t* levels) const {
   std::memcpy(bytes_->data(), levels, kPaletteBytes);
 }
 
-PaletteBytes palette_arg(py::handle object, const char* what) {
-  PaletteBytes bytes;
-  if (py::isinstance<Palette>(object)) {
-    std::memcpy(bytes.data(), object.cast<const Palette&>().data(), kPaletteBytes);
-    return bytes;
-  }
-  BorrowedBytes from(object, false, what);
-  from.require_size(kPaletteBytes, what);
-  std::memcpy(bytes.data(), from.data(), kPaletteBytes);
-  return bytes;
-}
-
 namespace {
 
 // 256 (red, green, blue) triples, or 768 levels in a row.
@@ -57,6 +45,25 @@ PaletteBytes palette_from_sequence(py::handle source) {
   }
   return bytes;
 }
+
+}  // namespace
+
+PaletteBytes palette_arg(py::handle object, const char* what) {
+  PaletteBytes bytes;
+  if (py::isinstance<Palette>(object)) {
+    std::memcpy(bytes.data(), object.cast<const Palette&>().data(), kPaletteBytes);
+    return bytes;
+  }
+  if (!PyObject_CheckBuffer(object.ptr()) && py::isinstance<py::sequence>(object)) {
+    return palette_from_sequence(object);
+  }
+  BorrowedBytes from(object, false, what);
+  from.require_size(kPaletteBytes, what);
+  std::memcpy(bytes.data(), from.data(), kPaletteBytes);
+  return bytes;
+}
+
+namespace {
 
 std::size_t entry_index(long k) {
   if (k < 0) k += 256;

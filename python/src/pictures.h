@@ -48,7 +48,8 @@ class Picture {
   Palette palette_;
 };
 
-// A palette argument: a Palette or any buffer of exactly 768 bytes, copied.
+// A palette argument, copied: a Palette, any buffer of exactly 768 bytes,
+// or a sequence of 256 (red, green, blue) triples or 768 levels.
 PaletteBytes palette_arg(pybind11::handle object, const char* what = "palette");
 
 void bind_pictures(pybind11::module_& m);
