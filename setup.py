@@ -15,6 +15,10 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent
+# Where setuptools and CMake build; beside the CMake build folders of the
+# README, not inside any of them.
+BUILD_BASE = os.environ.get("RASTERKIT_PYTHON_BUILD_DIR", "build-python")
+Path(BUILD_BASE).mkdir(parents=True, exist_ok=True)  # egg_info does not make it
 
 
 def kit_version():
@@ -49,6 +53,6 @@ setup(
     package_data={"rasterkit": ["__init__.pyi", "py.typed"]},
     ext_modules=[Extension("rasterkit._rasterkit", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    options={"build": {"build_base": "build-python"}, "egg_info": {"egg_base": "build-python"}},
+    options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
     zip_safe=False,
 )
