@@ -5,7 +5,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <filesystem>
 
 #include "pc/devices.h"
@@ -77,9 +79,13 @@ void bind_dac(py::module_& m) {
       [](py::object path) -> py::object {
         if (!path.is_none()) {
           const std::filesystem::path name = path.cast<std::filesystem::path>();
+          errno = 0;
           if (!pc::save_screenshot(name.c_str())) {
-            PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
-            throw py::error_already_set();
+            if (errno != 0) {
+              PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+              throw py::error_already_set();
+            }
+            throw std::system_error(std::error_code(), name.string() + ": could not be written");
           }
           return py::none();
         }

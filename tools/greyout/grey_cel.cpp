@@ -53,8 +53,7 @@ const char* inspect(const char* name, CelFile& file) {
   if (got != sizeof head || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) return kNotCel;
   file.width = cel::read_u16(head + cel::kWidthOffset);
   file.height = cel::read_u16(head + cel::kHeightOffset);
-  if (file.width > kMaxWidth) return kTooWide;
-  if (file.height > kMaxHeight) return kTooTall;
+  if (const char* refused = refuse_size(file.width, file.height)) return refused;
   if (length < 0 || static_cast<unsigned long>(length) < cel::file_size(file.width, file.height)) {
     return kNotCel;  // cut off inside the pixels
   }
@@ -103,11 +102,25 @@ struct TextModeAtEnd {
 
 }  // namespace
 
+const char* refuse_size(unsigned width, unsigned height) {
+  if (width > kMaxWidth) return kTooWide;
+  if (height > kMaxHeight) return kTooTall;
+  return nullptr;
+}
+
+void grey_on_screen(SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey) {
+  std::uint8_t* screen = pc::machine().screen();
+  rasterlib::pal_set(palette);
+  x.block_put_sprite(0, 0, screen);
+  sum_to_grey(0, kGreyRegisters);
+  rasterlib::pal_get(grey);
+  x.get_sprite(0, 0, screen);
+}
+
 const char* grey_cel(const char* name) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
-  std::uint8_t* screen = pc::machine().screen();
 
   // The file's own palette, and the picture.
   CelFile file;
@@ -116,12 +129,8 @@ const char* grey_cel(const char* name) {
   if (!rasterlib::load_CEL(&x, name)) return kNoMemory;
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
-  rasterlib::pal_set(file.palette);
-  x.block_put_sprite(0, 0, screen);
-  sum_to_grey(0, kGreyRegisters);
   std::uint8_t PAL[cel::kPaletteSize];
-  rasterlib::pal_get(PAL);
-  x.get_sprite(0, 0, screen);
+  grey_on_screen(x, file.palette, PAL);
 
   // Saved with the grey palette beside the original, then renamed over it.
   base::FileReplacement out;

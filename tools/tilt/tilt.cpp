@@ -43,6 +43,8 @@ bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::si
   return true;
 }
 
+}  // namespace
+
 // Each tile row twice, side by side, so that every rotation is one
 // contiguous copy out of it.
 void shear(std::uint8_t* tile, std::size_t n) {
@@ -56,8 +58,6 @@ void shear(std::uint8_t* tile, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     std::memcpy(tile + i * n, doubled.data() + i * 2 * n + (n - i), n);
 }
-
-}  // namespace
 
 int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out) {
   const std::size_t n = tile_size;
