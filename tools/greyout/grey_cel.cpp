@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/file_replace.h"
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "pc/machine.h"
 #include "pc/vga_numbers.h"
 #include "rasterlib/rasterlib.h"
@@ -36,7 +36,7 @@ constexpr std::uint16_t kGreyRegisters = 255;  // entry 255 keeps its colour
 struct CelFile {
   unsigned width = 0;
   unsigned height = 0;
-  std::uint8_t palette[cel::kPaletteSize] = {};
+  std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
 // Reads the header and palette, and refuses a file that load_CEL would not
@@ -45,19 +45,22 @@ const char* inspect(const char* name, CelFile& file) {
   if (name == nullptr) return kCouldNotOpen;
   std::FILE* fp = std::fopen(name, "rb");
   if (fp == nullptr) return kCouldNotOpen;
-  std::uint8_t head[cel::kPixelOffset];
+  std::uint8_t head[formats::cel::kPixelOffset];
   const std::size_t got = std::fread(head, 1, sizeof head, fp);
   const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
   std::fclose(fp);
 
-  if (got != sizeof head || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) return kNotCel;
-  file.width = cel::read_u16(head + cel::kWidthOffset);
-  file.height = cel::read_u16(head + cel::kHeightOffset);
+  if (got != sizeof head ||
+      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic)
+    return kNotCel;
+  file.width = formats::read_u16(head + formats::cel::kWidthOffset);
+  file.height = formats::read_u16(head + formats::cel::kHeightOffset);
   if (const char* refused = refuse_size(file.width, file.height)) return refused;
-  if (length < 0 || static_cast<unsigned long>(length) < cel::file_size(file.width, file.height)) {
+  if (length < 0 ||
+      static_cast<unsigned long>(length) < formats::cel::file_size(file.width, file.height)) {
     return kNotCel;  // cut off inside the pixels
   }
-  std::memcpy(file.palette, head + cel::kPaletteOffset, cel::kPaletteSize);
+  std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
 }
 
@@ -75,7 +78,7 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
 // writes it whole again. The buffer holds the largest file the run can save,
 // so the file never comes out shorter.
 bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) {
-  static std::uint8_t cbuf[cel::file_size(kMaxWidth, kMaxHeight)];
+  static std::uint8_t cbuf[formats::cel::file_size(kMaxWidth, kMaxHeight)];
   if (size > sizeof cbuf) return false;
   std::FILE* fp = std::fopen(path, "rb");
   if (fp == nullptr) return false;
@@ -84,7 +87,7 @@ bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) 
   std::fclose(fp);
   if (got != size || !at_end) return false;
 
-  std::memcpy(cbuf + cel::kPaletteOffset, PAL, cel::kPaletteSize);
+  std::memcpy(cbuf + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
   fp = std::fopen(path, "wb");
   if (fp == nullptr) return false;
   bool ok = std::fwrite(cbuf, 1, size, fp) == size;
@@ -129,14 +132,14 @@ const char* grey_cel(const char* name) {
   if (!rasterlib::load_CEL(&x, name)) return kNoMemory;
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
-  std::uint8_t PAL[cel::kPaletteSize];
+  std::uint8_t PAL[formats::cel::kPaletteSize];
   grey_on_screen(x, file.palette, PAL);
 
   // Saved with the grey palette beside the original, then renamed over it.
   base::FileReplacement out;
   if (!out.begin(name)) return kCouldNotWrite;
   if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
-  if (!patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {
+  if (!patch_palette(out.temp_path(), PAL, formats::cel::file_size(file.width, file.height))) {
     return kCouldNotWrite;
   }
   if (!out.commit()) return kCouldNotWrite;

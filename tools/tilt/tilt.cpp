@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 
 namespace tilt {
 namespace {
@@ -25,12 +25,13 @@ int fail(std::FILE* out, const char* message) {
 bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::size_t got,
                   bool longer, std::FILE* out) {
   const std::uint8_t* h = image.data();
-  if (got < cel::kHeightOffset + 2 || cel::read_u16(h + cel::kMagicOffset) != cel::kMagic) {
+  if (got < formats::cel::kHeightOffset + 2 ||
+      formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     std::fprintf(out, "Not a CEL file: a %zu x %zu CEL file was expected\n", n, n);
     return false;
   }
-  unsigned width = cel::read_u16(h + cel::kWidthOffset);
-  unsigned height = cel::read_u16(h + cel::kHeightOffset);
+  unsigned width = formats::read_u16(h + formats::cel::kWidthOffset);
+  unsigned height = formats::read_u16(h + formats::cel::kHeightOffset);
   if (width != n || height != n) {
     std::fprintf(out, "Not a %zu x %zu CEL file: the picture is %u x %u\n", n, n, width, height);
     return false;
@@ -67,7 +68,7 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
 
   // The whole file as it is read and written: the header, then the palette
   // and the tile, read straight into place and written back in one go.
-  std::vector<std::uint8_t> image(cel::file_size(n, n));
+  std::vector<std::uint8_t> image(formats::cel::file_size(n, n));
   std::FILE* fp = std::fopen(filename, "rb");
   if (fp == nullptr) return fail(out, "Could not open file");
   std::size_t got = std::fread(image.data(), 1, image.size(), fp);
@@ -77,12 +78,12 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
   if (read_failed) return fail(out, "Could not open file");
   if (!is_tile_file(image, n, got, longer, out)) return 1;
 
-  shear(image.data() + cel::kPixelOffset, n);
+  shear(image.data() + formats::cel::kPixelOffset, n);
 
   // The header is fixed whatever the input held; its reserved bytes are zero.
   const auto side = static_cast<std::uint16_t>(n);
-  const cel::Header fixed = cel::make_header(side, side);
-  std::memcpy(image.data(), fixed.bytes, cel::kHeaderSize);
+  const formats::cel::Header fixed = formats::cel::make_header(side, side);
+  std::memcpy(image.data(), fixed.bytes, formats::cel::kHeaderSize);
 
   base::FileReplacement replacement;
   if (!replacement.begin(filename) || !replacement.write_all(image.data(), image.size()) ||
