@@ -56,10 +56,6 @@ constexpr const char* kUsage =
     "Outputs appear whole or not at all. Exit status: 0 success, 1 failure\n"
     "(nothing written), 2 bad command line.\n";
 
-const std::string kCelSize = "a CEL file holds at most 65535 x 65535 pixels";
-const std::string kCelColours = "a CEL palette holds at most 256";
-const std::string kSwatchSize = "a palette swatch is at most 4096 x 4096 pixels";
-
 struct Invocation {
   std::vector<std::string> args;  // the command's operands
   std::optional<std::string> palette;
@@ -84,10 +80,7 @@ const Command kCommands[] = {
     {"cel-to-png", "IN.cel OUT.png", false,
      [](const Invocation& in) { write_png(in.args[1], read_cel(in.args[0])); }},
     {"png-to-cel", "IN.png OUT.cel", false,
-     [](const Invocation& in) {
-       const PngImage png = read_png(in.args[0], kCelSide, kCelSide, kCelSize);
-       write_cel(in.args[1], picture_from_png(png, in.args[0], kCelColours));
-     }},
+     [](const Invocation& in) { write_cel(in.args[1], read_png_picture(in.args[0])); }},
     {"pcx-to-png", "IN.pcx OUT.png", false,
      [](const Invocation& in) {
        const PcxPicture pcx = read_pcx(in.args[0]);
@@ -99,11 +92,7 @@ const Command kCommands[] = {
     {"pal-to-png", "IN.pal OUT.png", false,
      [](const Invocation& in) { write_png(in.args[1], swatch(read_pal(in.args[0]))); }},
     {"png-to-pal", "IN.png OUT.pal", false,
-     [](const Invocation& in) {
-       const unsigned side = kSwatchCells * kSwatchMaxCell;
-       const PngImage png = read_png(in.args[0], side, side, kSwatchSize);
-       write_pal(in.args[1], palette_from_swatch(png, in.args[0]));
-     }},
+     [](const Invocation& in) { write_pal(in.args[1], read_swatch(in.args[0])); }},
     {"rsd-to-cels", "IN.rsd DIR", true,
      [](const Invocation& in) {
        rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kCel, sprite_palette(in));
@@ -131,6 +120,12 @@ int bad_command_line(std::FILE* err, const std::string& why) {
 }  // namespace
 
 int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  std::optional<Failure> failure;
+  return run_celconv_reporting(args, out, err, failure);
+}
+
+int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std::FILE* err,
+                          std::optional<Failure>& failure) {
   // A missing argument reads as an empty one, as it would for the program.
   auto arg = [&](std::size_t i) -> std::string { return args[i] ? args[i] : ""; };
   const std::size_t argc = args.size();
@@ -180,9 +175,11 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
   } catch (const Failure& f) {
     std::fflush(out);
     std::fprintf(err, "celconv: %s\n", f.what());
+    failure.emplace(f);
     return kFailed;
   } catch (const std::exception& e) {
     std::fprintf(err, "celconv: %s\n", e.what());
+    failure.emplace(e.what());
     return kFailed;
   }
   if (std::fflush(out) != 0) {

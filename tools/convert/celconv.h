@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <span>
+
+#include "tools/convert/picture.h"
 
 namespace celconv {
 
@@ -21,5 +24,11 @@ extern const char* const kVersion;
 // (help, version, info's fields) goes to `out`, its messages to `err`, byte
 // for byte as the program prints them. Returns the exit status.
 int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+
+// The same run, and when a conversion fails (status 1) `failure` also
+// receives the Failure, so that a front end can tell the file system's
+// failures from a file that is not what it should be.
+int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std::FILE* err,
+                          std::optional<Failure>& failure);
 
 }  // namespace celconv

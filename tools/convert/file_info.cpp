@@ -100,22 +100,34 @@ void print_pal(const std::string& name, Bytes b, std::FILE* out) {
 
 }  // namespace
 
+FileKind kind_of(Bytes b) {
+  if (rsd::has_signature(b)) return FileKind::kRsd;
+  if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) return FileKind::kCel;
+  // Before PCX: a palette may well begin with the byte 0A, but a PCX picture
+  // is longer than a palette alone.
+  if (b.size() == formats::palette::kFileSize) return FileKind::kPal;
+  if (!b.empty() && b[0] == pcx::kManufacturer) return FileKind::kPcx;
+  return FileKind::kUnknown;
+}
+
 void print_info(const std::string& name, std::FILE* out) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
-  const Bytes b = bytes;
-  if (rsd::has_signature(b)) {
-    print_rsd(name, b, out);
-  } else if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) {
-    print_cel(name, b, out);
-  } else if (b.size() == formats::palette::kFileSize) {
-    // Before PCX: a palette may well begin with the byte 0A, but a PCX
-    // picture is longer than a palette alone.
-    print_pal(name, b, out);
-  } else if (!b.empty() && b[0] == pcx::kManufacturer) {
-    print_pcx(name, b, out);
-  } else {
-    fail(name, "not a CEL, PCX, RSD or PAL file");
+  print_info(name, read_whole_file(name), out);
+}
+
+void print_info(const std::string& name, Bytes b, std::FILE* out) {
+  switch (kind_of(b)) {
+    case FileKind::kRsd:
+      return print_rsd(name, b, out);
+    case FileKind::kCel:
+      return print_cel(name, b, out);
+    case FileKind::kPal:
+      return print_pal(name, b, out);
+    case FileKind::kPcx:
+      return print_pcx(name, b, out);
+    case FileKind::kUnknown:
+      break;
   }
+  fail(name, "not a CEL, PCX, RSD or PAL file");
 }
 
 }  // namespace celconv

@@ -2,7 +2,9 @@
 // "field: value" line each, the format told from the file's content.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace celconv {
@@ -10,5 +12,12 @@ namespace celconv {
 // Prints what `name` holds on `out`. When the file is not one the converter
 // would read, a Failure saying why follows whatever could be printed.
 void print_info(const std::string& name, std::FILE* out);
+// The same for bytes already read from `name`.
+void print_info(const std::string& name, std::span<const std::uint8_t> bytes, std::FILE* out);
+
+// Which of the kit's files the bytes are, told from their content as info
+// tells it.
+enum class FileKind { kCel, kPcx, kRsd, kPal, kUnknown };
+FileKind kind_of(std::span<const std::uint8_t> bytes);
 
 }  // namespace celconv

@@ -41,11 +41,17 @@ const char* palette_origin(formats::pcx::PaletteSource source) {
              : "the last 768 bytes, with no marker 0x0C before them: they may be picture data";
 }
 
-PcxPicture decode_pcx(const std::string& name, Bytes bytes) {
+PcxPicture decode_pcx(const std::string& name, Bytes bytes, std::string* warning) {
   PcxPicture pcx = value_or_fail(name, formats::pcx::decode(bytes));
   if (pcx.palette_source != formats::pcx::PaletteSource::kAfterMarker) {
-    warn(name, std::string("no palette marker (0x0C) 769 bytes from the end; the palette is ") +
-                   palette_origin(pcx.palette_source));
+    const std::string what =
+        std::string("no palette marker (0x0C) 769 bytes from the end; the palette is ") +
+        palette_origin(pcx.palette_source);
+    if (warning) {
+      *warning = name + ": " + what;
+    } else {
+      warn(name, what);
+    }
   }
   return pcx;
 }
@@ -73,7 +79,10 @@ void write_pal(const std::string& name, const Palette& palette) {
 // ------------------------------------------------------------------- RSD
 
 std::vector<rasterlib::SPRITE> read_rsd(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
+  return decode_rsd(name, read_whole_file(name));
+}
+
+std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
   const formats::rsd::Layout layout = value_or_fail(name, formats::rsd::parse(bytes));
   std::vector<rasterlib::SPRITE> sprites(layout.records.size());
   for (std::size_t i = 0; i < sprites.size(); ++i) {

@@ -36,9 +36,9 @@ void write_cel(const std::string& name, const Picture& picture);
 // A 320 x 200 PCX picture, its palette as the library reads it (each 8-bit
 // level divided by 4) and as the file holds it. A picture whose palette has
 // no marker in front is read all the same, with a warning that says where
-// its palette came from.
+// its palette came from: on standard error, or into `warning` when given.
 using PcxPicture = formats::pcx::Decoded;
-PcxPicture decode_pcx(const std::string& name, Bytes bytes);
+PcxPicture decode_pcx(const std::string& name, Bytes bytes, std::string* warning = nullptr);
 PcxPicture read_pcx(const std::string& name);
 // What the user is told of where a picture's palette came from.
 const char* palette_origin(formats::pcx::PaletteSource source);
@@ -48,6 +48,7 @@ Palette decode_pal(const std::string& name, Bytes bytes);
 Palette read_pal(const std::string& name);
 void write_pal(const std::string& name, const Palette& palette);
 
+std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes);
 std::vector<rasterlib::SPRITE> read_rsd(const std::string& name);
 // At most 32,767 sprites, each at most kSpriteSide on a side.
 void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites);

@@ -11,7 +11,10 @@ namespace celconv {
 
 std::vector<std::uint8_t> read_whole_file(const std::string& name) {
   std::FILE* fp = std::fopen(name.c_str(), "rb");
-  if (fp == nullptr) fail(name, std::string("cannot be opened: ") + std::strerror(errno));
+  if (fp == nullptr) {
+    const int error = errno;
+    fail_file_system(name, std::string("cannot be opened: ") + std::strerror(error), error);
+  }
   std::vector<std::uint8_t> bytes;
   std::uint8_t block[64 * 1024];
   std::size_t got;
@@ -20,7 +23,8 @@ std::vector<std::uint8_t> read_whole_file(const std::string& name) {
   }
   const int error = std::ferror(fp) ? errno : 0;
   std::fclose(fp);
-  if (error != 0) fail(name, std::string("cannot be read: ") + std::strerror(error));
+  if (error != 0)
+    fail_file_system(name, std::string("cannot be read: ") + std::strerror(error), error);
   return bytes;
 }
 
@@ -34,13 +38,17 @@ std::string why_not_writable(const std::string& name) {
 }
 
 void begin_output(base::FileReplacement& out, const std::string& name) {
-  if (!out.begin_or_create(name.c_str())) fail(name, why_not_writable(name));
+  if (!out.begin_or_create(name.c_str())) {
+    const int error = errno;
+    fail_file_system(name, why_not_writable(name), error);
+  }
 }
 
 void write_or_fail(base::FileReplacement& out, const std::string& name, const void* data,
                    std::size_t size) {
   if (!out.write_all(data, size)) {
-    fail(name, std::string("could not be written: ") + std::strerror(errno));
+    const int error = errno;
+    fail_file_system(name, std::string("could not be written: ") + std::strerror(error), error);
   }
 }
 

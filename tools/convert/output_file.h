@@ -4,6 +4,7 @@
 // creates nothing.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ void write_output(const std::string& name, Write&& write) {
   base::FileReplacement out;
   begin_output(out, name);
   write(out);
-  if (!out.commit()) fail(name, "could not be written");
+  if (!out.commit()) fail_file_system(name, "could not be written", errno);
 }
 
 // Appends bytes to the temporary, or throws.

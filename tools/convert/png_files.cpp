@@ -21,7 +21,8 @@ void write_indexed_png(base::FileReplacement& out, const std::string& name, unsi
       name, formats::png::encode_indexed(width, height, {pixels, std::size_t{width} * height},
                                          {palette8, base::kPaletteBytes}));
   if (!out.write_all(bytes.data(), bytes.size())) {
-    fail(name, std::string("could not be written: ") + std::strerror(errno));
+    const int error = errno;
+    fail_file_system(name, std::string("could not be written: ") + std::strerror(error), error);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/cel.h"
 #include "tools/convert/colour_levels.h"
 #include "tools/convert/output_file.h"
 
@@ -170,6 +171,34 @@ Palette palette_from_swatch(const PngImage& png, const std::string& name) {
     put_levels(&palette[3 * k], c);
   }
   return palette;
+}
+
+namespace {
+
+const std::string kCelSize = "a CEL file holds at most 65535 x 65535 pixels";
+const std::string kCelColours = "a CEL palette holds at most 256";
+const std::string kSwatchSize = "a palette swatch is at most 4096 x 4096 pixels";
+
+}  // namespace
+
+Picture decode_png_picture(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const unsigned side = formats::cel::kLargestSide;
+  const PngImage png = value_or_fail(name, formats::png::decode(bytes, side, side, kCelSize));
+  return picture_from_png(png, name, kCelColours);
+}
+
+Picture read_png_picture(const std::string& name) {
+  return decode_png_picture(name, read_whole_file(name));
+}
+
+Palette decode_swatch(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const unsigned side = kSwatchCells * kSwatchMaxCell;
+  const PngImage png = value_or_fail(name, formats::png::decode(bytes, side, side, kSwatchSize));
+  return palette_from_swatch(png, name);
+}
+
+Palette read_swatch(const std::string& name) {
+  return decode_swatch(name, read_whole_file(name));
 }
 
 }  // namespace celconv

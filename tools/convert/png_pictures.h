@@ -3,6 +3,8 @@
 // that have none, and the palette swatch.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ namespace celconv {
 // green, then blue, each brought to the nearest 6-bit level; `limit` says
 // what may hold no more than 256 colours when it has more.
 Picture picture_from_png(const PngImage& png, const std::string& name, const std::string& limit);
+
+// A PNG as png-to-cel takes it: any picture of at most 65535 x 65535 pixels
+// (what a CEL file holds), made a Picture by picture_from_png. `name` is
+// where the bytes came from, for the messages.
+Picture decode_png_picture(const std::string& name, std::span<const std::uint8_t> bytes);
+Picture read_png_picture(const std::string& name);
 
 // The pixels of `png` as indices into `palette`: an indexed PNG's own
 // indices, or each colour brought to 6-bit levels and found in `palette`.
@@ -38,5 +46,8 @@ Picture swatch(const Palette& palette);
 // Reads a swatch back: a square of 16 x 16 cells of one colour each, the
 // cells 1 to kSwatchMaxCell pixels on a side.
 Palette palette_from_swatch(const PngImage& png, const std::string& name);
+// A swatch PNG read as png-to-pal reads it: at most 4096 x 4096 pixels.
+Palette decode_swatch(const std::string& name, std::span<const std::uint8_t> bytes);
+Palette read_swatch(const std::string& name);
 
 }  // namespace celconv

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +57,7 @@ std::map<std::string, unsigned long> numbered_files(const std::string& folder) {
     const std::string filename = it->path().filename().string();
     if (auto number = sprite_number(filename)) files[filename] = *number;
   }
-  if (ec) fail(folder, "cannot be read: " + ec.message());
+  if (ec) fail_file_system(folder, "cannot be read: " + ec.message(), ec.value());
   return files;
 }
 
@@ -117,16 +118,20 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
   const fs::file_status status = fs::status(folder, ec);
   bool created = false;
   if (fs::exists(status)) {
-    if (!fs::is_directory(status)) fail(folder, "is not a folder");
+    if (!fs::is_directory(status)) fail_file_system(folder, "is not a folder", ENOTDIR);
     for (const auto& [filename, number] : numbered_files(folder)) {
       if (!names.count(filename)) {
-        fail(folder, "already holds " + filename + ", which is not one of the " +
-                         std::to_string(sprites.size()) +
-                         " sprites of this set; empty the folder or choose another");
+        fail_file_system(folder,
+                         "already holds " + filename + ", which is not one of the " +
+                             std::to_string(sprites.size()) +
+                             " sprites of this set; empty the folder or choose another",
+                         EEXIST);
       }
     }
   } else {
-    if (!fs::create_directory(folder, ec)) fail(folder, "cannot be created: " + ec.message());
+    if (!fs::create_directory(folder, ec)) {
+      fail_file_system(folder, "cannot be created: " + ec.message(), ec.value());
+    }
     created = true;
   }
 
@@ -154,7 +159,9 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
 
 void folder_to_rsd(const std::string& folder, const std::string& rsd, const Palette& palette) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) fail(folder, "is not a folder");
+  if (!fs::is_directory(folder, ec)) {
+    fail_file_system(folder, "is not a folder", ec ? ec.value() : ENOTDIR);
+  }
   std::map<unsigned long, std::string> by_number;
   for (const auto& [filename, number] : numbered_files(folder)) {
     auto [it, added] = by_number.emplace(number, filename);
