@@ -174,12 +174,18 @@ bool encode_rows(unsigned width, unsigned height, const std::uint8_t* pixels,
   return true;
 }
 
+// The signature's bytes, before the first chunk.
+constexpr std::size_t kSignature = 8;
+
 }  // namespace
+
+bool has_signature(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= kSignature && png_sig_cmp(bytes.data(), 0, kSignature) == 0;
+}
 
 Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, unsigned max_height,
                      std::string_view limit) {
-  constexpr std::size_t kSignature = 8;
-  if (bytes.size() < kSignature || png_sig_cmp(bytes.data(), 0, kSignature) != 0) {
+  if (!has_signature(bytes)) {
     return Error{"not a PNG file"};
   }
   Source source{bytes.data() + kSignature, bytes.size() - kSignature};

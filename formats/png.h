@@ -29,6 +29,9 @@ struct Image {
   std::vector<std::uint8_t> palette;  // indexed only: the PLTE's triples, 8-bit
 };
 
+// True when `bytes` begin with the PNG signature.
+bool has_signature(std::span<const std::uint8_t> bytes);
+
 // Fails for what is not a PNG ("not a PNG file"), a damaged one ("damaged
 // PNG: ..."), one whose header claims more pixel data than the bytes can
 // hold, and a picture wider than max_width or taller than max_height: "a

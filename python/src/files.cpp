@@ -22,35 +22,6 @@ using Path = std::filesystem::path;
 namespace rasterkit_py {
 namespace {
 
-// The sprites of a Python list, moved into one array as the library's set
-// routines take them, and back again afterwards whatever happened.
-class SpriteArray {
- public:
-  explicit SpriteArray(const py::list& list) : list_(list) {
-    for (py::handle item : list_) {
-      Sprite& s = item.cast<Sprite&>();
-      s.require_unviewed("load into");
-      sprites_.push_back(std::move(s.s));
-    }
-  }
-  ~SpriteArray() {
-    for (std::size_t i = 0; i < sprites_.size(); ++i) {
-      list_[i].cast<Sprite&>().s = std::move(sprites_[i]);
-    }
-  }
-  SpriteArray(const SpriteArray&) = delete;
-  SpriteArray& operator=(const SpriteArray&) = delete;
-
-  rasterlib::SPRITE* data() { return sprites_.data(); }
-  std::int16_t size() const {
-    return static_cast<std::int16_t>(sprites_.size() < 32767 ? sprites_.size() : 32767);
-  }
-
- private:
-  py::list list_;
-  std::vector<rasterlib::SPRITE> sprites_;
-};
-
 std::int16_t save_set(const py::list& sprites, std::int16_t count, const Path& name) {
   if (count > static_cast<py::ssize_t>(sprites.size())) {
     throw py::value_error("count is " + std::to_string(count) + " but the list holds " +

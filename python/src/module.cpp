@@ -4,6 +4,7 @@
 #include "python/src/dac.h"
 #include "python/src/files.h"
 #include "python/src/frames.h"
+#include "python/src/kit_files.h"
 #include "python/src/pictures.h"
 #include "python/src/sprites.h"
 #include "python/src/tools.h"
@@ -16,5 +17,6 @@ PYBIND11_MODULE(_rasterkit, m) {
   rasterkit_py::bind_sprites(m);
   rasterkit_py::bind_dac(m);
   rasterkit_py::bind_files(m);
+  rasterkit_py::bind_kit_files(m);
   rasterkit_py::bind_tools(m);
 }

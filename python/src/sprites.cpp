@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "python/src/borrowed_bytes.h"
@@ -21,6 +22,29 @@ void Sprite::require_unviewed(const char* what) const {
         (std::string("cannot ") + what + " a sprite while its pixels are viewed").c_str());
     throw py::error_already_set();
   }
+}
+
+SpriteArray::SpriteArray(const py::list& list) : list_(list) {
+  std::set<PyObject*> seen;
+  for (py::handle item : list_) {
+    // Each would be moved out twice and back twice, the second time empty.
+    if (!seen.insert(item.ptr()).second) throw py::value_error("a sprite is in the list twice");
+  }
+  for (py::handle item : list_) {
+    Sprite& s = item.cast<Sprite&>();
+    s.require_unviewed("hand over");
+    sprites_.push_back(std::move(s.s));
+  }
+}
+
+SpriteArray::~SpriteArray() {
+  for (std::size_t i = 0; i < sprites_.size(); ++i) {
+    list_[i].cast<Sprite&>().s = std::move(sprites_[i]);
+  }
+}
+
+std::int16_t SpriteArray::size() const {
+  return static_cast<std::int16_t>(sprites_.size() < 32767 ? sprites_.size() : 32767);
 }
 
 namespace {

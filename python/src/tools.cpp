@@ -16,6 +16,7 @@
 #include "pc/colour.h"
 #include "python/src/errors.h"
 #include "python/src/pictures.h"
+#include "python/src/sources.h"
 #include "rasterlib/rasterlib.h"
 #include "tools/convert/picture.h"
 #include "tools/convert/png_files.h"
@@ -92,10 +93,6 @@ class CapturedOutput {
   throw py::value_error(line);
 }
 
-bool is_path(py::handle target) {
-  return py::isinstance<py::str>(target) || py::hasattr(target, "__fspath__");
-}
-
 Picture copy_of(const Picture& p) {
   Picture copy(p.width(), p.height());
   if (p.pixel_count() > 0) std::memcpy(copy.pixels(), p.pixels(), p.pixel_count());
@@ -118,7 +115,7 @@ Picture tilt_picture(const Picture& tile) {
 // shear on a picture.
 py::object run_tilt_tool(std::size_t n, py::object target) {
   if (is_path(target)) {
-    const std::string name = target.cast<std::filesystem::path>().string();
+    const std::string name = path_string(target);
     const char* args[] = {name.c_str()};
     CapturedOutput out;
     if (tilt::run_tilt(n, args, out.stream()) != 0) raise_tool_failure(out.text(), target);
@@ -145,7 +142,7 @@ struct TextModeAtEnd {
 // display for a picture, which comes back with the DAC's grey palette.
 py::object run_greyout(py::object target) {
   if (is_path(target)) {
-    const std::string name = target.cast<std::filesystem::path>().string();
+    const std::string name = path_string(target);
     if (const char* failure = greyout::grey_cel(name.c_str())) raise_tool_failure(failure, target);
     return py::none();
   }
