@@ -11,7 +11,7 @@ void raise_os_error(const std::string& message, int error_number, py::handle fil
   // Python shows a filename only beside an errno; without one it would make
   // the message "[Errno None] None: 'name'".
   if (error_number != 0 && filename) error.attr("filename") = filename;
-  PyErr_SetObject(PyExc_OSError, error.ptr());
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
   throw py::error_already_set();
 }
 
