@@ -74,25 +74,29 @@ Picture read_pcx(py::object source) {
 
 Picture read_png(py::object source) {
   const Source in(source);
-  return picture_from(converting([&] { return celconv::decode_png_picture(in.name(), in.bytes()); }));
+  return picture_from(
+      converting([&] { return celconv::decode_png_picture(in.name(), in.bytes()); }));
 }
 
 py::object read_any(py::object source) {
   const Source in(source);
   switch (celconv::kind_of(in.bytes())) {
     case celconv::FileKind::kCel:
-      return py::cast(picture_from(converting([&] { return celconv::decode_cel(in.name(), in.bytes()); })));
+      return py::cast(
+          picture_from(converting([&] { return celconv::decode_cel(in.name(), in.bytes()); })));
     case celconv::FileKind::kPcx:
       return py::cast(read_pcx(source));
     case celconv::FileKind::kRsd:
       return sprite_list(converting([&] { return celconv::decode_rsd(in.name(), in.bytes()); }));
     case celconv::FileKind::kPal:
-      return py::cast(Palette(converting([&] { return celconv::decode_pal(in.name(), in.bytes()); }).data()));
+      return py::cast(
+          Palette(converting([&] { return celconv::decode_pal(in.name(), in.bytes()); }).data()));
     case celconv::FileKind::kUnknown:
       break;
   }
   if (formats::png::has_signature(in.bytes())) {
-    return py::cast(picture_from(converting([&] { return celconv::decode_png_picture(in.name(), in.bytes()); })));
+    return py::cast(picture_from(
+        converting([&] { return celconv::decode_png_picture(in.name(), in.bytes()); })));
   }
   throw py::value_error(in.name() + ": not a CEL, PCX, RSD, PAL or PNG file");
 }
@@ -144,8 +148,7 @@ std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
 
 void bind_kit_files(py::module_& m) {
   m.def(
-      "read",
-      [](py::object source) { return read_any(source); }, "source"_a,
+      "read", [](py::object source) { return read_any(source); }, "source"_a,
       "Reads any file the converter knows, its kind told from its content as celconv info tells "
       "it: a CEL, PCX or PNG picture gives a Picture, a PAL file a Palette, an RSD set a list of "
       "SPRITE. source is a path or the file's bytes. OSError when the file cannot be read, "
@@ -170,7 +173,8 @@ void bind_kit_files(py::module_& m) {
       "read_pal",
       [](py::object source) {
         const Source in(source);
-        return Palette(converting([&] { return celconv::decode_pal(in.name(), in.bytes()); }).data());
+        return Palette(
+            converting([&] { return celconv::decode_pal(in.name(), in.bytes()); }).data());
       },
       "source"_a, "A PAL file: exactly 768 bytes of 6-bit levels.");
   m.def(
@@ -184,7 +188,8 @@ void bind_kit_files(py::module_& m) {
       "read_swatch",
       [](py::object source) {
         const Source in(source);
-        return Palette(converting([&] { return celconv::decode_swatch(in.name(), in.bytes()); }).data());
+        return Palette(
+            converting([&] { return celconv::decode_swatch(in.name(), in.bytes()); }).data());
       },
       "source"_a,
       "The palette of a swatch PNG, as png-to-pal reads it: a square of 16 x 16 cells of one "

@@ -2,30 +2,28 @@
 #include "python/src/tools.h"
 
 #include <pybind11/pybind11.h>
-
-#include <cstring>
-#include <string>
-
 #include <pybind11/stl/filesystem.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "pc/colour.h"
-#include "python/src/errors.h"
-#include "python/src/pictures.h"
-#include "python/src/sources.h"
-#include "rasterlib/rasterlib.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/png.h"
+#include "pc/colour.h"
 #include "pc/video_bios.h"
+#include "python/src/errors.h"
 #include "python/src/kit_files.h"
+#include "python/src/pictures.h"
+#include "python/src/sources.h"
+#include "rasterlib/rasterlib.h"
 #include "tools/convert/celconv.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"

@@ -71,7 +71,6 @@ void fill(std::uint8_t* bytes, std::size_t n, int seed, int modulus) {
     bytes[i] = static_cast<std::uint8_t>((i * 31 + seed) % modulus);
 }
 
-
 // One line of the script: its numbers, and the one word it may carry
 // besides (its target, what fill fills) and its path.
 struct Call {
