@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/machine.h"
 #include "python/src/borrowed_bytes.h"
+#include "python/src/errors.h"
 #include "python/src/pictures.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
@@ -81,11 +81,8 @@ void bind_dac(py::module_& m) {
           const std::filesystem::path name = path.cast<std::filesystem::path>();
           errno = 0;
           if (!pc::save_screenshot(name.c_str())) {
-            if (errno != 0) {
-              PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
-              throw py::error_already_set();
-            }
-            throw std::system_error(std::error_code(), name.string() + ": could not be written");
+            const int error = errno;
+            raise_os_error(name.string() + ": the screenshot could not be written", error, path);
           }
           return py::none();
         }

@@ -120,8 +120,10 @@ loads. Sprites are not copied by assignment; copy() makes a new block.)doc")
            "width"_a, "height"_a, "pixels"_a = py::none())
       .def_property_readonly(
           "WxH", [](const Sprite& s) { return s.s.WxH; }, "The size word: width << 8 | height.")
-      .def_property_readonly("width", [](const Sprite& s) { return s.s.get_width(); })
-      .def_property_readonly("height", [](const Sprite& s) { return s.s.get_height(); })
+      .def_property_readonly(
+          "width", [](const Sprite& s) { return s.s.get_width(); }, "Pixels per row.")
+      .def_property_readonly(
+          "height", [](const Sprite& s) { return s.s.get_height(); }, "Number of rows.")
       .def_property_readonly(
           "has_block", [](const Sprite& s) { return s.s.spr != nullptr; },
           "True when the sprite holds a pixel block (spr is not null).")
@@ -132,8 +134,19 @@ loads. Sprites are not copied by assignment; copy() makes a new block.)doc")
             return py::memoryview(py::cast(std::make_unique<SpritePixels>(self)));
           },
           "The block as a writable height x width memoryview, no copy; None without a block.")
-      .def("get_width", [](const Sprite& s) { return s.s.get_width(); })
-      .def("get_height", [](const Sprite& s) { return s.s.get_height(); })
+      .def_property_readonly(
+          "spr",
+          [](py::object self) -> py::object {
+            if (self.cast<const Sprite&>().s.spr == nullptr) return py::none();
+            return py::memoryview(py::cast(std::make_unique<SpritePixels>(self)));
+          },
+          "The C++ member's name for pixels: the block, or None (a null spr).")
+      .def(
+          "get_width", [](const Sprite& s) { return s.s.get_width(); },
+          "The width: the high byte of WxH.")
+      .def(
+          "get_height", [](const Sprite& s) { return s.s.get_height(); },
+          "The height: the low byte of WxH.")
       .def(
           "allocate",
           [](Sprite& s, std::uint8_t width, std::uint8_t height) {

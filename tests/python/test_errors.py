@@ -60,3 +60,8 @@ def test_far_heap_refusal_is_a_memory_error_or_a_zero():
         assert (sprite.WxH, sprite.has_block) == (0x0A0A, False)
     finally:
         rk.far_heap.remove_limit()
+
+
+def test_a_screenshot_that_cannot_be_written_is_an_os_error(tmp_path):
+    with pytest.raises(OSError, match="the screenshot could not be written"):
+        rk.screenshot(tmp_path / "no" / "shot.png")
