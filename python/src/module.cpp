@@ -1,6 +1,7 @@
 // rasterkit._rasterkit: the compiled half of the Python module rasterkit.
 #include <pybind11/pybind11.h>
 
+#include "python/src/converter.h"
 #include "python/src/dac.h"
 #include "python/src/files.h"
 #include "python/src/frames.h"
@@ -19,4 +20,5 @@ PYBIND11_MODULE(_rasterkit, m) {
   rasterkit_py::bind_files(m);
   rasterkit_py::bind_kit_files(m);
   rasterkit_py::bind_tools(m);
+  rasterkit_py::bind_converter(m);
 }
