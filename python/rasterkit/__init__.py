@@ -92,3 +92,54 @@ Picture.to_sprite = _picture_to_sprite  # noqa: F405
 Picture.from_sprite = staticmethod(_picture_from_sprite)  # noqa: F405
 Picture.to_pil = _picture_to_pil  # noqa: F405
 Picture.from_pil = staticmethod(_picture_from_pil)  # noqa: F405
+
+
+# Every command of the converter as a function of its name (cel-to-png is
+# cel_to_png). Those made in C++ also take bytes and give bytes; any command
+# runs on files with the options of its command line as keywords.
+_NATIVE_KEYWORDS = {"rsd_to_cels": {"palette"}, "rsd_to_pngs": {"palette"},
+                    "dir_to_rsd": {"palette"}}
+
+
+def _option_words(options):
+    """Keyword options as command-line words: True gives the bare --flag,
+    False and None leave it out, anything else --flag value."""
+    import os
+
+    words = []
+    for key, value in options.items():
+        flag = "--" + key.replace("_", "-")
+        if value is True:
+            words.append(flag)
+        elif value is not False and value is not None:
+            words += [flag, os.fspath(value) if isinstance(value, os.PathLike) else str(value)]
+    return words
+
+
+def _command_function(command, operands, native):
+    name = command.replace("-", "_")
+    count = len(operands.split())
+    native_keywords = _NATIVE_KEYWORDS.get(name, set())
+
+    def run(*args, **options):
+        if native is not None and set(options) <= native_keywords:
+            return native(*args, **options)
+        if len(args) != count:
+            raise TypeError(f"{name}() takes {count} operands, {operands}, not {len(args)}")
+        printed = celconv(command, *_option_words(options), "--", *args)  # noqa: F405
+        return printed if command == "info" else None
+
+    run.__name__ = run.__qualname__ = name
+    run.__doc__ = ((native.__doc__ if native is not None else
+                    f"{name}({', '.join(operands.lower().split())}, **options)\n\n"
+                    f"celconv {command} {operands}, run on those files as the converter runs it.")
+                   + "\n\nThe command's options are keywords: nearest=True is --nearest, "
+                     "grid='16x16' is --grid 16x16; with options other than its own keywords "
+                     "the command runs on files, through the converter's own run.")
+    return run
+
+
+for _command, _operands in _rasterkit._converter_commands():
+    _name = _command.replace("-", "_")
+    globals()[_name] = _command_function(_command, _operands, globals().get(_name))
+del _command, _operands, _name

@@ -161,6 +161,39 @@ std::string info(py::object source) {
 }  // namespace
 
 void bind_converter(py::module_& m) {
+  m.def(
+      "celconv",
+      [](py::args args) {
+        std::vector<std::string> words;
+        for (py::handle a : args)
+          words.push_back(is_path(a) ? path_string(a) : py::str(a).cast<std::string>());
+        std::vector<const char*> argv;
+        for (const std::string& w : words) argv.push_back(w.c_str());
+        CapturedOutput out;
+        CapturedOutput err;
+        std::optional<celconv::Failure> failure;
+        const int status =
+            celconv::run_celconv_reporting(argv, out.stream(), err.stream(), failure);
+        if (status == celconv::kFailed && failure) raise_failure(*failure);
+        if (status != celconv::kSucceeded) throw py::value_error(err.text());
+        const std::string printed = out.text();
+        return printed.empty() ? printed : printed + "\n";
+      },
+      "The converter's whole run on a command line, as celconv ARGS... runs it: "
+      "celconv('sheet-to-rsd', 'sheet.png', 'out.rsd', '--grid', '16x16'). Returns what it "
+      "prints on standard output (info's fields, --help); its failure is the exception, OSError "
+      "for the file system, ValueError for a bad file or command line, with its message.");
+  m.def(
+      "_converter_commands",
+      [] {
+        py::list commands;
+        for (const celconv::CommandSummary& c : celconv::command_summaries()) {
+          commands.append(py::make_tuple(c.name, c.operands));
+        }
+        return commands;
+      },
+      "The converter's commands and their operands, as its help lists them.");
+
   for (const FileCommand& c : kFileCommands) {
     m.def(
         c.function,

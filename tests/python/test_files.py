@@ -177,3 +177,25 @@ def test_file_system_failures_are_os_errors_with_the_converters_message(inputs, 
 def test_sources_must_be_paths_or_bytes():
     with pytest.raises(TypeError, match="source must be a path .str or os.PathLike. or the file's bytes, not int"):
         rk.read_cel(7)
+
+
+def test_every_command_of_the_converter_is_a_function():
+    for command, operands in rk._rasterkit._converter_commands():
+        function = getattr(rk, command.replace("-", "_"))
+        assert callable(function) and "keywords" in function.__doc__, command
+
+
+def test_the_converters_run_and_options_reach_it(inputs, tmp_path):
+    status, printed, _ = celconv("--help")
+    assert rk.celconv("--help") == printed and status == 0
+    assert rk.celconv("info", inputs / "a.cel") == rk.info(inputs / "a.cel")
+    status, _, message = celconv("cel-to-png", "--bogus", inputs / "a.cel", tmp_path / "x.png")
+    with pytest.raises(ValueError) as refused:
+        rk.cel_to_png(inputs / "a.cel", tmp_path / "x.png", bogus=True)
+    assert status == 2 and str(refused.value) == "celconv: " + message
+    rk.rsd_to_cels(inputs / "a.rsd", tmp_path / "mine", palette=inputs / "a.pal")
+    celconv("rsd-to-cels", inputs / "a.rsd", tmp_path / "native", "--palette", inputs / "a.pal")
+    assert (tmp_path / "mine" / "002.cel").read_bytes() == \
+        (tmp_path / "native" / "002.cel").read_bytes()
+    with pytest.raises(TypeError, match="takes 2 operands"):
+        rk.cel_to_png(inputs / "a.cel", tmp_path / "x.png", tmp_path / "y.png", bogus=True)

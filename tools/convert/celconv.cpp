@@ -119,6 +119,12 @@ int bad_command_line(std::FILE* err, const std::string& why) {
 
 }  // namespace
 
+std::vector<CommandSummary> command_summaries() {
+  std::vector<CommandSummary> summaries;
+  for (const Command& c : kCommands) summaries.push_back({c.name, c.operands});
+  return summaries;
+}
+
 int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   std::optional<Failure> failure;
   return run_celconv_reporting(args, out, err, failure);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "tools/convert/picture.h"
 
@@ -18,6 +20,14 @@ inline constexpr int kBadCommandLine = 2;  // nothing was tried
 
 // The version the program reports (--version).
 extern const char* const kVersion;
+
+// The commands the converter knows, in the order its help lists them, each
+// with its operands as the help shows them ("IN.cel OUT.png").
+struct CommandSummary {
+  std::string name;
+  std::string operands;
+};
+std::vector<CommandSummary> command_summaries();
 
 // One run of celconv on the command line `args`, the program's name left out
 // (argv + 1 up to argv + argc). What the program prints on standard output
