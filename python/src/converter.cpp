@@ -17,6 +17,7 @@
 #include "pc/colour.h"
 #include "pc/video_bios.h"
 #include "python/src/captured_output.h"
+#include "python/src/kit_files.h"
 #include "python/src/pictures.h"
 #include "python/src/sources.h"
 #include "tools/convert/celconv.h"
@@ -46,8 +47,7 @@ void run_command(const std::string& command, const std::vector<std::string>& ope
 }
 
 using Bytes = std::vector<std::uint8_t>;
-using Convert = Bytes (*)(const std::string& in, std::span<const std::uint8_t> bytes,
-                          const std::string& out);
+using Convert = Bytes (*)(const Source& in, const std::string& out);
 
 Bytes cel_file(const std::string& out, const celconv::Picture& picture) {
   return celconv::value_or_fail(out, formats::cel::encode(picture));
@@ -74,37 +74,29 @@ struct FileCommand {
 
 const FileCommand kFileCommands[] = {
     {"cel_to_png", "cel-to-png",
-     [](const std::string& in, std::span<const std::uint8_t> b, const std::string& out) {
-       return png_file(out, celconv::decode_cel(in, b));
-     },
+     [](const Source& in, const std::string& out) { return png_file(out, cel_from(in)); },
      "A CEL picture as an 8-bit indexed PNG (celconv cel-to-png)."},
     {"png_to_cel", "png-to-cel",
-     [](const std::string& in, std::span<const std::uint8_t> b, const std::string& out) {
-       return cel_file(out, celconv::decode_png_picture(in, b));
-     },
+     [](const Source& in, const std::string& out) { return cel_file(out, png_picture_from(in)); },
      "A PNG as a CEL picture (celconv png-to-cel)."},
     {"pcx_to_png", "pcx-to-png",
-     [](const std::string& in, std::span<const std::uint8_t> b, const std::string& out) {
-       const celconv::PcxPicture pcx = celconv::decode_pcx(in, b);
+     [](const Source& in, const std::string& out) {
+       const celconv::PcxPicture pcx = pcx_from(in);
        return png_file(out, pcx.picture, pcx.levels8.data());
      },
      "A 320 x 200 PCX picture as an indexed PNG, its 8-bit palette kept exactly (celconv "
      "pcx-to-png)."},
     {"pcx_to_cel", "pcx-to-cel",
-     [](const std::string& in, std::span<const std::uint8_t> b, const std::string& out) {
-       return cel_file(out, celconv::decode_pcx(in, b).picture);
-     },
+     [](const Source& in, const std::string& out) { return cel_file(out, pcx_from(in).picture); },
      "A 320 x 200 PCX picture as a CEL, its palette as the library reads it (celconv "
      "pcx-to-cel)."},
     {"pal_to_png", "pal-to-png",
-     [](const std::string& in, std::span<const std::uint8_t> b, const std::string& out) {
-       return png_file(out, celconv::swatch(celconv::decode_pal(in, b)));
+     [](const Source& in, const std::string& out) {
+       return png_file(out, celconv::swatch(pal_from(in)));
      },
      "A palette file as a swatch PNG of 16 x 16 cells of 16 x 16 pixels (celconv pal-to-png)."},
     {"png_to_pal", "png-to-pal",
-     [](const std::string& in, std::span<const std::uint8_t> b, const std::string&) {
-       return formats::palette::encode(celconv::decode_swatch(in, b));
-     },
+     [](const Source& in, const std::string&) { return formats::palette::encode(swatch_from(in)); },
      "A swatch PNG of 16 x 16 one-colour cells as a palette file (celconv png-to-pal)."},
 };
 
@@ -115,7 +107,7 @@ py::object run_file_command(const FileCommand& c, py::object source, py::object 
   }
   const Source in(source);
   const std::string out = dest.is_none() ? "<bytes>" : path_string(dest);
-  const Bytes bytes = converting([&] { return c.convert(in.name(), in.bytes(), out); });
+  const Bytes bytes = converting([&] { return c.convert(in, out); });
   if (dest.is_none()) return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   converting([&] {
     celconv::write_output(out, [&](base::FileReplacement& file) {
@@ -211,7 +203,10 @@ void bind_converter(py::module_& m) {
         const std::string rsd = path_string(source);
         const std::string dir = path_string(folder);
         const celconv::Palette levels = set_palette(palette);
-        converting([&] { celconv::rsd_to_folder(rsd, dir, celconv::SpriteFiles::kCel, levels); });
+        converting([&] {
+          celconv::rsd_to_folder(rsd, dir, celconv::SpriteFiles::kCel, levels,
+                                 celconv::kDefaultMaxPixels);
+        });
       },
       "source"_a, "folder"_a, "palette"_a = py::none(),
       "celconv rsd-to-cels: each sprite of the RSD file as folder/000.cel, 001.cel, ... with the "
@@ -223,7 +218,10 @@ void bind_converter(py::module_& m) {
         const std::string rsd = path_string(source);
         const std::string dir = path_string(folder);
         const celconv::Palette levels = set_palette(palette);
-        converting([&] { celconv::rsd_to_folder(rsd, dir, celconv::SpriteFiles::kPng, levels); });
+        converting([&] {
+          celconv::rsd_to_folder(rsd, dir, celconv::SpriteFiles::kPng, levels,
+                                 celconv::kDefaultMaxPixels);
+        });
       },
       "source"_a, "folder"_a, "palette"_a = py::none(),
       "celconv rsd-to-pngs: rsd_to_cels with PNG files.");

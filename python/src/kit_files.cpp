@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/quote.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/png.h"
@@ -43,6 +44,38 @@ celconv::Picture picture_of(const Picture& picture) {
   return p;
 }
 
+celconv::Picture cel_from(const Source& in) {
+  return in.is_path() ? celconv::read_cel(in.name()) : celconv::decode_cel(in.name(), in.bytes());
+}
+
+celconv::PcxPicture pcx_from(const Source& in) {
+  std::string warning;
+  celconv::PcxPicture pcx = in.is_path() ? celconv::read_pcx(in.name(), &warning)
+                                         : celconv::decode_pcx(in.name(), in.bytes(), &warning);
+  if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+    throw py::error_already_set();
+  }
+  return pcx;
+}
+
+celconv::Picture png_picture_from(const Source& in) {
+  return in.is_path() ? celconv::read_png_picture(in.name())
+                      : celconv::decode_png_picture(in.name(), in.bytes());
+}
+
+celconv::Palette pal_from(const Source& in) {
+  return in.is_path() ? celconv::read_pal(in.name()) : celconv::decode_pal(in.name(), in.bytes());
+}
+
+celconv::Palette swatch_from(const Source& in) {
+  return in.is_path() ? celconv::read_swatch(in.name())
+                      : celconv::decode_swatch(in.name(), in.bytes());
+}
+
+std::vector<rasterlib::SPRITE> rsd_from(const Source& in) {
+  return in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
+}
+
 namespace {
 
 constexpr const char* kInMemory = "<bytes>";
@@ -61,44 +94,34 @@ py::list sprite_list(std::vector<rasterlib::SPRITE>&& sprites) {
   return list;
 }
 
-Picture read_pcx(py::object source) {
-  const Source in(source);
-  std::string warning;
-  celconv::PcxPicture pcx =
-      converting([&] { return celconv::decode_pcx(in.name(), in.bytes(), &warning); });
-  if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
-    throw py::error_already_set();
-  }
-  return picture_from(pcx.picture);
-}
-
-Picture read_png(py::object source) {
-  const Source in(source);
-  return picture_from(
-      converting([&] { return celconv::decode_png_picture(in.name(), in.bytes()); }));
-}
-
 py::object read_any(py::object source) {
   const Source in(source);
-  switch (celconv::kind_of(in.bytes())) {
+  celconv::FileKind kind = celconv::FileKind::kUnknown;
+  bool png = false;
+  converting([&] {
+    if (in.is_path()) {
+      const celconv::Input head = celconv::read_input(in.name(), celconv::kDefaultMaxPixels);
+      kind = celconv::kind_of(head.bytes);
+      png = formats::png::has_signature(head.bytes);
+    } else {
+      kind = celconv::kind_of(in.bytes());
+      png = formats::png::has_signature(in.bytes());
+    }
+  });
+  switch (kind) {
     case celconv::FileKind::kCel:
-      return py::cast(
-          picture_from(converting([&] { return celconv::decode_cel(in.name(), in.bytes()); })));
+      return py::cast(picture_from(converting([&] { return cel_from(in); })));
     case celconv::FileKind::kPcx:
-      return py::cast(read_pcx(source));
+      return py::cast(picture_from(converting([&] { return pcx_from(in); }).picture));
     case celconv::FileKind::kRsd:
-      return sprite_list(converting([&] { return celconv::decode_rsd(in.name(), in.bytes()); }));
+      return sprite_list(converting([&] { return rsd_from(in); }));
     case celconv::FileKind::kPal:
-      return py::cast(
-          Palette(converting([&] { return celconv::decode_pal(in.name(), in.bytes()); }).data()));
+      return py::cast(Palette(converting([&] { return pal_from(in); }).data()));
     case celconv::FileKind::kUnknown:
       break;
   }
-  if (formats::png::has_signature(in.bytes())) {
-    return py::cast(picture_from(
-        converting([&] { return celconv::decode_png_picture(in.name(), in.bytes()); })));
-  }
-  throw py::value_error(in.name() + ": not a CEL, PCX, RSD, PAL or PNG file");
+  if (png) return py::cast(picture_from(converting([&] { return png_picture_from(in); })));
+  throw py::value_error(base::quote(in.name()) + ": not a CEL, PCX, RSD, PAL or PNG file");
 }
 
 // Writes `bytes` to the path, as the converter writes its outputs.
@@ -157,39 +180,49 @@ void bind_kit_files(py::module_& m) {
       "read_cel",
       [](py::object source) {
         const Source in(source);
-        return picture_from(converting([&] { return celconv::decode_cel(in.name(), in.bytes()); }));
+        return picture_from(converting([&] { return cel_from(in); }));
       },
       "source"_a,
       "A CEL picture with its palette, as the converter reads it: 8-bit uncompressed, levels "
       "0-63, no shorter than its picture.");
-  m.def("read_pcx", &read_pcx, "source"_a,
-        "A 320 x 200 PCX picture, its palette brought to 6-bit levels as the library reads it. "
-        "A palette without its marker is read with a UserWarning saying where it came from.");
-  m.def("read_png", &read_png, "source"_a,
-        "A PNG picture as png-to-cel reads it: an indexed PNG keeps its indices and palette, "
-        "any other of at most 256 colours gets a palette of its colours in increasing red, "
-        "green, blue order.");
+  m.def(
+      "read_pcx",
+      [](py::object source) {
+        const Source in(source);
+        return picture_from(converting([&] { return pcx_from(in); }).picture);
+      },
+      "source"_a,
+      "A 320 x 200 PCX picture, its palette brought to 6-bit levels as the library reads it. "
+      "A palette without its marker is read with a UserWarning saying where it came from.");
+  m.def(
+      "read_png",
+      [](py::object source) {
+        const Source in(source);
+        return picture_from(converting([&] { return png_picture_from(in); }));
+      },
+      "source"_a,
+      "A PNG picture as png-to-cel reads it: an indexed PNG keeps its indices and palette, "
+      "any other of at most 256 colours gets a palette of its colours in increasing red, "
+      "green, blue order.");
   m.def(
       "read_pal",
       [](py::object source) {
         const Source in(source);
-        return Palette(
-            converting([&] { return celconv::decode_pal(in.name(), in.bytes()); }).data());
+        return Palette(converting([&] { return pal_from(in); }).data());
       },
       "source"_a, "A PAL file: exactly 768 bytes of 6-bit levels.");
   m.def(
       "read_rsd",
       [](py::object source) {
         const Source in(source);
-        return sprite_list(converting([&] { return celconv::decode_rsd(in.name(), in.bytes()); }));
+        return sprite_list(converting([&] { return rsd_from(in); }));
       },
       "source"_a, "An RSD sprite set, as a list of SPRITE.");
   m.def(
       "read_swatch",
       [](py::object source) {
         const Source in(source);
-        return Palette(
-            converting([&] { return celconv::decode_swatch(in.name(), in.bytes()); }).data());
+        return Palette(converting([&] { return swatch_from(in); }).data());
       },
       "source"_a,
       "The palette of a swatch PNG, as png-to-pal reads it: a square of 16 x 16 cells of one "

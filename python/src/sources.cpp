@@ -5,8 +5,6 @@
 
 #include <filesystem>
 
-#include "tools/convert/output_file.h"
-
 namespace py = pybind11;
 
 namespace rasterkit_py {
@@ -20,10 +18,8 @@ std::string path_string(py::handle path) {
 }
 
 Source::Source(py::handle source) {
-  if (is_path(source)) {
+  if (rasterkit_py::is_path(source)) {
     name_ = path_string(source);
-    read_ = converting([&] { return celconv::read_whole_file(name_); });
-    bytes_ = read_;
     return;
   }
   if (!PyObject_CheckBuffer(source.ptr())) {
@@ -32,7 +28,6 @@ Source::Source(py::handle source) {
   }
   name_ = "<bytes>";
   borrowed_ = std::make_unique<BorrowedBytes>(source, false, "source");
-  bytes_ = {borrowed_->data(), borrowed_->size()};
 }
 
 void raise_failure(const celconv::Failure& failure) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,22 @@ namespace rasterkit_py {
 bool is_path(pybind11::handle object);
 std::string path_string(pybind11::handle path);
 
+// A path is left for the converter's own readers to read, as they read it;
+// bytes are borrowed for the converter's decoders.
 class Source {
  public:
   explicit Source(pybind11::handle source);
   const std::string& name() const { return name_; }
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  bool is_path() const { return borrowed_ == nullptr; }
+  // Bytes only: a path's file is for the converter's readers to read.
+  std::span<const std::uint8_t> bytes() const {
+    if (is_path()) throw std::logic_error("the bytes of " + name_ + " were not read");
+    return {borrowed_->data(), borrowed_->size()};
+  }
 
  private:
   std::string name_;
-  std::vector<std::uint8_t> read_;
   std::unique_ptr<BorrowedBytes> borrowed_;
-  std::span<const std::uint8_t> bytes_;
 };
 
 // A converter Failure as Python's exception: OSError (with its errno) for

@@ -103,7 +103,7 @@ def test_read_tells_the_kind_from_the_content(inputs):
     assert rk.read(inputs / "a.pcx") == rk.read_pcx(inputs / "a.pcx")
     assert rk.read(inputs / "a.png") == rk.read_png(inputs / "a.png")
     assert [s.WxH for s in rk.read(inputs / "a.rsd")] == [0x0302, 0, 0x0401]
-    with pytest.raises(ValueError, match="^<bytes>: not a CEL, PCX, RSD, PAL or PNG file$"):
+    with pytest.raises(ValueError, match="^'<bytes>': not a CEL, PCX, RSD, PAL or PNG file$"):
         rk.read(b"GIF89a")
 
 
@@ -145,7 +145,7 @@ def test_bad_files_are_value_errors_with_the_converters_message(tmp_path, functi
     assert str(by_path.value) == message
     with pytest.raises(ValueError) as by_bytes:
         getattr(rk, function)(data)
-    assert str(by_bytes.value) == message.replace(str(tmp_path / name), "<bytes>")
+    assert str(by_bytes.value) == message.replace(str(tmp_path / name), "'<bytes>'")
     assert not (tmp_path / "out").exists()
 
 

@@ -3,6 +3,8 @@
 // the decoder that a conversion would use.
 #include "tools/convert/file_info.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -35,7 +37,8 @@ void print_palette(std::FILE* out, const std::uint8_t* palette) {
                kPaletteEntries, colours.size(), highest);
 }
 
-void print_cel(const std::string& name, Bytes b, std::FILE* out) {
+void print_cel(const std::string& name, Bytes b, const std::string& length,
+               std::uint64_t max_pixels, std::uint64_t too_many, std::FILE* out) {
   std::fprintf(out, "format: CEL\n");
   if (const formats::Result<cel::Fields> fields = cel::read_fields(b)) {
     const cel::Fields& f = fields.value();
@@ -48,13 +51,14 @@ void print_cel(const std::string& name, Bytes b, std::FILE* out) {
     for (std::uint8_t r : f.reserved) std::fprintf(out, " %02X", unsigned{r});
     std::fprintf(out, "\n");
     if (b.size() >= cel::kPixelOffset) print_palette(out, b.data() + cel::kPaletteOffset);
-    std::fprintf(out, "length: %zu bytes, the picture needs %zu\n", b.size(),
+    std::fprintf(out, "length: %s bytes, the picture needs %zu\n", length.c_str(),
                  cel::file_size(f.width, f.height));
   }
+  if (too_many > 0) fail_pixels(name, too_many, max_pixels, "CEL picture");
   decode_cel(name, b);
 }
 
-void print_pcx(const std::string& name, Bytes b, std::FILE* out) {
+void print_pcx(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: PCX\n");
   if (const formats::Result<pcx::Header> header = pcx::read_header(b)) {
     const pcx::Header& h = header.value();
@@ -72,13 +76,13 @@ void print_pcx(const std::string& name, Bytes b, std::FILE* out) {
                    source == pcx::PaletteSource::kAfterMarker ? "0x0C" : "missing");
       std::fprintf(out, "palette source: %s\n", palette_origin(source));
     }
-    std::fprintf(out, "length: %zu bytes\n", b.size());
+    std::fprintf(out, "length: %s bytes\n", length.c_str());
   }
   // Checked without decode_pcx's warning: the lines above have said it.
   value_or_fail(name, pcx::decode(b));
 }
 
-void print_rsd(const std::string& name, Bytes b, std::FILE* out) {
+void print_rsd(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: RSD\nsignature: %s\n", rsd::kSignature);
   if (const formats::Result<rsd::Layout> prefix = rsd::parse_prefix(b)) {
     std::fprintf(out, "count: %d\n", prefix.value().count);
@@ -88,14 +92,40 @@ void print_rsd(const std::string& name, Bytes b, std::FILE* out) {
     const rsd::Record& r = layout.records[i];
     std::fprintf(out, "sprite %zu: %u x %u at %zu\n", i, r.width, r.height, r.offset);
   }
-  std::fprintf(out, "length: %zu bytes, the sprites need %zu\n", b.size(), layout.length);
+  std::fprintf(out, "length: %s bytes, the sprites need %zu\n", length.c_str(), layout.length);
 }
 
-void print_pal(const std::string& name, Bytes b, std::FILE* out) {
+void print_pal(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: PAL\n");
   print_palette(out, b.data());
-  std::fprintf(out, "length: %zu bytes\n", b.size());
+  std::fprintf(out, "length: %s bytes\n", length.c_str());
   decode_pal(name, b);
+}
+
+// The input's length: a regular file's own, or what was read of a stream,
+// and "more than" that when it went on past what its format can need.
+std::string length_of(const std::string& name, const Input& in) {
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::to_string(st.st_size);
+  return (in.longer ? "more than " : "") + std::to_string(in.bytes.size());
+}
+
+void print_input(const std::string& name, const Input& in, const std::string& length,
+                 std::uint64_t max_pixels, std::FILE* out) {
+  const Bytes b = in.bytes;
+  switch (kind_of(b)) {
+    case FileKind::kRsd:
+      return print_rsd(name, b, length, out);
+    case FileKind::kCel:
+      return print_cel(name, b, length, max_pixels, in.too_many, out);
+    case FileKind::kPal:
+      return print_pal(name, b, length, out);
+    case FileKind::kPcx:
+      return print_pcx(name, b, length, out);
+    case FileKind::kUnknown:
+      break;
+  }
+  fail(name, "not a CEL, PCX, RSD or PAL file");
 }
 
 }  // namespace
@@ -110,24 +140,15 @@ FileKind kind_of(Bytes b) {
   return FileKind::kUnknown;
 }
 
-void print_info(const std::string& name, std::FILE* out) {
-  print_info(name, read_whole_file(name), out);
+void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels, true);
+  print_input(name, in, length_of(name, in), max_pixels, out);
 }
 
-void print_info(const std::string& name, Bytes b, std::FILE* out) {
-  switch (kind_of(b)) {
-    case FileKind::kRsd:
-      return print_rsd(name, b, out);
-    case FileKind::kCel:
-      return print_cel(name, b, out);
-    case FileKind::kPal:
-      return print_pal(name, b, out);
-    case FileKind::kPcx:
-      return print_pcx(name, b, out);
-    case FileKind::kUnknown:
-      break;
-  }
-  fail(name, "not a CEL, PCX, RSD or PAL file");
+void print_info(const std::string& name, Bytes bytes, std::FILE* out) {
+  Input in;
+  in.bytes.assign(bytes.begin(), bytes.end());
+  print_input(name, in, std::to_string(bytes.size()), kDefaultMaxPixels, out);
 }
 
 }  // namespace celconv

@@ -11,8 +11,10 @@ namespace celconv {
 
 // Prints what `name` holds on `out`. When the file is not one the converter
 // would read, a Failure saying why follows whatever could be printed.
-void print_info(const std::string& name, std::FILE* out);
-// The same for bytes already read from `name`.
+// An input is read no further than its format can need (output_file.h).
+void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels);
+// The same for the bytes of a file already in memory; `name` is where they
+// came from, for the messages.
 void print_info(const std::string& name, std::span<const std::uint8_t> bytes, std::FILE* out);
 
 // Which of the kit's files the bytes are, told from their content as info

@@ -22,8 +22,8 @@ Picture decode_cel(const std::string& name, Bytes bytes) {
   return value_or_fail(name, formats::cel::decode(bytes));
 }
 
-Picture read_cel(const std::string& name) {
-  return decode_cel(name, read_whole_file(name));
+Picture read_cel(const std::string& name, std::uint64_t max_pixels) {
+  return decode_cel(name, read_input(name, max_pixels).bytes);
 }
 
 void write_cel(const std::string& name, const Picture& picture) {
@@ -56,8 +56,10 @@ PcxPicture decode_pcx(const std::string& name, Bytes bytes, std::string* warning
   return pcx;
 }
 
-PcxPicture read_pcx(const std::string& name) {
-  return decode_pcx(name, read_whole_file(name));
+PcxPicture read_pcx(const std::string& name, std::string* warning) {
+  const Input in = read_input(name, kDefaultMaxPixels);
+  if (in.longer) fail(name, "is longer than any 320 x 200 PCX picture can need (16 MiB)");
+  return decode_pcx(name, in.bytes, warning);
 }
 
 // ------------------------------------------------------------------- PAL
@@ -67,7 +69,9 @@ Palette decode_pal(const std::string& name, Bytes bytes) {
 }
 
 Palette read_pal(const std::string& name) {
-  return decode_pal(name, read_whole_file(name));
+  const Input in = read_input(name, kDefaultMaxPixels);
+  if (in.longer) fail(name, "a PAL file is exactly 768 bytes; this one is far longer");
+  return decode_pal(name, in.bytes);
 }
 
 void write_pal(const std::string& name, const Palette& palette) {
@@ -78,12 +82,11 @@ void write_pal(const std::string& name, const Palette& palette) {
 
 // ------------------------------------------------------------------- RSD
 
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name) {
-  return decode_rsd(name, read_whole_file(name));
-}
+namespace {
 
-std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
-  const formats::rsd::Layout layout = value_or_fail(name, formats::rsd::parse(bytes));
+// The sprites of a parsed set, each in a block of its own.
+std::vector<rasterlib::SPRITE> sprites_of(const std::string& name,
+                                          const formats::rsd::Layout& layout) {
   std::vector<rasterlib::SPRITE> sprites(layout.records.size());
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const formats::rsd::Record& r = layout.records[i];
@@ -94,6 +97,24 @@ std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) 
     std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);
   }
   return sprites;
+}
+
+}  // namespace
+
+std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels);
+  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
+  // Cut off at the limit rather than in the file.
+  if (!parsed && in.longer) {
+    fail(name, "sprites of more than " + std::to_string(max_pixels) +
+                   " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
+  }
+  const formats::rsd::Layout layout = value_or_fail(name, parsed);
+  return sprites_of(name, layout);
+}
+
+std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
+  return sprites_of(name, value_or_fail(name, formats::rsd::parse(bytes)));
 }
 
 void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites) {

@@ -15,6 +15,7 @@
 #include "formats/pcx.h"
 #include "formats/rsd.h"
 #include "rasterlib/rasterlib.h"
+#include "tools/convert/output_file.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
@@ -30,7 +31,7 @@ inline constexpr unsigned kSpriteSide = formats::rsd::kLargestSide;
 // its picture (bytes after the picture are ignored). `name` is where the
 // bytes came from, for the messages.
 Picture decode_cel(const std::string& name, Bytes bytes);
-Picture read_cel(const std::string& name);
+Picture read_cel(const std::string& name, std::uint64_t max_pixels = kDefaultMaxPixels);
 void write_cel(const std::string& name, const Picture& picture);
 
 // A 320 x 200 PCX picture, its palette as the library reads it (each 8-bit
@@ -39,7 +40,7 @@ void write_cel(const std::string& name, const Picture& picture);
 // its palette came from: on standard error, or into `warning` when given.
 using PcxPicture = formats::pcx::Decoded;
 PcxPicture decode_pcx(const std::string& name, Bytes bytes, std::string* warning = nullptr);
-PcxPicture read_pcx(const std::string& name);
+PcxPicture read_pcx(const std::string& name, std::string* warning = nullptr);
 // What the user is told of where a picture's palette came from.
 const char* palette_origin(formats::pcx::PaletteSource source);
 
@@ -49,7 +50,8 @@ Palette read_pal(const std::string& name);
 void write_pal(const std::string& name, const Palette& palette);
 
 std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes);
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name);
+std::vector<rasterlib::SPRITE> read_rsd(const std::string& name,
+                                        std::uint64_t max_pixels = kDefaultMaxPixels);
 // At most 32,767 sprites, each at most kSpriteSide on a side.
 void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites);
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/mode13h.h"
+#include "base/quote.h"
 #include "formats/picture.h"
 #include "formats/result.h"
 
@@ -37,13 +38,16 @@ class Failure : public std::runtime_error {
   int error_number_;
 };
 
+// The name is quoted as messages quote names (base/quote.h), so that one
+// holding a newline or an escape sequence stays on its line and off the
+// terminal.
 [[noreturn]] inline void fail(const std::string& file, const std::string& why) {
-  throw Failure(file + ": " + why);
+  throw Failure(base::quote(file) + ": " + why);
 }
 
 [[noreturn]] inline void fail_file_system(const std::string& file, const std::string& why,
                                           int error_number = 0) {
-  throw Failure(file + ": " + why, true, error_number);
+  throw Failure(base::quote(file) + ": " + why, true, error_number);
 }
 
 // The value of a decoder of formats/, or a Failure with its message.

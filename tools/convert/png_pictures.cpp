@@ -121,12 +121,24 @@ void write_png(const std::string& name, unsigned width, unsigned height,
   });
 }
 
-void write_png(const std::string& name, const Picture& picture) {
+namespace {
+
+Palette channels_of(const Palette& levels) {
   Palette levels8;
-  for (std::size_t i = 0; i < kPaletteBytes; ++i) {
-    levels8[i] = channel_from_level(picture.palette[i]);
-  }
-  write_png(name, picture.width, picture.height, picture.pixels, levels8);
+  for (std::size_t i = 0; i < kPaletteBytes; ++i) levels8[i] = channel_from_level(levels[i]);
+  return levels8;
+}
+
+}  // namespace
+
+void write_png(const std::string& name, const Picture& picture) {
+  write_png(name, picture.width, picture.height, picture.pixels, channels_of(picture.palette));
+}
+
+std::vector<std::uint8_t> encode_png(const std::string& name, const Picture& picture) {
+  const Palette levels8 = channels_of(picture.palette);
+  return value_or_fail(
+      name, formats::png::encode_indexed(picture.width, picture.height, picture.pixels, levels8));
 }
 
 Picture swatch(const Palette& palette) {
@@ -187,8 +199,9 @@ Picture decode_png_picture(const std::string& name, std::span<const std::uint8_t
   return picture_from_png(png, name, kCelColours);
 }
 
-Picture read_png_picture(const std::string& name) {
-  return decode_png_picture(name, read_whole_file(name));
+Picture read_png_picture(const std::string& name, std::uint64_t max_pixels) {
+  const unsigned side = formats::cel::kLargestSide;
+  return picture_from_png(read_png(name, side, side, kCelSize, max_pixels), name, kCelColours);
 }
 
 Palette decode_swatch(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -197,8 +210,9 @@ Palette decode_swatch(const std::string& name, std::span<const std::uint8_t> byt
   return palette_from_swatch(png, name);
 }
 
-Palette read_swatch(const std::string& name) {
-  return decode_swatch(name, read_whole_file(name));
+Palette read_swatch(const std::string& name, std::uint64_t max_pixels) {
+  const unsigned side = kSwatchCells * kSwatchMaxCell;
+  return palette_from_swatch(read_png(name, side, side, kSwatchSize, max_pixels), name);
 }
 
 }  // namespace celconv

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/convert/output_file.h"
 #include "tools/convert/picture.h"
 #include "tools/convert/png_files.h"
 
@@ -24,7 +25,7 @@ Picture picture_from_png(const PngImage& png, const std::string& name, const std
 // (what a CEL file holds), made a Picture by picture_from_png. `name` is
 // where the bytes came from, for the messages.
 Picture decode_png_picture(const std::string& name, std::span<const std::uint8_t> bytes);
-Picture read_png_picture(const std::string& name);
+Picture read_png_picture(const std::string& name, std::uint64_t max_pixels = kDefaultMaxPixels);
 
 // The pixels of `png` as indices into `palette`: an indexed PNG's own
 // indices, or each colour brought to 6-bit levels and found in `palette`.
@@ -33,6 +34,8 @@ std::vector<std::uint8_t> indices_in_palette(const PngImage& png, const Palette&
 
 // Writes `picture` as an indexed PNG with its palette scaled to 8 bits.
 void write_png(const std::string& name, const Picture& picture);
+// The PNG file write_png would write, in memory.
+std::vector<std::uint8_t> encode_png(const std::string& name, const Picture& picture);
 // Writes pixels as an indexed PNG with a palette of 8-bit levels as given.
 void write_png(const std::string& name, unsigned width, unsigned height,
                const std::vector<std::uint8_t>& pixels, const Palette& levels8);
@@ -48,6 +51,6 @@ Picture swatch(const Palette& palette);
 Palette palette_from_swatch(const PngImage& png, const std::string& name);
 // A swatch PNG read as png-to-pal reads it: at most 4096 x 4096 pixels.
 Palette decode_swatch(const std::string& name, std::span<const std::uint8_t> bytes);
-Palette read_swatch(const std::string& name);
+Palette read_swatch(const std::string& name, std::uint64_t max_pixels = kDefaultMaxPixels);
 
 }  // namespace celconv
