@@ -1,0 +1,175 @@
+#include "formats/palette_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "pc/colour.h"
+
+namespace formats {
+namespace {
+
+constexpr char kGplMagic[] = "GIMP Palette";
+constexpr char kJascMagic[] = "JASC-PAL";
+
+bool starts_with(const std::uint8_t* b, std::size_t size, const char* magic) {
+  const std::size_t n = std::strlen(magic);
+  return size >= n && std::memcmp(b, magic, n) == 0;
+}
+
+std::vector<std::string> text_lines(const std::uint8_t* b, std::size_t size) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(b[i]);
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Up to `most` whole numbers at the start of a line, and what follows them.
+std::vector<long> leading_numbers(const std::string& line, std::size_t most, std::string& rest) {
+  std::vector<long> numbers;
+  std::size_t at = 0;
+  while (numbers.size() < most) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    std::size_t end = at;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == at || end - at > 6) break;
+    numbers.push_back(std::stol(line.substr(at, end - at)));
+    at = end;
+  }
+  rest = line.substr(std::min(at, line.size()));
+  return numbers;
+}
+
+// One "red green blue" entry, 0-255 each; an error naming line `number`.
+std::string take_entry(const std::string& line, std::size_t number, bool name_may_follow,
+                       Colours& out) {
+  std::string rest;
+  const std::vector<long> v = leading_numbers(line, 3, rest);
+  const bool rest_ok = name_may_follow
+                           ? rest.empty() || rest[0] == ' ' || rest[0] == '\t'
+                           : rest.find_first_not_of(" \t0123456789") == std::string::npos;
+  if (v.size() != 3 || !rest_ok) {
+    return "line " + std::to_string(number) + " is not a colour (red, green and blue, 0-255): \"" +
+           line + "\"";
+  }
+  for (long c : v) {
+    if (c > 255) {
+      return "line " + std::to_string(number) + " has a level of " + std::to_string(c) +
+             "; levels are 0-255";
+    }
+  }
+  if (out.size() / 3 == kMostPaletteEntries) {
+    return "more than 256 colours; a kit palette holds 256";
+  }
+  for (long c : v) out.push_back(static_cast<std::uint8_t>(c));
+  return {};
+}
+
+}  // namespace
+
+bool looks_like_gpl(const std::uint8_t* b, std::size_t size) {
+  return starts_with(b, size, kGplMagic);
+}
+
+bool looks_like_jasc(const std::uint8_t* b, std::size_t size) {
+  return starts_with(b, size, kJascMagic);
+}
+
+Decoded<Colours> parse_gpl(const std::uint8_t* b, std::size_t size) {
+  if (!looks_like_gpl(b, size)) {
+    return refused<Colours>("not a GIMP palette (it does not begin with \"GIMP Palette\")");
+  }
+  const std::vector<std::string> lines = text_lines(b, size);
+  Colours colours;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    if (line.rfind("Name:", 0) == 0 || line.rfind("Columns:", 0) == 0) continue;
+    const std::string why = take_entry(line, i + 1, true, colours);
+    if (!why.empty()) return refused<Colours>("GIMP palette " + why);
+  }
+  return {std::move(colours), {}};
+}
+
+Decoded<Colours> parse_jasc(const std::uint8_t* b, std::size_t size) {
+  if (!looks_like_jasc(b, size)) {
+    return refused<Colours>("not a JASC-PAL palette (it does not begin with \"JASC-PAL\")");
+  }
+  const std::vector<std::string> lines = text_lines(b, size);
+  if (lines.size() < 3) return refused<Colours>("JASC-PAL palette cut off before its count");
+  std::string rest;
+  const std::vector<long> count = leading_numbers(lines[2], 1, rest);
+  if (count.size() != 1 || rest.find_first_not_of(" \t") != std::string::npos) {
+    return refused<Colours>("JASC-PAL line 3 is not a count of colours: \"" + lines[2] + "\"");
+  }
+  if (count[0] > long{kMostPaletteEntries}) {
+    return refused<Colours>("JASC-PAL palette of " + std::to_string(count[0]) +
+                            " colours; a kit palette holds 256");
+  }
+  if (lines.size() < 3 + static_cast<std::size_t>(count[0])) {
+    return refused<Colours>("JASC-PAL palette cut off: it counts " + std::to_string(count[0]) +
+                            " colours and holds " + std::to_string(lines.size() - 3));
+  }
+  Colours colours;
+  for (long i = 0; i < count[0]; ++i) {
+    // Some programs add a fourth number, the alpha, which a kit palette has no room for.
+    std::string line = lines[static_cast<std::size_t>(3 + i)];
+    const std::string why = take_entry(line, static_cast<std::size_t>(4 + i), false, colours);
+    if (!why.empty()) return refused<Colours>("JASC-PAL " + why);
+  }
+  return {std::move(colours), {}};
+}
+
+std::string gpl_text(const Colours& colours, const std::string& name) {
+  std::string out = std::string(kGplMagic) + "\nName: " + name + "\nColumns: 16\n#\n";
+  char line[48];
+  for (std::size_t k = 0; k + 2 < colours.size(); k += 3) {
+    std::snprintf(line, sizeof line, "%3u %3u %3u\tIndex %zu\n", unsigned{colours[k]},
+                  unsigned{colours[k + 1]}, unsigned{colours[k + 2]}, k / 3);
+    out += line;
+  }
+  return out;
+}
+
+std::string jasc_text(const Colours& colours) {
+  std::string out =
+      std::string(kJascMagic) + "\r\n0100\r\n" + std::to_string(colours.size() / 3) + "\r\n";
+  char line[24];
+  for (std::size_t k = 0; k + 2 < colours.size(); k += 3) {
+    std::snprintf(line, sizeof line, "%u %u %u\r\n", unsigned{colours[k]}, unsigned{colours[k + 1]},
+                  unsigned{colours[k + 2]});
+    out += line;
+  }
+  return out;
+}
+
+Decoded<RawPalette> parse_raw_palette(const std::uint8_t* b, RawLevels force) {
+  RawPalette p;
+  const bool all_six_bit = std::all_of(b, b + 768, [](std::uint8_t v) { return v <= 63; });
+  p.ambiguous = all_six_bit && force == RawLevels::kGuess;
+  p.six_bit = force == RawLevels::kGuess ? all_six_bit : force == RawLevels::kSix;
+  if (p.six_bit && !all_six_bit) {
+    const std::size_t at = static_cast<std::size_t>(
+        std::find_if(b, b + 768, [](std::uint8_t v) { return v > 63; }) - b);
+    return refused<RawPalette>("entry " + std::to_string(at / 3) + " has a level of " +
+                               std::to_string(b[at]) + "; 6-bit levels are 0-63");
+  }
+  p.colours.assign(b, b + 768);
+  if (p.six_bit) {
+    for (std::uint8_t& v : p.colours) v = pc::channel_from_level(v);
+  }
+  return {std::move(p), {}};
+}
+
+}  // namespace formats

@@ -1,0 +1,45 @@
+// Palette files of paint programs and of other tools, in memory: the text
+// palettes (GIMP's .gpl and JASC-PAL) and the bare 768-byte palette with
+// 6-bit or 8-bit levels. Colours are 8-bit red, green, blue triples, at most
+// 256 of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/raster.h"
+
+namespace formats {
+
+using Colours = std::vector<std::uint8_t>;  // red, green, blue triples, 8 bits each
+
+inline constexpr unsigned kMostPaletteEntries = 256;
+
+bool looks_like_gpl(const std::uint8_t* bytes, std::size_t size);
+bool looks_like_jasc(const std::uint8_t* bytes, std::size_t size);
+
+// The colours of a GIMP palette: "GIMP Palette", optional Name: and
+// Columns: lines and # comments, then lines of red green blue and a name.
+Decoded<Colours> parse_gpl(const std::uint8_t* bytes, std::size_t size);
+// The colours of a JASC-PAL file: "JASC-PAL", "0100", the count, then one
+// "red green blue" line per entry.
+Decoded<Colours> parse_jasc(const std::uint8_t* bytes, std::size_t size);
+
+std::string gpl_text(const Colours& colours, const std::string& name);
+std::string jasc_text(const Colours& colours);
+
+// A bare 768-byte palette. With every byte 0-63 it may be either the kit's
+// 6-bit levels or a dark 8-bit palette: `ambiguous` says so, and the levels
+// are then taken as 6-bit unless `force` says otherwise.
+enum class RawLevels { kGuess, kSix, kEight };
+struct RawPalette {
+  Colours colours;       // as 8-bit channels
+  bool six_bit = false;  // how the bytes were taken
+  bool ambiguous = false;
+};
+// Forced to 6 bits, a byte above 63 is refused.
+Decoded<RawPalette> parse_raw_palette(const std::uint8_t* bytes, RawLevels force);
+
+}  // namespace formats
