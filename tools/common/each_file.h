@@ -3,6 +3,9 @@
 // and --help and --version.
 #pragma once
 
+#include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 namespace tools {
@@ -22,49 +25,55 @@ struct ToolText {
   const char* usage;    // the --help text, ending in a newline
 };
 
-// Runs `treat` on every file named in argv, in order, whatever became of the
-// ones before. Status 0 when every file succeeded, 1 when any failed or none
-// was named (the one-file message, "Could not open file", is then printed as
-// it always was), 2 for an option the tool does not know. "--" ends the
-// options, so a file whose name begins with "-" can be named after it.
-template <typename Treat>
-int run_on_each_file(int argc, char** argv, const ToolText& text, Treat&& treat);
+// What a tool's file of this kind says when none is named, as it always has.
+inline constexpr const char* kNoFileLine = "Could not open file";
 
-// What the template needs, kept out of line.
+// Runs `treat` on every file named in `args` (the program's name left out),
+// in order, whatever became of the ones before. A failure's line goes to
+// `out` and its reason, after the tool's and the file's names, to `err`.
+// Status 0 when every file succeeded; 1 when any failed or none was named;
+// 2 for an option the tool does not know. "--" ends the options, so that a
+// file whose name begins with "-" can be named after it.
+template <typename Treat>
+int run_on_each_file(std::span<const char* const> args, const ToolText& text, std::FILE* out,
+                     std::FILE* err, Treat&& treat);
+
 namespace each_file {
-enum class Parsed { kFiles, kDone, kBadOption };
-Parsed parse(int argc, char** argv, const ToolText& text, int& first_file, int& status);
+enum class Parsed { kFiles, kDone };
+// Handles --help, --version and unknown options, setting `status`.
+Parsed parse(std::span<const char* const> args, const ToolText& text, std::FILE* out,
+             std::FILE* err, int& status);
 bool is_file_argument(const char* arg, bool options_ended);
-void report(const ToolText& text, const char* file, const Outcome& outcome);
-inline constexpr const char* kNoFile = "Could not open file";
+void report(const ToolText& text, const char* file, const Outcome& outcome, std::FILE* out,
+            std::FILE* err);
 }  // namespace each_file
 
 template <typename Treat>
-int run_on_each_file(int argc, char** argv, const ToolText& text, Treat&& treat) {
-  int first = 0;
+int run_on_each_file(std::span<const char* const> args, const ToolText& text, std::FILE* out,
+                     std::FILE* err, Treat&& treat) {
   int status = 0;
-  if (each_file::parse(argc, argv, text, first, status) != each_file::Parsed::kFiles) return status;
+  if (each_file::parse(args, text, out, err, status) == each_file::Parsed::kDone) return status;
   bool options_ended = false;
   bool any = false;
-  bool all_ok = true;
-  for (int i = first; i < argc; ++i) {
-    if (!options_ended && std::string(argv[i]) == "--") {
+  for (const char* arg : args) {
+    if (arg == nullptr) break;
+    if (!options_ended && std::strcmp(arg, "--") == 0) {
       options_ended = true;
       continue;
     }
-    if (!each_file::is_file_argument(argv[i], options_ended)) continue;
+    if (!each_file::is_file_argument(arg, options_ended)) continue;
     any = true;
-    const Outcome outcome = treat(argv[i]);
+    const Outcome outcome = treat(arg);
     if (!outcome.ok()) {
-      all_ok = false;
-      each_file::report(text, argv[i], outcome);
+      status = 1;
+      each_file::report(text, arg, outcome, out, err);
     }
   }
   if (!any) {
-    each_file::report(text, nullptr, Outcome{each_file::kNoFile, "no file named"});
+    each_file::report(text, nullptr, Outcome{kNoFileLine, "no file named"}, out, err);
     return 1;
   }
-  return all_ok ? 0 : 1;
+  return status;
 }
 
 }  // namespace tools
