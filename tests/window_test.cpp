@@ -234,6 +234,22 @@ TEST_F(WindowTest, ShowsTheScreenThroughTheDacScaledAt4x3) {
   EXPECT_EQ(pc::machine().vga().retrace_clock(), nullptr);  // the virtual beam again
 }
 
+TEST_F(WindowTest, AResetKeepsTheWindowAndItsRealTimeRetrace) {
+  pc::RetraceClock* real_time = pc::machine().vga().retrace_clock();
+  ASSERT_NE(real_time, nullptr);
+  pc::machine().reset();
+  EXPECT_TRUE(pc::window_is_open());
+  EXPECT_EQ(pc::machine().vga().retrace_clock(), real_time);
+  // And what is drawn after the reset still reaches the window at a retrace.
+  rasterlib::on();
+  draw_pattern();
+  const auto dac = distinct_colours();
+  rasterlib::pal_set(dac.data());
+  resize(660, 500);
+  wait_retrace();
+  EXPECT_TRUE(shows(capture(window->sdl_window()), pattern, dac));
+}
+
 TEST_F(WindowTest, WhatIsDrawnBetweenTwoRetracesAppearsAtTheNext) {
   resize(660, 500);
   rasterlib::on();

@@ -8,8 +8,7 @@
 // 0, or 1 and a message; a file of no known kind prints nothing. Neither
 // changes the input or leaves any other file (a temporary) beside it.
 //
-// The converter's source is compiled into this library with its main renamed,
-// so that the run is the very code the program executes.
+// The run is the very function the program's main calls.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -20,8 +19,7 @@
 #include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
-
-int celconv_main(int argc, char** argv);
+#include "tools/convert/celconv.h"
 
 namespace fuzzcheck {
 namespace {
@@ -31,16 +29,13 @@ struct Run {
   std::string out, err;
 };
 
-Run run_celconv(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  static char program[] = "celconv";
-  argv.push_back(program);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+Run run_celconv(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
   Run r;
   CapturedOutput out(stdout);
   CapturedOutput err(stderr);
-  r.status = celconv_main(static_cast<int>(argv.size() - 1), argv.data());
+  r.status = celconv::run_celconv(argv, stdout, stderr);
   r.out = out.text();
   r.err = err.text();
   return r;

@@ -4,8 +4,7 @@
 // refused with one line, status 1, the file byte for byte as it was. No file
 // is ever left beside it.
 //
-// The tool's source is compiled into this library once per tile size with its
-// main renamed, so that the run is the very code the programs execute.
+// The run is the very function the programs' main calls.
 #include <algorithm>
 #include <cstring>
 
@@ -13,14 +12,10 @@
 #include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
-
-int tiltbig_main(int argc, char** argv);
-int tiltsmall_main(int argc, char** argv);
+#include "tools/tilt/tilt.h"
 
 namespace fuzzcheck {
 namespace {
-
-using ToolMain = int (*)(int, char**);
 
 bool is_tile_file(Input file, std::size_t n) {
   return file.size() == cel::file_size(n, n) &&
@@ -43,16 +38,15 @@ Bytes sheared(Input file, std::size_t n) {
   return out;
 }
 
-std::string check_tilt(ToolMain tool, std::size_t n, Input file) {
+std::string check_tilt(std::size_t n, Input file) {
   Scratch& dir = Scratch::fresh();
   std::string name = dir.put("in.cel", file);
-  char program[] = "tilt";
-  char* argv[] = {program, name.data(), nullptr};
+  const char* const args[] = {name.c_str()};
   int status;
   std::string printed;
   {
     CapturedOutput out;
-    status = tool(2, argv);
+    status = tilt::run_tilt(n, args, stdout);
     printed = out.text();
   }
 
@@ -74,11 +68,11 @@ std::string check_tilt(ToolMain tool, std::size_t n, Input file) {
 }  // namespace
 
 std::string tiltbig(Input file) {
-  return check_tilt(tiltbig_main, 128, file);
+  return check_tilt(tilt::kBigTile, file);
 }
 
 std::string tiltsmall(Input file) {
-  return check_tilt(tiltsmall_main, 32, file);
+  return check_tilt(tilt::kSmallTile, file);
 }
 
 }  // namespace fuzzcheck

@@ -27,7 +27,7 @@ bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
 // The screen as a 320 x 200 PNG with the DAC's 256 colours as its palette.
 bool write_screen(const char* path, const ScreenPicture& picture);
 
-// Hands write_screen to the adapter; done before main by provide_png.cpp.
+// Hands write_screen to the adapter; done before main by pc/view.
 void provide();
 
 }  // namespace pc::png

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/cel_format.h"
-#include "rasterlib/adapter.h"
-#include "rasterlib/rasterlib.h"
 #include "base/file_replace.h"
+#include "formats/cel_format.h"
+#include "pc/machine.h"
+#include "pc/vga_numbers.h"
+#include "rasterlib/rasterlib.h"
 
 namespace greyout {
 namespace {
@@ -61,13 +62,14 @@ const char* inspect(const char* name, CelFile& file) {
   return nullptr;
 }
 
-// Video BIOS AX=101Bh: DAC registers first..first+count-1 become grey shades.
+// DAC registers first..first+count-1 become grey shades, by the video BIOS of
+// the machine the library draws on.
 void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   pc::Registers regs;
-  regs.ax = 0x101B;
+  regs.ax = pc::kBiosSumToGrey;
   regs.bx = first;
   regs.cx = count;
-  rasterlib::adapter::video_bios(regs);
+  pc::machine().int10(regs);
 }
 
 // Reads the file save_CEL wrote back whole, puts the palette at its place and
@@ -105,7 +107,7 @@ const char* grey_cel(const char* name) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
-  std::uint8_t* screen = rasterlib::adapter::screen();
+  std::uint8_t* screen = pc::machine().screen();
 
   // The file's own palette, and the picture.
   CelFile file;
