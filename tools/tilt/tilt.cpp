@@ -1,48 +1,71 @@
 // Row-wrap shear of a square CEL tile: row i is rotated right by i pixels,
 // the pixels leaving the right edge coming back in at the left. The named
-// file is replaced by an N x N CEL holding its palette and the sheared tile.
+// file is replaced by an N x N CEL holding its palette and the sheared tile;
+// each of many files named is treated in turn as if it were the only one.
 #include "tools/tilt/tilt.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/file_replace.h"
 #include "formats/cel_format.h"
+#include "tools/common/each_file.h"
 
 namespace tilt {
 namespace {
 
 constexpr std::size_t kMaxTile = 255;  // the header's width must fit its low byte
 
-int fail(std::FILE* out, const char* message) {
-  std::fprintf(out, "%s\n", message);
-  return 1;
+constexpr const char* kCannotOpen = "Could not open file";
+constexpr const char* kCannotWrite = "Could not write to file";
+
+// The system's word for what just failed; `otherwise` when it left none.
+std::string system_error(const char* otherwise) {
+  return errno != 0 ? std::strerror(errno) : otherwise;
 }
 
-// Refuses, with one line saying why, anything but an n x n CEL: `got` bytes
-// of `image` were read and `longer` tells whether more followed.
+// Refuses anything but an n x n CEL: `got` bytes of `image` were read and
+// `longer` tells whether more followed. Fills `line` and `reason` when it
+// refuses; the line is the one the tool has always printed.
 bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::size_t got,
-                  bool longer, std::FILE* out) {
+                  bool longer, std::string& line, std::string& reason) {
+  char text[96];
   const std::uint8_t* h = image.data();
   if (got < cel::kHeightOffset + 2 || cel::read_u16(h + cel::kMagicOffset) != cel::kMagic) {
-    std::fprintf(out, "Not a CEL file: a %zu x %zu CEL file was expected\n", n, n);
+    std::snprintf(text, sizeof text, "Not a CEL file: a %zu x %zu CEL file was expected", n, n);
+    line = text;
+    reason = got < cel::kHeightOffset + 2
+                 ? "the file is " + std::to_string(got) + " bytes long, too short for a CEL header"
+                 : "it does not begin with the CEL magic number (the bytes 19 91)";
     return false;
   }
   unsigned width = cel::read_u16(h + cel::kWidthOffset);
   unsigned height = cel::read_u16(h + cel::kHeightOffset);
   if (width != n || height != n) {
-    std::fprintf(out, "Not a %zu x %zu CEL file: the picture is %u x %u\n", n, n, width, height);
+    std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the picture is %u x %u", n, n,
+                  width, height);
+    line = text;
+    reason = "the tile must be " + std::to_string(n) + " x " + std::to_string(n) +
+             " pixels; this picture is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
   if (got != image.size() || longer) {
-    std::fprintf(out, "Not a %zu x %zu CEL file: the file is not %zu bytes long\n", n, n,
-                 image.size());
+    std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the file is not %zu bytes long", n,
+                  n, image.size());
+    line = text;
+    reason =
+        longer ? "the file is longer than the " + std::to_string(image.size()) + " bytes of a tile"
+               : "the file ends after " + std::to_string(got) + " of its " +
+                     std::to_string(image.size()) + " bytes";
     return false;
   }
   return true;
 }
-
 // Each tile row twice, side by side, so that every rotation is one
 // contiguous copy out of it.
 void shear(std::uint8_t* tile, std::size_t n) {
@@ -57,25 +80,23 @@ void shear(std::uint8_t* tile, std::size_t n) {
     std::memcpy(tile + i * n, doubled.data() + i * 2 * n + (n - i), n);
 }
 
-}  // namespace
-
-int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out) {
-  const std::size_t n = tile_size;
-  if (n < 1 || n > kMaxTile) return fail(out, "Unsupported tile size");
-  if (args.empty() || args[0] == nullptr) return fail(out, "Could not open file");
-  const char* filename = args[0];
-
+// Shears one file in place, as the tool always has: the file is replaced
+// only by a whole sheared tile. `line` keeps the text of a refusal.
+tools::Outcome shear_file(std::size_t n, const char* filename, std::vector<std::uint8_t>& image,
+                          std::string& line) {
   // The whole file as it is read and written: the header, then the palette
   // and the tile, read straight into place and written back in one go.
-  std::vector<std::uint8_t> image(cel::file_size(n, n));
+  errno = 0;
   std::FILE* fp = std::fopen(filename, "rb");
-  if (fp == nullptr) return fail(out, "Could not open file");
+  if (fp == nullptr) return {kCannotOpen, system_error("it cannot be opened")};
   std::size_t got = std::fread(image.data(), 1, image.size(), fp);
   bool longer = got == image.size() && std::fgetc(fp) != EOF;
   bool read_failed = std::ferror(fp) != 0;
+  const std::string read_error = read_failed ? system_error("it cannot be read") : "";
   std::fclose(fp);
-  if (read_failed) return fail(out, "Could not open file");
-  if (!is_tile_file(image, n, got, longer, out)) return 1;
+  if (read_failed) return {kCannotOpen, read_error};
+  std::string reason;
+  if (!is_tile_file(image, n, got, longer, line, reason)) return {line.c_str(), reason};
 
   shear(image.data() + cel::kPixelOffset, n);
 
@@ -85,11 +106,56 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
   std::memcpy(image.data(), fixed.bytes, cel::kHeaderSize);
 
   base::FileReplacement replacement;
-  if (!replacement.begin(filename) || !replacement.write_all(image.data(), image.size()) ||
-      !replacement.commit()) {
-    return fail(out, "Could not write to file");
+  errno = 0;
+  if (!replacement.begin(filename)) {
+    struct stat st;
+    const bool irregular = stat(filename, &st) == 0 && !S_ISREG(st.st_mode);
+    return {kCannotWrite,
+            irregular ? "it is not a regular file" : system_error("it may not be replaced")};
   }
-  return 0;
+  errno = 0;
+  if (!replacement.write_all(image.data(), image.size())) {
+    return {kCannotWrite, system_error("the new content could not be written")};
+  }
+  errno = 0;
+  if (!replacement.commit()) return {kCannotWrite, system_error("the file could not be replaced")};
+  return {};
+}
+
+const char* tool_name(std::size_t n) {
+  return n == kBigTile ? "tiltbig" : n == kSmallTile ? "tiltsmall" : "tilt";
+}
+
+}  // namespace
+
+int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out,
+             std::FILE* err) {
+  const std::size_t n = tile_size;
+  if (n < 1 || n > kMaxTile) {
+    std::fprintf(out, "Unsupported tile size\n");
+    return 1;
+  }
+  const std::string usage =
+      "Usage: " + std::string(tool_name(n)) +
+      " FILE...\n"
+      "Shears each " +
+      std::to_string(n) + " x " + std::to_string(n) +
+      " CEL tile in place: row i is rotated right by i pixels.\n"
+      "Each file is rewritten whole or left as it was. For a file that fails, one\n"
+      "line on standard output says what went wrong, and a second on standard\n"
+      "error names the file and the reason.\n"
+      "Exit status: 0 when every file was sheared, 1 when any failed, 2 for an\n"
+      "unknown option.\n"
+      "\n"
+      "  --help     this text\n"
+      "  --version  the kit's version\n"
+      "  --         ends the options (for file names that begin with -)\n";
+  const tools::ToolText text{tool_name(n), TILT_VERSION, usage.c_str()};
+  std::vector<std::uint8_t> image(cel::file_size(n, n));
+  std::string line;
+  return tools::run_on_each_file(args, text, out, err, [&](const char* filename) {
+    return shear_file(n, filename, image, line);
+  });
 }
 
 }  // namespace tilt
