@@ -4,15 +4,20 @@
 // result has been written beside it.
 #include "tools/greyout/grey_cel.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/file_replace.h"
 #include "formats/cel_format.h"
 #include "pc/machine.h"
 #include "pc/vga_numbers.h"
 #include "rasterlib/rasterlib.h"
+#include "tools/common/each_file.h"
 
 namespace greyout {
 namespace {
@@ -39,23 +44,59 @@ struct CelFile {
   std::uint8_t palette[cel::kPaletteSize] = {};
 };
 
+// The system's word for what just failed; `otherwise` when it left none.
+std::string system_error(const char* otherwise) {
+  return errno != 0 ? std::strerror(errno) : otherwise;
+}
+
+std::string str(unsigned long n) {
+  return std::to_string(n);
+}
+
 // Reads the header and palette, and refuses a file that load_CEL would not
-// read or that does not fit the screen, so that each gets its own line.
-const char* inspect(const char* name, CelFile& file) {
-  if (name == nullptr) return kCouldNotOpen;
+// read or that does not fit the screen, so that each gets its own line and
+// `reason` says what in the file was wrong.
+const char* inspect(const char* name, CelFile& file, std::string& reason) {
+  if (name == nullptr) {
+    reason = "no file named";
+    return kCouldNotOpen;
+  }
+  errno = 0;
   std::FILE* fp = std::fopen(name, "rb");
-  if (fp == nullptr) return kCouldNotOpen;
+  if (fp == nullptr) {
+    reason = system_error("it cannot be opened");
+    return kCouldNotOpen;
+  }
   std::uint8_t head[cel::kPixelOffset];
   const std::size_t got = std::fread(head, 1, sizeof head, fp);
   const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
   std::fclose(fp);
 
-  if (got != sizeof head || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) return kNotCel;
+  if (got != sizeof head) {
+    reason = "the file is " + str(got) + " bytes long, too short for a CEL header and palette (" +
+             str(sizeof head) + ")";
+    return kNotCel;
+  }
+  if (cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) {
+    reason = "it does not begin with the CEL magic number (the bytes 19 91)";
+    return kNotCel;
+  }
   file.width = cel::read_u16(head + cel::kWidthOffset);
   file.height = cel::read_u16(head + cel::kHeightOffset);
-  if (file.width > kMaxWidth) return kTooWide;
-  if (file.height > kMaxHeight) return kTooTall;
-  if (length < 0 || static_cast<unsigned long>(length) < cel::file_size(file.width, file.height)) {
+  if (file.width > kMaxWidth) {
+    reason = "the picture is " + str(file.width) + " pixels wide; a sprite holds at most " +
+             str(kMaxWidth);
+    return kTooWide;
+  }
+  if (file.height > kMaxHeight) {
+    reason = "the picture is " + str(file.height) + " rows tall; the screen has " + str(kMaxHeight);
+    return kTooTall;
+  }
+  const std::size_t needed = cel::file_size(file.width, file.height);
+  if (length < 0 || static_cast<unsigned long>(length) < needed) {
+    reason = "the file ends after " + str(static_cast<unsigned long>(length < 0 ? 0 : length)) +
+             " of the " + str(needed) + " bytes its " + str(file.width) + " x " + str(file.height) +
+             " picture needs";
     return kNotCel;  // cut off inside the pixels
   }
   std::memcpy(file.palette, head + cel::kPaletteOffset, cel::kPaletteSize);
@@ -103,7 +144,7 @@ struct TextModeAtEnd {
 
 }  // namespace
 
-const char* grey_cel(const char* name) {
+const char* grey_cel(const char* name, std::string& reason) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
@@ -111,9 +152,13 @@ const char* grey_cel(const char* name) {
 
   // The file's own palette, and the picture.
   CelFile file;
-  if (const char* refused = inspect(name, file)) return refused;
+  if (const char* refused = inspect(name, file, reason)) return refused;
   // The file has just been checked, so what is left to fail is the block.
-  if (!rasterlib::load_CEL(&x, name)) return kNoMemory;
+  if (!rasterlib::load_CEL(&x, name)) {
+    reason =
+        "the far heap has no room for a " + str(file.width) + " x " + str(file.height) + " picture";
+    return kNoMemory;
+  }
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
   rasterlib::pal_set(file.palette);
@@ -125,13 +170,53 @@ const char* grey_cel(const char* name) {
 
   // Saved with the grey palette beside the original, then renamed over it.
   base::FileReplacement out;
-  if (!out.begin(name)) return kCouldNotWrite;
-  if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
-  if (!patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {
+  errno = 0;
+  if (!out.begin(name)) {
+    struct stat st;
+    const bool irregular = stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+    reason = irregular ? "it is not a regular file" : system_error("it may not be replaced");
     return kCouldNotWrite;
   }
-  if (!out.commit()) return kCouldNotWrite;
+  errno = 0;
+  if (!rasterlib::save_CEL(&x, out.temp_path()) ||
+      !patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {
+    reason = system_error("the new content could not be written");
+    return kCouldNotWrite;
+  }
+  errno = 0;
+  if (!out.commit()) {
+    reason = system_error("the file could not be replaced");
+    return kCouldNotWrite;
+  }
   return nullptr;
+}
+
+const char* grey_cel(const char* name) {
+  std::string reason;
+  return grey_cel(name, reason);
+}
+
+int run_greyout(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  static constexpr const char* kUsage =
+      "Usage: greyout FILE...\n"
+      "Turns palette entries 0-254 of each CEL picture into the grey shades the\n"
+      "video BIOS sums from them, through the mode-13h screen, and rewrites the\n"
+      "file; entry 255, the size and the pixels stay as they were. Each file is\n"
+      "rewritten whole or left as it was. For a file that fails, one line on\n"
+      "standard output says what went wrong, and a second on standard error\n"
+      "names the file and the reason.\n"
+      "Exit status: 0 when every file was converted, 1 when any failed, 2 for an\n"
+      "unknown option.\n"
+      "\n"
+      "  --help     this text\n"
+      "  --version  the kit's version\n"
+      "  --         ends the options (for file names that begin with -)\n";
+  const tools::ToolText text{"greyout", GREYOUT_VERSION, kUsage};
+  std::string reason;
+  return tools::run_on_each_file(args, text, out, err, [&](const char* name) {
+    const char* line = grey_cel(name, reason);
+    return tools::Outcome{line, reason};
+  });
 }
 
 }  // namespace greyout
