@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "formats/cel_format.h"
+#include "formats/bytes.h"
 
-namespace formats {
+namespace formats::bmp {
 namespace {
 
 constexpr std::size_t kFileHeaderBytes = 14;
@@ -20,7 +20,7 @@ constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 
 std::uint32_t u32(const std::uint8_t* p) {
-  return cel::read_u32(p);
+  return formats::read_u32(p);
 }
 
 std::string str(std::uint64_t n) {
@@ -49,15 +49,16 @@ Channel channel(std::uint32_t mask) {
 
 }  // namespace
 
-bool looks_like_bmp(const std::uint8_t* b, std::size_t size) {
-  return size >= 2 && b[0] == 'B' && b[1] == 'M';
+bool looks_like(std::span<const std::uint8_t> b) {
+  return b.size() >= 2 && b[0] == 'B' && b[1] == 'M';
 }
 
-Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
-  if (!looks_like_bmp(b, size))
-    return refused<Raster>("not a BMP file (it does not begin with BM)");
+Result<Raster> decode(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* b = bytes.data();
+  const std::size_t size = bytes.size();
+  if (!looks_like(bytes)) return Error{"not a BMP file (it does not begin with BM)"};
   if (size < kFileHeaderBytes + kCoreHeaderBytes) {
-    return refused<Raster>("BMP file cut off in its headers (" + str(size) + " bytes)");
+    return Error{"BMP file cut off in its headers (" + str(size) + " bytes)"};
   }
   const std::uint32_t pixel_offset = u32(b + 10);
   const std::uint32_t info_bytes = u32(b + kFileHeaderBytes);
@@ -65,42 +66,42 @@ Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
   const bool core = info_bytes == kCoreHeaderBytes;
   if (!core && info_bytes != 40 && info_bytes != 52 && info_bytes != 56 && info_bytes != 108 &&
       info_bytes != 124) {
-    return refused<Raster>("a BMP info header of " + str(info_bytes) +
-                           " bytes is not one of the known kinds (12, 40, 52, 56, 108, 124)");
+    return Error{"a BMP info header of " + str(info_bytes) +
+                 " bytes is not one of the known kinds (12, 40, 52, 56, 108, 124)"};
   }
   if (size < kFileHeaderBytes + info_bytes) {
-    return refused<Raster>("BMP file cut off in its " + str(info_bytes) + "-byte info header");
+    return Error{"BMP file cut off in its " + str(info_bytes) + "-byte info header"};
   }
   std::int64_t width, height;
   unsigned planes, bits;
   std::uint32_t compression = kRgb, colours_used = 0;
   if (core) {
-    width = cel::read_u16(info + 4);
-    height = cel::read_u16(info + 6);
-    planes = cel::read_u16(info + 8);
-    bits = cel::read_u16(info + 10);
+    width = formats::read_u16(info + 4);
+    height = formats::read_u16(info + 6);
+    planes = formats::read_u16(info + 8);
+    bits = formats::read_u16(info + 10);
   } else {
     width = static_cast<std::int32_t>(u32(info + 4));
     height = static_cast<std::int32_t>(u32(info + 8));
-    planes = cel::read_u16(info + 12);
-    bits = cel::read_u16(info + 14);
+    planes = formats::read_u16(info + 12);
+    bits = formats::read_u16(info + 14);
     compression = u32(info + 16);
     colours_used = u32(info + 32);
   }
   const bool top_down = height < 0;
   if (top_down) height = -height;
   if (width <= 0 || height == 0 || width > 0xFFFFFF || height > 0xFFFFFF) {
-    return refused<Raster>("a BMP picture of " + std::to_string(width) + " x " +
-                           std::to_string(height) + " pixels");
+    return Error{"a BMP picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels"};
   }
-  if (planes != 1) return refused<Raster>("a BMP of " + str(planes) + " planes; BMPs have 1");
+  if (planes != 1) return Error{"a BMP of " + str(planes) + " planes; BMPs have 1"};
   const bool indexed = bits == 1 || bits == 4 || bits == 8;
   if (!indexed && bits != 16 && bits != 24 && bits != 32) {
-    return refused<Raster>("a BMP of " + str(bits) + " bits a pixel is not read");
+    return Error{"a BMP of " + str(bits) + " bits a pixel is not read"};
   }
   if (compression != kRgb && !(compression == kBitFields && (bits == 16 || bits == 32))) {
-    return refused<Raster>("a compressed BMP (compression " + str(compression) +
-                           ") is not read; save it uncompressed");
+    return Error{"a compressed BMP (compression " + str(compression) +
+                 ") is not read; save it uncompressed"};
   }
 
   Raster r;
@@ -112,8 +113,7 @@ Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
     const std::uint32_t entries = colours_used == 0 || colours_used > most ? most : colours_used;
     const std::size_t entry_bytes = core ? 3 : 4;
     if (size < table_at + entries * entry_bytes) {
-      return refused<Raster>("BMP file cut off in its colour table of " + str(entries) +
-                             " entries");
+      return Error{"BMP file cut off in its colour table of " + str(entries) + " entries"};
     }
     for (std::uint32_t k = 0; k < entries; ++k) {
       const std::uint8_t* e = b + table_at + k * entry_bytes;
@@ -124,7 +124,7 @@ Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
   if (bits == 16 || bits == 32) {
     if (compression == kBitFields) {
       if (size < kFileHeaderBytes + kInfoHeaderBytes + 12) {
-        return refused<Raster>("BMP file cut off in its colour masks");
+        return Error{"BMP file cut off in its colour masks"};
       }
       const std::uint8_t* masks = b + kFileHeaderBytes + kInfoHeaderBytes;
       red = channel(u32(masks));
@@ -132,7 +132,7 @@ Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
       blue = channel(u32(masks + 8));
       if (info_bytes >= 56) alpha = channel(u32(masks + 12));
       if (red.mask == 0 || green.mask == 0 || blue.mask == 0) {
-        return refused<Raster>("a BMP whose colour masks leave out red, green or blue");
+        return Error{"a BMP whose colour masks leave out red, green or blue"};
       }
     } else if (bits == 16) {
       red = channel(0x7C00), green = channel(0x03E0), blue = channel(0x001F);
@@ -143,9 +143,9 @@ Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
 
   const std::uint64_t row_bytes = (std::uint64_t{r.width} * bits + 31) / 32 * 4;
   if (pixel_offset > size || (size - pixel_offset) / row_bytes < r.height) {
-    return refused<Raster>("BMP pixel data cut off: a " + str(r.width) + " x " + str(r.height) +
-                           " picture needs " + str(row_bytes * r.height) + " bytes from offset " +
-                           str(pixel_offset) + ", the file has " + str(size));
+    return Error{"BMP pixel data cut off: a " + str(r.width) + " x " + str(r.height) +
+                 " picture needs " + str(row_bytes * r.height) + " bytes from offset " +
+                 str(pixel_offset) + ", the file has " + str(size)};
   }
   r.indexed = indexed;
   r.pixels.resize(std::size_t{r.width} * r.height * (indexed ? 1 : 4));
@@ -172,15 +172,15 @@ Decoded<Raster> decode_bmp(const std::uint8_t* b, std::size_t size) {
         out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
         continue;
       }
-      const std::uint32_t px = bits == 16 ? cel::read_u16(row + 2 * x) : u32(row + 4 * x);
+      const std::uint32_t px = bits == 16 ? formats::read_u16(row + 2 * x) : u32(row + 4 * x);
       out[0] = red.of(px), out[1] = green.of(px), out[2] = blue.of(px), out[3] = alpha.of(px);
     }
   }
-  return {std::move(r), {}};
+  return r;
 }
 
-std::vector<std::uint8_t> encode_bmp8(unsigned width, unsigned height, const std::uint8_t* pixels,
-                                      const std::uint8_t* palette8) {
+std::vector<std::uint8_t> encode_indexed(unsigned width, unsigned height,
+                                         const std::uint8_t* pixels, const std::uint8_t* palette8) {
   const std::size_t row_bytes = (std::size_t{width} + 3) / 4 * 4;
   const std::size_t offset = kFileHeaderBytes + kInfoHeaderBytes + 256 * 4;
   const std::size_t total = offset + row_bytes * height;
@@ -188,19 +188,19 @@ std::vector<std::uint8_t> encode_bmp8(unsigned width, unsigned height, const std
   std::uint8_t* b = out.data();
   b[0] = 'B';
   b[1] = 'M';
-  cel::write_u32(b + 2, static_cast<std::uint32_t>(total));
-  cel::write_u32(b + 10, static_cast<std::uint32_t>(offset));
+  formats::write_u32(b + 2, static_cast<std::uint32_t>(total));
+  formats::write_u32(b + 10, static_cast<std::uint32_t>(offset));
   std::uint8_t* info = b + kFileHeaderBytes;
-  cel::write_u32(info, kInfoHeaderBytes);
-  cel::write_u32(info + 4, width);
-  cel::write_u32(info + 8, height);
-  cel::write_u16(info + 12, 1);
-  cel::write_u16(info + 14, 8);
-  cel::write_u32(info + 16, kRgb);
-  cel::write_u32(info + 20, static_cast<std::uint32_t>(row_bytes * height));
-  cel::write_u32(info + 24, 2835);  // 72 dots an inch, in dots a metre
-  cel::write_u32(info + 28, 2835);
-  cel::write_u32(info + 32, 256);
+  formats::write_u32(info, kInfoHeaderBytes);
+  formats::write_u32(info + 4, width);
+  formats::write_u32(info + 8, height);
+  formats::write_u16(info + 12, 1);
+  formats::write_u16(info + 14, 8);
+  formats::write_u32(info + 16, kRgb);
+  formats::write_u32(info + 20, static_cast<std::uint32_t>(row_bytes * height));
+  formats::write_u32(info + 24, 2835);  // 72 dots an inch, in dots a metre
+  formats::write_u32(info + 28, 2835);
+  formats::write_u32(info + 32, 256);
   std::uint8_t* table = info + kInfoHeaderBytes;
   for (unsigned k = 0; k < 256; ++k) {
     table[4 * k] = palette8[3 * k + 2];
@@ -213,4 +213,4 @@ std::vector<std::uint8_t> encode_bmp8(unsigned width, unsigned height, const std
   return out;
 }
 
-}  // namespace formats
+}  // namespace formats::bmp

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace formats {
+namespace formats::gif {
 namespace {
 
 struct Source {
@@ -47,35 +47,37 @@ struct OpenDecoder {
 
 }  // namespace
 
-bool looks_like_gif(const std::uint8_t* b, std::size_t size) {
-  return size >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0);
+bool looks_like(std::span<const std::uint8_t> b) {
+  return b.size() >= 6 &&
+         (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0);
 }
 
-Decoded<Raster> decode_gif(const std::uint8_t* bytes, std::size_t size) {
-  if (!looks_like_gif(bytes, size)) {
-    return refused<Raster>("not a GIF file (it does not begin with GIF87a or GIF89a)");
+Result<Raster> decode(std::span<const std::uint8_t> in) {
+  const std::uint8_t* bytes = in.data();
+  const std::size_t size = in.size();
+  if (!looks_like(in)) {
+    return Error{"not a GIF file (it does not begin with GIF87a or GIF89a)"};
   }
   Source src{bytes, size};
   int error = 0;
   OpenDecoder dec{DGifOpen(&src, read_from_memory, &error)};
-  if (!dec.gif) return refused<Raster>("damaged GIF: " + gif_error(error));
+  if (!dec.gif) return Error{"damaged GIF: " + gif_error(error)};
   GifFileType* gif = dec.gif;
   // The screen's size bounds the memory taken; a file this short cannot
   // hold the pixels it claims (LZW codes are at least 3 bits, covering at
   // most 4096 pixels each).
   if (std::uint64_t{static_cast<unsigned>(gif->SWidth)} * static_cast<unsigned>(gif->SHeight) >
       std::uint64_t{4096} * 8 * size) {
-    return refused<Raster>("damaged GIF: a " + std::to_string(gif->SWidth) + " x " +
-                           std::to_string(gif->SHeight) +
-                           " screen needs more data than the file holds");
+    return Error{"damaged GIF: a " + std::to_string(gif->SWidth) + " x " +
+                 std::to_string(gif->SHeight) + " screen needs more data than the file holds"};
   }
-  if (DGifSlurp(gif) != GIF_OK) return refused<Raster>("damaged GIF: " + gif_error(gif->Error));
-  if (gif->ImageCount < 1) return refused<Raster>("a GIF file that holds no image");
+  if (DGifSlurp(gif) != GIF_OK) return Error{"damaged GIF: " + gif_error(gif->Error)};
+  if (gif->ImageCount < 1) return Error{"a GIF file that holds no image"};
 
   const SavedImage& image = gif->SavedImages[0];
   const GifImageDesc& desc = image.ImageDesc;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!map) return refused<Raster>("a GIF image without a colour table");
+  if (!map) return Error{"a GIF image without a colour table"};
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   DGifSavedExtensionToGCB(gif, 0, &gcb);
@@ -114,22 +116,22 @@ Decoded<Raster> decode_gif(const std::uint8_t* bytes, std::size_t size) {
   if (gif->ImageCount > 1) {
     r.note = "the GIF holds " + std::to_string(gif->ImageCount) + " images; only the first is read";
   }
-  return {std::move(r), {}};
+  return r;
 }
 
-Decoded<std::vector<std::uint8_t>> encode_gif(unsigned width, unsigned height,
-                                              const std::uint8_t* pixels,
-                                              const std::uint8_t* palette8,
-                                              std::optional<std::uint8_t> transparent) {
+Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height,
+                                                 const std::uint8_t* pixels,
+                                                 const std::uint8_t* palette8,
+                                                 std::optional<std::uint8_t> transparent) {
   using Bytes = std::vector<std::uint8_t>;
   if (width == 0 || height == 0 || width > 65535 || height > 65535) {
-    return refused<Bytes>("a GIF holds pictures of 1 to 65535 pixels a side, not " +
-                          std::to_string(width) + " x " + std::to_string(height));
+    return Error{"a GIF holds pictures of 1 to 65535 pixels a side, not " + std::to_string(width) +
+                 " x " + std::to_string(height)};
   }
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, append_to_vector, &error);
-  if (!gif) return refused<Bytes>("GIF encoder: " + gif_error(error));
+  if (!gif) return Error{"GIF encoder: " + gif_error(error)};
   GifColorType colours[256];
   for (int k = 0; k < 256; ++k) {
     colours[k] = {palette8[3 * k], palette8[3 * k + 1], palette8[3 * k + 2]};
@@ -156,8 +158,8 @@ Decoded<std::vector<std::uint8_t>> encode_gif(unsigned width, unsigned height,
   int close_error = 0;
   ok = EGifCloseFile(gif, &close_error) == GIF_OK && ok;
   GifFreeMapObject(map);
-  if (!ok) return refused<Bytes>("GIF encoder: " + gif_error(code ? code : close_error));
-  return {std::move(out), {}};
+  if (!ok) return Error{"GIF encoder: " + gif_error(code ? code : close_error)};
+  return out;
 }
 
-}  // namespace formats
+}  // namespace formats::gif

@@ -6,25 +6,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "formats/raster.h"
 
-namespace formats {
+namespace formats::gif {
 
 // The first image, placed on the file's logical screen (where it leaves
 // parts of the screen uncovered, those show the transparent index if there
 // is one, else the background index). Interlaced images come out in row
 // order. Later images of an animation are left out, and the note says so.
-Decoded<Raster> decode_gif(const std::uint8_t* bytes, std::size_t size);
+Result<Raster> decode(std::span<const std::uint8_t> bytes);
 
 // One image with a 256-entry colour table made from `palette8`; with
 // `transparent`, that index is marked transparent.
-Decoded<std::vector<std::uint8_t>> encode_gif(unsigned width, unsigned height,
-                                              const std::uint8_t* pixels,
-                                              const std::uint8_t* palette8,
-                                              std::optional<std::uint8_t> transparent);
+Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height,
+                                                 const std::uint8_t* pixels,
+                                                 const std::uint8_t* palette8,
+                                                 std::optional<std::uint8_t> transparent);
 
-bool looks_like_gif(const std::uint8_t* bytes, std::size_t size);
+bool looks_like(std::span<const std::uint8_t> bytes);
 
-}  // namespace formats
+}  // namespace formats::gif

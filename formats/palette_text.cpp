@@ -13,16 +13,16 @@ namespace {
 constexpr char kGplMagic[] = "GIMP Palette";
 constexpr char kJascMagic[] = "JASC-PAL";
 
-bool starts_with(const std::uint8_t* b, std::size_t size, const char* magic) {
+bool starts_with(std::span<const std::uint8_t> b, const char* magic) {
   const std::size_t n = std::strlen(magic);
-  return size >= n && std::memcmp(b, magic, n) == 0;
+  return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
 }
 
-std::vector<std::string> text_lines(const std::uint8_t* b, std::size_t size) {
+std::vector<std::string> text_lines(std::span<const std::uint8_t> b) {
   std::vector<std::string> lines;
   std::string line;
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = static_cast<char>(b[i]);
+  for (std::uint8_t byte : b) {
+    const char c = static_cast<char>(byte);
     if (c == '\n') {
       lines.push_back(line);
       line.clear();
@@ -77,19 +77,19 @@ std::string take_entry(const std::string& line, std::size_t number, bool name_ma
 
 }  // namespace
 
-bool looks_like_gpl(const std::uint8_t* b, std::size_t size) {
-  return starts_with(b, size, kGplMagic);
+bool looks_like_gpl(std::span<const std::uint8_t> b) {
+  return starts_with(b, kGplMagic);
 }
 
-bool looks_like_jasc(const std::uint8_t* b, std::size_t size) {
-  return starts_with(b, size, kJascMagic);
+bool looks_like_jasc(std::span<const std::uint8_t> b) {
+  return starts_with(b, kJascMagic);
 }
 
-Decoded<Colours> parse_gpl(const std::uint8_t* b, std::size_t size) {
-  if (!looks_like_gpl(b, size)) {
-    return refused<Colours>("not a GIMP palette (it does not begin with \"GIMP Palette\")");
+Result<Colours> decode_gpl(std::span<const std::uint8_t> b) {
+  if (!looks_like_gpl(b)) {
+    return Error{"not a GIMP palette (it does not begin with \"GIMP Palette\")"};
   }
-  const std::vector<std::string> lines = text_lines(b, size);
+  const std::vector<std::string> lines = text_lines(b);
   Colours colours;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -97,41 +97,41 @@ Decoded<Colours> parse_gpl(const std::uint8_t* b, std::size_t size) {
     if (first == std::string::npos || line[first] == '#') continue;
     if (line.rfind("Name:", 0) == 0 || line.rfind("Columns:", 0) == 0) continue;
     const std::string why = take_entry(line, i + 1, true, colours);
-    if (!why.empty()) return refused<Colours>("GIMP palette " + why);
+    if (!why.empty()) return Error{"GIMP palette " + why};
   }
-  return {std::move(colours), {}};
+  return colours;
 }
 
-Decoded<Colours> parse_jasc(const std::uint8_t* b, std::size_t size) {
-  if (!looks_like_jasc(b, size)) {
-    return refused<Colours>("not a JASC-PAL palette (it does not begin with \"JASC-PAL\")");
+Result<Colours> decode_jasc(std::span<const std::uint8_t> b) {
+  if (!looks_like_jasc(b)) {
+    return Error{"not a JASC-PAL palette (it does not begin with \"JASC-PAL\")"};
   }
-  const std::vector<std::string> lines = text_lines(b, size);
-  if (lines.size() < 3) return refused<Colours>("JASC-PAL palette cut off before its count");
+  const std::vector<std::string> lines = text_lines(b);
+  if (lines.size() < 3) return Error{"JASC-PAL palette cut off before its count"};
   std::string rest;
   const std::vector<long> count = leading_numbers(lines[2], 1, rest);
   if (count.size() != 1 || rest.find_first_not_of(" \t") != std::string::npos) {
-    return refused<Colours>("JASC-PAL line 3 is not a count of colours: \"" + lines[2] + "\"");
+    return Error{"JASC-PAL line 3 is not a count of colours: \"" + lines[2] + "\""};
   }
   if (count[0] > long{kMostPaletteEntries}) {
-    return refused<Colours>("JASC-PAL palette of " + std::to_string(count[0]) +
-                            " colours; a kit palette holds 256");
+    return Error{"JASC-PAL palette of " + std::to_string(count[0]) +
+                 " colours; a kit palette holds 256"};
   }
   if (lines.size() < 3 + static_cast<std::size_t>(count[0])) {
-    return refused<Colours>("JASC-PAL palette cut off: it counts " + std::to_string(count[0]) +
-                            " colours and holds " + std::to_string(lines.size() - 3));
+    return Error{"JASC-PAL palette cut off: it counts " + std::to_string(count[0]) +
+                 " colours and holds " + std::to_string(lines.size() - 3)};
   }
   Colours colours;
   for (long i = 0; i < count[0]; ++i) {
     // Some programs add a fourth number, the alpha, which a kit palette has no room for.
     std::string line = lines[static_cast<std::size_t>(3 + i)];
     const std::string why = take_entry(line, static_cast<std::size_t>(4 + i), false, colours);
-    if (!why.empty()) return refused<Colours>("JASC-PAL " + why);
+    if (!why.empty()) return Error{"JASC-PAL " + why};
   }
-  return {std::move(colours), {}};
+  return colours;
 }
 
-std::string gpl_text(const Colours& colours, const std::string& name) {
+std::string encode_gpl(const Colours& colours, const std::string& name) {
   std::string out = std::string(kGplMagic) + "\nName: " + name + "\nColumns: 16\n#\n";
   char line[48];
   for (std::size_t k = 0; k + 2 < colours.size(); k += 3) {
@@ -142,7 +142,7 @@ std::string gpl_text(const Colours& colours, const std::string& name) {
   return out;
 }
 
-std::string jasc_text(const Colours& colours) {
+std::string encode_jasc(const Colours& colours) {
   std::string out =
       std::string(kJascMagic) + "\r\n0100\r\n" + std::to_string(colours.size() / 3) + "\r\n";
   char line[24];
@@ -154,7 +154,8 @@ std::string jasc_text(const Colours& colours) {
   return out;
 }
 
-Decoded<RawPalette> parse_raw_palette(const std::uint8_t* b, RawLevels force) {
+Result<RawPalette> decode_raw(std::span<const std::uint8_t, 768> bytes, RawLevels force) {
+  const std::uint8_t* b = bytes.data();
   RawPalette p;
   const bool all_six_bit = std::all_of(b, b + 768, [](std::uint8_t v) { return v <= 63; });
   p.ambiguous = all_six_bit && force == RawLevels::kGuess;
@@ -162,14 +163,14 @@ Decoded<RawPalette> parse_raw_palette(const std::uint8_t* b, RawLevels force) {
   if (p.six_bit && !all_six_bit) {
     const std::size_t at = static_cast<std::size_t>(
         std::find_if(b, b + 768, [](std::uint8_t v) { return v > 63; }) - b);
-    return refused<RawPalette>("entry " + std::to_string(at / 3) + " has a level of " +
-                               std::to_string(b[at]) + "; 6-bit levels are 0-63");
+    return Error{"entry " + std::to_string(at / 3) + " has a level of " + std::to_string(b[at]) +
+                 "; 6-bit levels are 0-63"};
   }
   p.colours.assign(b, b + 768);
   if (p.six_bit) {
     for (std::uint8_t& v : p.colours) v = pc::channel_from_level(v);
   }
-  return {std::move(p), {}};
+  return p;
 }
 
 }  // namespace formats

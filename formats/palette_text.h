@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "formats/raster.h"
+#include "formats/result.h"
 
 namespace formats {
 
@@ -17,18 +18,18 @@ using Colours = std::vector<std::uint8_t>;  // red, green, blue triples, 8 bits 
 
 inline constexpr unsigned kMostPaletteEntries = 256;
 
-bool looks_like_gpl(const std::uint8_t* bytes, std::size_t size);
-bool looks_like_jasc(const std::uint8_t* bytes, std::size_t size);
+bool looks_like_gpl(std::span<const std::uint8_t> bytes);
+bool looks_like_jasc(std::span<const std::uint8_t> bytes);
 
 // The colours of a GIMP palette: "GIMP Palette", optional Name: and
 // Columns: lines and # comments, then lines of red green blue and a name.
-Decoded<Colours> parse_gpl(const std::uint8_t* bytes, std::size_t size);
+Result<Colours> decode_gpl(std::span<const std::uint8_t> bytes);
 // The colours of a JASC-PAL file: "JASC-PAL", "0100", the count, then one
 // "red green blue" line per entry.
-Decoded<Colours> parse_jasc(const std::uint8_t* bytes, std::size_t size);
+Result<Colours> decode_jasc(std::span<const std::uint8_t> bytes);
 
-std::string gpl_text(const Colours& colours, const std::string& name);
-std::string jasc_text(const Colours& colours);
+std::string encode_gpl(const Colours& colours, const std::string& name);
+std::string encode_jasc(const Colours& colours);
 
 // A bare 768-byte palette. With every byte 0-63 it may be either the kit's
 // 6-bit levels or a dark 8-bit palette: `ambiguous` says so, and the levels
@@ -40,6 +41,6 @@ struct RawPalette {
   bool ambiguous = false;
 };
 // Forced to 6 bits, a byte above 63 is refused.
-Decoded<RawPalette> parse_raw_palette(const std::uint8_t* bytes, RawLevels force);
+Result<RawPalette> decode_raw(std::span<const std::uint8_t, 768> bytes, RawLevels force);
 
 }  // namespace formats

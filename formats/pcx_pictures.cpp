@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "formats/cel_format.h"
+#include "formats/bytes.h"
 
-namespace formats {
+namespace formats::pcx {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 128;
@@ -26,7 +26,7 @@ constexpr unsigned kLongestRun = 63;
 constexpr std::uint64_t kMostBytesPerEncodedByte = 32;
 
 std::uint16_t word_at(const std::uint8_t* b, std::size_t at) {
-  return cel::read_u16(b + at);
+  return formats::read_u16(b + at);
 }
 
 std::string str(std::uint64_t n) {
@@ -90,13 +90,15 @@ void gather_planes(const std::uint8_t* lines, unsigned bits, unsigned planes, st
 
 }  // namespace
 
-Decoded<Raster> decode_pcx_picture(const std::uint8_t* b, std::size_t size) {
+Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* b = bytes.data();
+  const std::size_t size = bytes.size();
   if (size == 0 || b[0] != kManufacturer) {
-    return refused<Raster>("not a PCX file (its first byte is not 0A)");
+    return Error{"not a PCX file (its first byte is not 0A)"};
   }
   if (size < kHeaderBytes) {
-    return refused<Raster>("PCX file cut off: its header takes " + str(kHeaderBytes) +
-                           " bytes, the file has " + str(size));
+    return Error{"PCX file cut off: its header takes " + str(kHeaderBytes) +
+                 " bytes, the file has " + str(size)};
   }
   const unsigned encoding = b[2];
   const unsigned bits = b[3];
@@ -105,26 +107,25 @@ Decoded<Raster> decode_pcx_picture(const std::uint8_t* b, std::size_t size) {
   const unsigned planes = b[kPlanesOffset];
   const std::size_t bpl = word_at(b, kBytesPerLineOffset);
   if (encoding > 1) {
-    return refused<Raster>("PCX encoding " + str(encoding) +
-                           " is unknown (0 is none, 1 run-length encoding)");
+    return Error{"PCX encoding " + str(encoding) +
+                 " is unknown (0 is none, 1 run-length encoding)"};
   }
   if (xmax < xmin || ymax < ymin) {
-    return refused<Raster>("the PCX picture window ends before it begins: x " + str(xmin) + " to " +
-                           str(xmax) + ", y " + str(ymin) + " to " + str(ymax));
+    return Error{"the PCX picture window ends before it begins: x " + str(xmin) + " to " +
+                 str(xmax) + ", y " + str(ymin) + " to " + str(ymax)};
   }
   if (!is_readable_depth(bits, planes)) {
-    return refused<Raster>("a PCX picture of " + str(bits) + " bit(s) in " + str(planes) +
-                           " plane(s); read are 8 bits in 1 or 3 planes, 1 bit in 1 to 4 "
-                           "planes, 2 or 4 bits in 1 plane");
+    return Error{"a PCX picture of " + str(bits) + " bit(s) in " + str(planes) +
+                 " plane(s); read are 8 bits in 1 or 3 planes, 1 bit in 1 to 4 "
+                 "planes, 2 or 4 bits in 1 plane"};
   }
   Raster r;
   r.width = xmax - xmin + 1;
   r.height = ymax - ymin + 1;
   const std::size_t needed_bpl = (std::size_t{r.width} * bits + 7) / 8;
   if (bpl < needed_bpl) {
-    return refused<Raster>("the PCX header gives " + str(bpl) + " bytes a line, too few for " +
-                           str(r.width) + " pixels of " + str(bits) + " bit(s) (" +
-                           str(needed_bpl) + " are needed)");
+    return Error{"the PCX header gives " + str(bpl) + " bytes a line, too few for " + str(r.width) +
+                 " pixels of " + str(bits) + " bit(s) (" + str(needed_bpl) + " are needed)"};
   }
 
   // A 256-colour picture's palette is the last 768 bytes, after the marker.
@@ -139,14 +140,13 @@ Decoded<Raster> decode_pcx_picture(const std::uint8_t* b, std::size_t size) {
                               " pixels (" + str(r.width) + " x " + str(r.height) + ")";
   // Judged before the lines' memory is taken, so that a few bytes claiming a
   // vast picture cost nothing.
-  if (total > (encoding ? kMostBytesPerEncodedByte : 1) * data_bytes)
-    return refused<Raster>(cut_off);
+  if (total > (encoding ? kMostBytesPerEncodedByte : 1) * data_bytes) return Error{cut_off};
 
   std::size_t got = 0;
   const std::vector<std::uint8_t> lines =
       unpack_lines(b + kHeaderBytes, data_bytes, encoding == 1, total, got);
   if (got < total) {
-    return refused<Raster>(cut_off + ", in row " + str(got / (planes * bpl) + 1));
+    return Error{cut_off + ", in row " + str(got / (planes * bpl) + 1)};
   }
 
   if (bits == 8 && planes == 3) {
@@ -161,7 +161,7 @@ Decoded<Raster> decode_pcx_picture(const std::uint8_t* b, std::size_t size) {
         out[4 * x + 3] = 255;
       }
     }
-    return {std::move(r), {}};
+    return r;
   }
 
   r.indexed = true;
@@ -178,7 +178,7 @@ Decoded<Raster> decode_pcx_picture(const std::uint8_t* b, std::size_t size) {
           "no 256-colour palette at the end of the PCX file (no 0C marker 769 bytes from "
           "its end): its indices are taken as grey levels";
     }
-    return {std::move(r), {}};
+    return r;
   }
 
   gather_planes(lines.data(), bits, planes, bpl, r);
@@ -188,10 +188,10 @@ Decoded<Raster> decode_pcx_picture(const std::uint8_t* b, std::size_t size) {
     r.colours = {0, 0, 0, 255, 255, 255};
     r.note = "the PCX header's two colours are alike: read as black and white";
   }
-  return {std::move(r), {}};
+  return r;
 }
 
-std::vector<std::uint8_t> encode_pcx8(unsigned width, unsigned height, const std::uint8_t* pixels,
+std::vector<std::uint8_t> encode_8bit(unsigned width, unsigned height, const std::uint8_t* pixels,
                                       const std::uint8_t* palette8) {
   // Lines of an even length, as the format asks, wherever the width leaves
   // room for the padding byte.
@@ -201,14 +201,14 @@ std::vector<std::uint8_t> encode_pcx8(unsigned width, unsigned height, const std
   out[1] = 5;  // the version that has a 256-colour palette
   out[2] = 1;
   out[3] = 8;
-  cel::write_u16(&out[8], static_cast<std::uint16_t>(width - 1));
-  cel::write_u16(&out[10], static_cast<std::uint16_t>(height - 1));
-  cel::write_u16(&out[12], 72);
-  cel::write_u16(&out[14], 72);
+  formats::write_u16(&out[8], static_cast<std::uint16_t>(width - 1));
+  formats::write_u16(&out[10], static_cast<std::uint16_t>(height - 1));
+  formats::write_u16(&out[12], 72);
+  formats::write_u16(&out[14], 72);
   std::memcpy(&out[kHeaderPaletteOffset], palette8, 48);
   out[kPlanesOffset] = 1;
-  cel::write_u16(&out[kBytesPerLineOffset], static_cast<std::uint16_t>(bpl));
-  cel::write_u16(&out[68], 1);  // colour, not greys
+  formats::write_u16(&out[kBytesPerLineOffset], static_cast<std::uint16_t>(bpl));
+  formats::write_u16(&out[68], 1);  // colour, not greys
 
   std::vector<std::uint8_t> line(bpl, 0);
   out.reserve(kHeaderBytes + std::size_t{height} * bpl + kPaletteBytes + 1);
@@ -228,4 +228,4 @@ std::vector<std::uint8_t> encode_pcx8(unsigned width, unsigned height, const std
   return out;
 }
 
-}  // namespace formats
+}  // namespace formats::pcx

@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "formats/raster.h"
 
-namespace formats {
+namespace formats::pcx {
 
 // Read: 8 bits in 1 plane (256 colours, the palette at the end of the file;
 // greys when its 0C marker is missing), 8 bits in 3 planes (24-bit colour),
@@ -17,13 +18,13 @@ namespace formats {
 // header's 16-entry palette; a 1-bit picture whose two header entries are
 // alike is black and white). Any picture window origin; lines padded to any
 // bytes-per-line; run-length encoded or not. Runs may cross line ends.
-Decoded<Raster> decode_pcx_picture(const std::uint8_t* bytes, std::size_t size);
+Result<Raster> decode_any(std::span<const std::uint8_t> bytes);
 
 // A run-length-encoded PCX of 8 bits in one plane, each line padded to an
 // even number of bytes where that fits, with the 0C marker and `palette8`
 // (256 entries of 8-bit red, green, blue) at the end. Width and height 1 to
 // 65535; the window starts at (0, 0).
-std::vector<std::uint8_t> encode_pcx8(unsigned width, unsigned height, const std::uint8_t* pixels,
+std::vector<std::uint8_t> encode_8bit(unsigned width, unsigned height, const std::uint8_t* pixels,
                                       const std::uint8_t* palette8);
 
-}  // namespace formats
+}  // namespace formats::pcx

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/result.h"
+
 namespace formats {
 
 struct Raster {
@@ -27,21 +29,5 @@ struct Raster {
 
   std::size_t entries() const { return colours.size() / 3; }
 };
-
-// What a decoder gives back: the value, or why there is none. The message
-// names what in the bytes was wrong, not the file.
-template <typename T>
-struct Decoded {
-  T value{};
-  std::string error;
-  bool ok() const { return error.empty(); }
-};
-
-template <typename T>
-Decoded<T> refused(std::string why) {
-  Decoded<T> d;
-  d.error = std::move(why);
-  return d;
-}
 
 }  // namespace formats

@@ -30,13 +30,16 @@ using testsupport::shell;
 using testsupport::TempDir;
 using testsupport::write_bytes;
 
-using Decoder = formats::Decoded<Raster> (*)(const std::uint8_t*, std::size_t);
+using Decoder = formats::Result<Raster> (*)(std::span<const std::uint8_t>);
 
 Raster decoded(Decoder decode, const std::string& path) {
   const Bytes b = read_bytes(path);
-  formats::Decoded<Raster> d = decode(b.data(), b.size());
-  EXPECT_TRUE(d.ok()) << path << ": " << d.error;
-  return d.value;
+  formats::Result<Raster> d = decode(b);
+  if (!d) {
+    ADD_FAILURE() << path << ": " << d.message();
+    return {};
+  }
+  return d.value();
 }
 
 // Every pixel as red, green, blue, alpha.
@@ -103,7 +106,7 @@ Image.frombytes('L', (9, 3), bytes(random.choice((0, 255)) for i in range(27))).
          {dir / "p.pcx", dir / "l.pcx", dir / "rgb.pcx", dir / "mono.pcx"});
   for (const char* name : {"p.pcx", "l.pcx", "rgb.pcx", "mono.pcx"}) {
     SCOPED_TRACE(name);
-    const Raster r = decoded(formats::decode_pcx_picture, dir / name);
+    const Raster r = decoded(formats::pcx::decode_any, dir / name);
     const testsupport::PillowSees seen = pillow_reads(dir / name);
     EXPECT_EQ(r.width, seen.width);
     EXPECT_EQ(r.height, seen.height);
@@ -135,7 +138,7 @@ TEST(PcxPictures, NetpbmsPlanarAndPackedDepthsDecodeAsItReadsThem) {
     const Bytes pcx = read_bytes(dir / "in.pcx");
     ASSERT_EQ(pcx[3], c.bits);
     ASSERT_EQ(pcx[65], c.planes);
-    const Raster r = decoded(formats::decode_pcx_picture, dir / "in.pcx");
+    const Raster r = decoded(formats::pcx::decode_any, dir / "in.pcx");
     unsigned width = 0, height = 0;
     const Bytes expected = ppm_rgb(read_bytes(dir / "back.ppm"), width, height);
     EXPECT_EQ(r.width, width);
@@ -184,19 +187,20 @@ TEST(PcxPictures, RefusalsNameTheRealReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    formats::Decoded<Raster> d = formats::decode_pcx_picture(c.bytes.data(), c.bytes.size());
-    EXPECT_NE(d.error.find(c.says), std::string::npos) << d.error;
+    formats::Result<Raster> d = formats::pcx::decode_any(c.bytes);
+    ASSERT_FALSE(d);
+    EXPECT_NE(d.message().find(c.says), std::string::npos) << d.message();
   }
 }
 
 TEST(PcxPictures, AMissingMarkerGivesGreysAndSaysSo) {
   Bytes b = pcx_header(8, 1, 0, 0, 1, 0, 2);
   b.insert(b.end(), {0x05, 0xC1, 0xC8});
-  formats::Decoded<Raster> d = formats::decode_pcx_picture(b.data(), b.size());
-  ASSERT_TRUE(d.ok()) << d.error;
-  EXPECT_EQ(d.value.pixels, (Bytes{5, 0xC8}));
-  EXPECT_EQ(d.value.colours[3 * 0xC8], 0xC8);
-  EXPECT_NE(d.value.note.find("no 0C marker"), std::string::npos);
+  formats::Result<Raster> d = formats::pcx::decode_any(b);
+  ASSERT_TRUE(d) << d.message();
+  EXPECT_EQ(d.value().pixels, (Bytes{5, 0xC8}));
+  EXPECT_EQ(d.value().colours[3 * 0xC8], 0xC8);
+  EXPECT_NE(d.value().note.find("no 0C marker"), std::string::npos);
 }
 
 TEST(PcxPictures, WrittenPicturesReadBackAndTheLibraryReadsA320x200One) {
@@ -207,12 +211,12 @@ TEST(PcxPictures, WrittenPicturesReadBackAndTheLibraryReadsA320x200One) {
     // Runs, lone bytes of 0xC0 and up, and lines of one colour.
     Bytes pixels = byte_pattern(std::size_t{width} * height, width);
     for (std::size_t i = 0; i < pixels.size() / 2; ++i) pixels[i] = std::uint8_t(i / 100 * 0x31);
-    const Bytes pcx = formats::encode_pcx8(width, height, pixels.data(), palette8.data());
+    const Bytes pcx = formats::pcx::encode_8bit(width, height, pixels.data(), palette8.data());
     write_bytes(dir / "out.pcx", pcx);
     const testsupport::PillowSees seen = pillow_reads(dir / "out.pcx");
     EXPECT_EQ(seen.pixels, pixels);
     EXPECT_EQ(Bytes(seen.palette.begin(), seen.palette.begin() + 768), palette8);
-    const Raster r = decoded(formats::decode_pcx_picture, dir / "out.pcx");
+    const Raster r = decoded(formats::pcx::decode_any, dir / "out.pcx");
     EXPECT_EQ(r.pixels, pixels);
     EXPECT_EQ(r.colours, palette8);
     if (width == 320 && height == 200) {
@@ -246,7 +250,7 @@ Image.frombytes('L', (9, 3), bytes(random.choice((0, 255)) for i in range(27))).
                     dir / "rgb2.bmp || convert " + dir / "in.ppm" + " BMP3:" + dir / "rgb2.bmp"));
   for (const char* name : {"p.bmp", "rgb.bmp", "mono.bmp", "four.bmp", "rgb2.bmp"}) {
     SCOPED_TRACE(name);
-    const Raster r = decoded(formats::decode_bmp, dir / name);
+    const Raster r = decoded(formats::bmp::decode, dir / name);
     const testsupport::PillowSees seen = pillow_reads(dir / name);
     EXPECT_EQ(r.width, seen.width);
     EXPECT_EQ(r.height, seen.height);
@@ -261,12 +265,12 @@ TEST(BmpPictures, WrittenPicturesKeepIndicesAndPalette) {
   TempDir dir;
   const Bytes palette8 = byte_pattern(768, 9);
   const Bytes pixels = byte_pattern(11 * 5, 2);
-  write_bytes(dir / "out.bmp", formats::encode_bmp8(11, 5, pixels.data(), palette8.data()));
+  write_bytes(dir / "out.bmp", formats::bmp::encode_indexed(11, 5, pixels.data(), palette8.data()));
   const testsupport::PillowSees seen = pillow_reads(dir / "out.bmp");
   EXPECT_EQ(seen.mode, "P");
   EXPECT_EQ(seen.pixels, pixels);
   EXPECT_EQ(seen.palette, palette8);
-  const Raster r = decoded(formats::decode_bmp, dir / "out.bmp");
+  const Raster r = decoded(formats::bmp::decode, dir / "out.bmp");
   EXPECT_EQ(r.pixels, pixels);
   EXPECT_EQ(r.colours, palette8);
 }
@@ -274,7 +278,8 @@ TEST(BmpPictures, WrittenPicturesKeepIndicesAndPalette) {
 TEST(BmpPictures, RefusalsNameTheRealReason) {
   TempDir dir;
   const Bytes palette8 = byte_pattern(768, 9);
-  const Bytes good = formats::encode_bmp8(4, 4, byte_pattern(16, 1).data(), palette8.data());
+  const Bytes good =
+      formats::bmp::encode_indexed(4, 4, byte_pattern(16, 1).data(), palette8.data());
   Bytes rle = good;
   rle[14 + 16] = 1;
   Bytes cut(good.begin(), good.end() - 1);
@@ -284,8 +289,9 @@ TEST(BmpPictures, RefusalsNameTheRealReason) {
                              {cut, "BMP pixel data cut off"},
                              {odd_header, "info header of 20 bytes"},
                              {Bytes{'B', 'M', 0}, "cut off in its headers"}}) {
-    formats::Decoded<Raster> d = formats::decode_bmp(bytes.data(), bytes.size());
-    EXPECT_NE(d.error.find(says), std::string::npos) << d.error;
+    formats::Result<Raster> d = formats::bmp::decode(bytes);
+    ASSERT_FALSE(d);
+    EXPECT_NE(d.message().find(says), std::string::npos) << d.message();
   }
 }
 
@@ -307,14 +313,14 @@ p.save(sys.argv[2], save_all=True, append_images=[p.rotate(90)])
   ASSERT_TRUE(shell("convert " + dir / "in.ppm" + " -interlace GIF " + dir / "laced.gif"));
   for (const char* name : {"t.gif", "two.gif", "laced.gif"}) {
     SCOPED_TRACE(name);
-    const Raster r = decoded(formats::decode_gif, dir / name);
+    const Raster r = decoded(formats::gif::decode, dir / name);
     const testsupport::PillowSees seen = pillow_reads(dir / name);
     EXPECT_EQ(r.width, seen.width);
     EXPECT_EQ(r.height, seen.height);
     EXPECT_EQ(r.pixels, seen.pixels);
     EXPECT_EQ(rgba_of(r), seen.rgba);
   }
-  EXPECT_NE(decoded(formats::decode_gif, dir / "two.gif").note.find("only the first"),
+  EXPECT_NE(decoded(formats::gif::decode, dir / "two.gif").note.find("only the first"),
             std::string::npos);
 }
 
@@ -322,15 +328,16 @@ TEST(GifPictures, WrittenPicturesKeepIndicesPaletteAndTransparency) {
   TempDir dir;
   const Bytes palette8 = byte_pattern(768, 4);
   const Bytes pixels = byte_pattern(13 * 6, 8);
-  auto encoded = formats::encode_gif(13, 6, pixels.data(), palette8.data(), std::uint8_t{0});
-  ASSERT_TRUE(encoded.ok()) << encoded.error;
-  write_bytes(dir / "out.gif", encoded.value);
+  auto encoded =
+      formats::gif::encode_indexed(13, 6, pixels.data(), palette8.data(), std::uint8_t{0});
+  ASSERT_TRUE(encoded) << encoded.message();
+  write_bytes(dir / "out.gif", encoded.value());
   const testsupport::PillowSees seen = pillow_reads(dir / "out.gif");
   EXPECT_EQ(seen.pixels, pixels);
   EXPECT_EQ(seen.palette, palette8);
   EXPECT_EQ(pillow("print(Image.open(sys.argv[1]).info.get('transparency'))", {dir / "out.gif"}),
             "0\n");
-  const Raster r = decoded(formats::decode_gif, dir / "out.gif");
+  const Raster r = decoded(formats::gif::decode, dir / "out.gif");
   EXPECT_EQ(r.pixels, pixels);
   EXPECT_EQ(r.colours, palette8);
   ASSERT_EQ(r.alpha.size(), 1u);
@@ -347,17 +354,17 @@ TEST(PaletteText, GimpAndJascPalettesReadAndWriteBack) {
   const Bytes gpl = text_bytes(
       "GIMP Palette\nName: Test\nColumns: 4\n# a comment\n  0   0   0\tBlack\n255 128 7\r\n"
       " 12  34  56 Some name 9\n");
-  formats::Decoded<formats::Colours> g = formats::parse_gpl(gpl.data(), gpl.size());
-  ASSERT_TRUE(g.ok()) << g.error;
-  EXPECT_EQ(g.value, (Bytes{0, 0, 0, 255, 128, 7, 12, 34, 56}));
-  const std::string again = formats::gpl_text(g.value, "x");
-  EXPECT_EQ(formats::parse_gpl(text_bytes(again).data(), again.size()).value, g.value);
+  formats::Result<formats::Colours> g = formats::decode_gpl(gpl);
+  ASSERT_TRUE(g) << g.message();
+  EXPECT_EQ(g.value(), (Bytes{0, 0, 0, 255, 128, 7, 12, 34, 56}));
+  const std::string again = formats::encode_gpl(g.value(), "x");
+  EXPECT_EQ(formats::decode_gpl(text_bytes(again)).value(), g.value());
 
   const Bytes jasc = text_bytes("JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n250 251 252\r\n0 0 0\r\n");
-  formats::Decoded<formats::Colours> j = formats::parse_jasc(jasc.data(), jasc.size());
-  ASSERT_TRUE(j.ok()) << j.error;
-  EXPECT_EQ(j.value, (Bytes{1, 2, 3, 250, 251, 252, 0, 0, 0}));
-  const std::string jagain = formats::jasc_text(j.value);
+  formats::Result<formats::Colours> j = formats::decode_jasc(jasc);
+  ASSERT_TRUE(j) << j.message();
+  EXPECT_EQ(j.value(), (Bytes{1, 2, 3, 250, 251, 252, 0, 0, 0}));
+  const std::string jagain = formats::encode_jasc(j.value());
   EXPECT_EQ(jagain, std::string(jasc.begin(), jasc.end()));
 }
 
@@ -375,14 +382,14 @@ TEST(PaletteText, DamagedTextPalettesSayWhichLine) {
   };
   for (const Case& c : cases) {
     const Bytes b = text_bytes(c.text);
-    auto d =
-        c.gimp ? formats::parse_gpl(b.data(), b.size()) : formats::parse_jasc(b.data(), b.size());
-    EXPECT_NE(d.error.find(c.says), std::string::npos) << c.text << ": " << d.error;
+    auto d = c.gimp ? formats::decode_gpl(b) : formats::decode_jasc(b);
+    ASSERT_FALSE(d) << c.text;
+    EXPECT_NE(d.message().find(c.says), std::string::npos) << c.text << ": " << d.message();
   }
   std::string many = "GIMP Palette\n";
   for (int i = 0; i < 257; ++i) many += "1 2 3\n";
   const Bytes b = text_bytes(many);
-  EXPECT_NE(formats::parse_gpl(b.data(), b.size()).error.find("more than 256"), std::string::npos);
+  EXPECT_NE(formats::decode_gpl(b).message().find("more than 256"), std::string::npos);
 }
 
 TEST(PaletteText, BarePalettesSayWhenTheirLevelsAreAGuess) {
@@ -390,20 +397,24 @@ TEST(PaletteText, BarePalettesSayWhenTheirLevelsAreAGuess) {
   for (std::size_t i = 0; i < 768; ++i) six[i] = std::uint8_t(i % 64);
   Bytes eight = six;
   eight[5] = 200;
-  auto guess6 = formats::parse_raw_palette(six.data(), formats::RawLevels::kGuess);
-  ASSERT_TRUE(guess6.ok());
-  EXPECT_TRUE(guess6.value.ambiguous);
-  EXPECT_TRUE(guess6.value.six_bit);
-  EXPECT_EQ(guess6.value.colours[63], 255);
-  auto guess8 = formats::parse_raw_palette(eight.data(), formats::RawLevels::kGuess);
-  EXPECT_FALSE(guess8.value.ambiguous);
-  EXPECT_FALSE(guess8.value.six_bit);
-  EXPECT_EQ(guess8.value.colours, eight);
-  auto forced8 = formats::parse_raw_palette(six.data(), formats::RawLevels::kEight);
-  EXPECT_FALSE(forced8.value.ambiguous);
-  EXPECT_EQ(forced8.value.colours, six);
-  auto forced6 = formats::parse_raw_palette(eight.data(), formats::RawLevels::kSix);
-  EXPECT_NE(forced6.error.find("entry 1 has a level of 200"), std::string::npos);
+  auto guess6 = formats::decode_raw(std::span<const std::uint8_t, 768>(six.data(), 768),
+                                    formats::RawLevels::kGuess);
+  ASSERT_TRUE(guess6);
+  EXPECT_TRUE(guess6.value().ambiguous);
+  EXPECT_TRUE(guess6.value().six_bit);
+  EXPECT_EQ(guess6.value().colours[63], 255);
+  auto guess8 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
+                                    formats::RawLevels::kGuess);
+  EXPECT_FALSE(guess8.value().ambiguous);
+  EXPECT_FALSE(guess8.value().six_bit);
+  EXPECT_EQ(guess8.value().colours, eight);
+  auto forced8 = formats::decode_raw(std::span<const std::uint8_t, 768>(six.data(), 768),
+                                     formats::RawLevels::kEight);
+  EXPECT_FALSE(forced8.value().ambiguous);
+  EXPECT_EQ(forced8.value().colours, six);
+  auto forced6 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
+                                     formats::RawLevels::kSix);
+  EXPECT_NE(forced6.message().find("entry 1 has a level of 200"), std::string::npos);
 }
 
 }  // namespace
