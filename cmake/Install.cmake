@@ -38,8 +38,8 @@ endif()
 
 # The libraries carry their own C++ standard and position-independent code
 # (set where each is defined); here they are only installed and exported.
-set(RASTERKIT_LIBRARIES rasterlib pc_platform)
-install(TARGETS ${RASTERKIT_LIBRARIES} cel_format base
+set(RASTERKIT_LIBRARIES rasterlib formats pc_platform)
+install(TARGETS ${RASTERKIT_LIBRARIES} base
   EXPORT rasterlibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
@@ -49,8 +49,9 @@ install(FILES rasterlib/rasterlib.h rasterlib/clip.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
 file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
-install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
-install(FILES base/file_replace.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
+file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
+install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES base/file_replace.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side
 
@@ -62,6 +63,8 @@ set(RASTERKIT_VIEW_PARTS pc_png)
 if(TARGET pc_window)
   list(APPEND RASTERKIT_VIEW_PARTS pc_window)
 endif()
+# The screenshots' encoder is the PNG bridge of formats/, linked after them.
+list(APPEND RASTERKIT_VIEW_PARTS formats_png)
 install(TARGETS pc_view pc_view_registration ${RASTERKIT_VIEW_PARTS}
   EXPORT rasterlibViewTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "pc/colour.h"
 
 namespace formats {
 namespace {
@@ -166,10 +165,7 @@ Result<RawPalette> decode_raw(std::span<const std::uint8_t, 768> bytes, RawLevel
     return Error{"entry " + std::to_string(at / 3) + " has a level of " + std::to_string(b[at]) +
                  "; 6-bit levels are 0-63"};
   }
-  p.colours.assign(b, b + 768);
-  if (p.six_bit) {
-    for (std::uint8_t& v : p.colours) v = pc::channel_from_level(v);
-  }
+  p.levels.assign(b, b + 768);
   return p;
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/mode13h.h"
+
 namespace pc {
 
 // ------------------------------------------------------------------- ports
@@ -49,12 +51,12 @@ inline constexpr std::uint8_t kMode320x200x256 = 0x13;
 // --------------------------------------------------- memory and the DAC
 
 inline constexpr std::size_t kDisplayMemorySize = 65536;
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
-inline constexpr std::size_t kScreenBytes = kScreenWidth * kScreenHeight;
-inline constexpr unsigned kDacRegisters = 256;
-inline constexpr std::size_t kDacBytes = 3 * kDacRegisters;
-inline constexpr std::uint8_t kDacLevelMask = 0x3F;
+inline constexpr int kScreenWidth = base::kScreenWidth;
+inline constexpr int kScreenHeight = base::kScreenHeight;
+inline constexpr std::size_t kScreenBytes = base::kScreenBytes;
+inline constexpr unsigned kDacRegisters = base::kPaletteEntries;
+inline constexpr std::size_t kDacBytes = base::kPaletteBytes;
+inline constexpr std::uint8_t kDacLevelMask = base::kLevelMask;
 
 // ------------------------------------------------ interrupt 10h services
 

@@ -39,7 +39,7 @@ extern const std::array<std::uint8_t, kDacBytes> kDefaultPalette;
 // Grey level the BIOS gives a register of levels r, g, b (each 0-63).
 constexpr std::uint8_t grey_level(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   unsigned sum = (77u * r + 151u * g + 28u * b + 128u) >> 8;
-  return static_cast<std::uint8_t>(sum > 63 ? 63 : sum);
+  return static_cast<std::uint8_t>(sum > base::kHighestLevel ? base::kHighestLevel : sum);
 }
 
 class VideoBios {

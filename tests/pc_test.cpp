@@ -174,7 +174,7 @@ TEST_F(PcTest, SetOneRegisterGoesThroughTheDacPorts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "register " << int{c.reg});
     Dac expected = load_pattern();
-    kit_test::PortLog log(m);
+    testsupport::PortLog log(m);
     int10(pc::kBiosSetDacRegister, c.bx, c.cx, c.dx);
     expected[c.reg * 3] = c.r, expected[c.reg * 3 + 1] = c.g, expected[c.reg * 3 + 2] = c.b;
     EXPECT_EQ(vga().dac(), expected);
@@ -291,9 +291,9 @@ TEST_F(PcTest, ResetReturnsToPowerOn) {
   m.cpu().cli();
   m.cpu().set_generation(pc::CpuGeneration::i8086);
   vga().set_retrace_clock(&clock);
-  std::vector<kit_test::PortAccess> seen;
+  std::vector<testsupport::PortAccess> seen;
   {
-    kit_test::PortLog log(m);
+    testsupport::PortLog log(m);
     m.reset();
     // The observer is unplugged by reset; nothing after it may reach the log.
     vga().in(pc::kPortDacWriteIndex);

@@ -402,16 +402,16 @@ TEST(PaletteText, BarePalettesSayWhenTheirLevelsAreAGuess) {
   ASSERT_TRUE(guess6);
   EXPECT_TRUE(guess6.value().ambiguous);
   EXPECT_TRUE(guess6.value().six_bit);
-  EXPECT_EQ(guess6.value().colours[63], 255);
+  EXPECT_EQ(guess6.value().levels, six);
   auto guess8 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
                                     formats::RawLevels::kGuess);
   EXPECT_FALSE(guess8.value().ambiguous);
   EXPECT_FALSE(guess8.value().six_bit);
-  EXPECT_EQ(guess8.value().colours, eight);
+  EXPECT_EQ(guess8.value().levels, eight);
   auto forced8 = formats::decode_raw(std::span<const std::uint8_t, 768>(six.data(), 768),
                                      formats::RawLevels::kEight);
   EXPECT_FALSE(forced8.value().ambiguous);
-  EXPECT_EQ(forced8.value().colours, six);
+  EXPECT_FALSE(forced8.value().six_bit);
   auto forced6 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
                                      formats::RawLevels::kSix);
   EXPECT_NE(forced6.message().find("entry 1 has a level of 200"), std::string::npos);

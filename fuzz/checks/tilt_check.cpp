@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
@@ -18,20 +18,20 @@ namespace fuzzcheck {
 namespace {
 
 bool is_tile_file(Input file, std::size_t n) {
-  return file.size() == cel::file_size(n, n) &&
-         cel::read_u16(file.data() + cel::kMagicOffset) == cel::kMagic &&
-         cel::read_u16(file.data() + cel::kWidthOffset) == n &&
-         cel::read_u16(file.data() + cel::kHeightOffset) == n;
+  return file.size() == formats::cel::file_size(n, n) &&
+         formats::read_u16(file.data() + formats::cel::kMagicOffset) == formats::cel::kMagic &&
+         formats::read_u16(file.data() + formats::cel::kWidthOffset) == n &&
+         formats::read_u16(file.data() + formats::cel::kHeightOffset) == n;
 }
 
 // Output pixel j of row i is input pixel (j - i) mod n.
 Bytes sheared(Input file, std::size_t n) {
   Bytes out(file.begin(), file.end());
-  const cel::Header h =
-      cel::make_header(static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n));
-  std::memcpy(out.data(), h.bytes, cel::kHeaderSize);
-  const std::uint8_t* in = file.data() + cel::kPixelOffset;
-  std::uint8_t* tile = out.data() + cel::kPixelOffset;
+  const formats::cel::Header h =
+      formats::cel::make_header(static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n));
+  std::memcpy(out.data(), h.bytes, formats::cel::kHeaderSize);
+  const std::uint8_t* in = file.data() + formats::cel::kPixelOffset;
+  std::uint8_t* tile = out.data() + formats::cel::kPixelOffset;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) tile[i * n + j] = in[i * n + (j + n - i) % n];
   }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/file_replace.h"
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "pc/machine.h"
 #include "pc/vga_numbers.h"
 #include "rasterlib/rasterlib.h"
@@ -41,7 +41,7 @@ constexpr std::uint16_t kGreyRegisters = 255;  // entry 255 keeps its colour
 struct CelFile {
   unsigned width = 0;
   unsigned height = 0;
-  std::uint8_t palette[cel::kPaletteSize] = {};
+  std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
 // The system's word for what just failed; `otherwise` when it left none.
@@ -67,7 +67,7 @@ const char* inspect(const char* name, CelFile& file, std::string& reason) {
     reason = system_error("it cannot be opened");
     return kCouldNotOpen;
   }
-  std::uint8_t head[cel::kPixelOffset];
+  std::uint8_t head[formats::cel::kPixelOffset];
   const std::size_t got = std::fread(head, 1, sizeof head, fp);
   const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
   std::fclose(fp);
@@ -77,12 +77,12 @@ const char* inspect(const char* name, CelFile& file, std::string& reason) {
              str(sizeof head) + ")";
     return kNotCel;
   }
-  if (cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) {
+  if (formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     reason = "it does not begin with the CEL magic number (the bytes 19 91)";
     return kNotCel;
   }
-  file.width = cel::read_u16(head + cel::kWidthOffset);
-  file.height = cel::read_u16(head + cel::kHeightOffset);
+  file.width = formats::read_u16(head + formats::cel::kWidthOffset);
+  file.height = formats::read_u16(head + formats::cel::kHeightOffset);
   if (file.width > kMaxWidth) {
     reason = "the picture is " + str(file.width) + " pixels wide; a sprite holds at most " +
              str(kMaxWidth);
@@ -92,14 +92,14 @@ const char* inspect(const char* name, CelFile& file, std::string& reason) {
     reason = "the picture is " + str(file.height) + " rows tall; the screen has " + str(kMaxHeight);
     return kTooTall;
   }
-  const std::size_t needed = cel::file_size(file.width, file.height);
+  const std::size_t needed = formats::cel::file_size(file.width, file.height);
   if (length < 0 || static_cast<unsigned long>(length) < needed) {
     reason = "the file ends after " + str(static_cast<unsigned long>(length < 0 ? 0 : length)) +
              " of the " + str(needed) + " bytes its " + str(file.width) + " x " + str(file.height) +
              " picture needs";
     return kNotCel;  // cut off inside the pixels
   }
-  std::memcpy(file.palette, head + cel::kPaletteOffset, cel::kPaletteSize);
+  std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
 }
 
@@ -117,7 +117,7 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
 // writes it whole again. The buffer holds the largest file the run can save,
 // so the file never comes out shorter.
 bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) {
-  static std::uint8_t cbuf[cel::file_size(kMaxWidth, kMaxHeight)];
+  static std::uint8_t cbuf[formats::cel::file_size(kMaxWidth, kMaxHeight)];
   if (size > sizeof cbuf) return false;
   std::FILE* fp = std::fopen(path, "rb");
   if (fp == nullptr) return false;
@@ -126,7 +126,7 @@ bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) 
   std::fclose(fp);
   if (got != size || !at_end) return false;
 
-  std::memcpy(cbuf + cel::kPaletteOffset, PAL, cel::kPaletteSize);
+  std::memcpy(cbuf + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
   fp = std::fopen(path, "wb");
   if (fp == nullptr) return false;
   bool ok = std::fwrite(cbuf, 1, size, fp) == size;
@@ -164,7 +164,7 @@ const char* grey_cel(const char* name, std::string& reason) {
   rasterlib::pal_set(file.palette);
   x.block_put_sprite(0, 0, screen);
   sum_to_grey(0, kGreyRegisters);
-  std::uint8_t PAL[cel::kPaletteSize];
+  std::uint8_t PAL[formats::cel::kPaletteSize];
   rasterlib::pal_get(PAL);
   x.get_sprite(0, 0, screen);
 
@@ -179,7 +179,7 @@ const char* grey_cel(const char* name, std::string& reason) {
   }
   errno = 0;
   if (!rasterlib::save_CEL(&x, out.temp_path()) ||
-      !patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {
+      !patch_palette(out.temp_path(), PAL, formats::cel::file_size(file.width, file.height))) {
     reason = system_error("the new content could not be written");
     return kCouldNotWrite;
   }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "tools/common/each_file.h"
 
 namespace tilt {
@@ -36,16 +36,16 @@ bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::si
                   bool longer, std::string& line, std::string& reason) {
   char text[96];
   const std::uint8_t* h = image.data();
-  if (got < cel::kHeightOffset + 2 || cel::read_u16(h + cel::kMagicOffset) != cel::kMagic) {
+  if (got < formats::cel::kHeightOffset + 2 || formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     std::snprintf(text, sizeof text, "Not a CEL file: a %zu x %zu CEL file was expected", n, n);
     line = text;
-    reason = got < cel::kHeightOffset + 2
+    reason = got < formats::cel::kHeightOffset + 2
                  ? "the file is " + std::to_string(got) + " bytes long, too short for a CEL header"
                  : "it does not begin with the CEL magic number (the bytes 19 91)";
     return false;
   }
-  unsigned width = cel::read_u16(h + cel::kWidthOffset);
-  unsigned height = cel::read_u16(h + cel::kHeightOffset);
+  unsigned width = formats::read_u16(h + formats::cel::kWidthOffset);
+  unsigned height = formats::read_u16(h + formats::cel::kHeightOffset);
   if (width != n || height != n) {
     std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the picture is %u x %u", n, n,
                   width, height);
@@ -98,12 +98,12 @@ tools::Outcome shear_file(std::size_t n, const char* filename, std::vector<std::
   std::string reason;
   if (!is_tile_file(image, n, got, longer, line, reason)) return {line.c_str(), reason};
 
-  shear(image.data() + cel::kPixelOffset, n);
+  shear(image.data() + formats::cel::kPixelOffset, n);
 
   // The header is fixed whatever the input held; its reserved bytes are zero.
   const auto side = static_cast<std::uint16_t>(n);
-  const cel::Header fixed = cel::make_header(side, side);
-  std::memcpy(image.data(), fixed.bytes, cel::kHeaderSize);
+  const formats::cel::Header fixed = formats::cel::make_header(side, side);
+  std::memcpy(image.data(), fixed.bytes, formats::cel::kHeaderSize);
 
   base::FileReplacement replacement;
   errno = 0;
@@ -151,7 +151,7 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
       "  --version  the kit's version\n"
       "  --         ends the options (for file names that begin with -)\n";
   const tools::ToolText text{tool_name(n), TILT_VERSION, usage.c_str()};
-  std::vector<std::uint8_t> image(cel::file_size(n, n));
+  std::vector<std::uint8_t> image(formats::cel::file_size(n, n));
   std::string line;
   return tools::run_on_each_file(args, text, out, err, [&](const char* filename) {
     return shear_file(n, filename, image, line);
