@@ -36,8 +36,8 @@ std::string encode_jasc(const Colours& colours);
 // are then taken as 6-bit unless `force` says otherwise.
 enum class RawLevels { kGuess, kSix, kEight };
 struct RawPalette {
-  Colours colours;       // as 8-bit channels
-  bool six_bit = false;  // how the bytes were taken
+  std::vector<std::uint8_t> levels;  // the 768 bytes as they are
+  bool six_bit = false;              // how they are to be taken
   bool ambiguous = false;
 };
 // Forced to 6 bits, a byte above 63 is refused.

@@ -9,25 +9,17 @@
 #include <string>
 
 #include "formats/bytes.h"
+#include "formats/pcx.h"
 
 namespace formats::pcx {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 128;
-constexpr std::uint8_t kManufacturer = 0x0A;
-constexpr std::uint8_t kPaletteMarker = 0x0C;
-constexpr std::size_t kPaletteBytes = 768;
-constexpr std::size_t kHeaderPaletteOffset = 16;
-constexpr std::size_t kPlanesOffset = 65;
-constexpr std::size_t kBytesPerLineOffset = 66;
-constexpr std::uint8_t kRunFlag = 0xC0;
-constexpr unsigned kLongestRun = 63;
+constexpr std::size_t kHeaderBytes = kHeaderSize;
+constexpr std::size_t kPaletteBytes = kPaletteSize;
+constexpr std::uint8_t kRunFlag = kRunFlags;
+constexpr unsigned kLongestRun = kRunCount;
 // Two bytes of run-length encoding give at most 63 bytes of lines.
 constexpr std::uint64_t kMostBytesPerEncodedByte = 32;
-
-std::uint16_t word_at(const std::uint8_t* b, std::size_t at) {
-  return formats::read_u16(b + at);
-}
 
 std::string str(std::uint64_t n) {
   return std::to_string(n);
@@ -91,28 +83,22 @@ void gather_planes(const std::uint8_t* lines, unsigned bits, unsigned planes, st
 }  // namespace
 
 Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
+  const Result<Header> header = read_header(bytes);
+  if (!header) return Error{header.message()};
+  const Header& h = header.value();
   const std::uint8_t* b = bytes.data();
   const std::size_t size = bytes.size();
-  if (size == 0 || b[0] != kManufacturer) {
-    return Error{"not a PCX file (its first byte is not 0A)"};
-  }
-  if (size < kHeaderBytes) {
-    return Error{"PCX file cut off: its header takes " + str(kHeaderBytes) +
-                 " bytes, the file has " + str(size)};
-  }
-  const unsigned encoding = b[2];
-  const unsigned bits = b[3];
-  const unsigned xmin = word_at(b, 4), ymin = word_at(b, 6);
-  const unsigned xmax = word_at(b, 8), ymax = word_at(b, 10);
-  const unsigned planes = b[kPlanesOffset];
-  const std::size_t bpl = word_at(b, kBytesPerLineOffset);
-  if (encoding > 1) {
+  const unsigned encoding = h.encoding;
+  const unsigned bits = h.bits_per_pixel;
+  const unsigned planes = h.planes;
+  const std::size_t bpl = h.bytes_per_line;
+  if (encoding > kEncodingRunLength) {
     return Error{"PCX encoding " + str(encoding) +
                  " is unknown (0 is none, 1 run-length encoding)"};
   }
-  if (xmax < xmin || ymax < ymin) {
-    return Error{"the PCX picture window ends before it begins: x " + str(xmin) + " to " +
-                 str(xmax) + ", y " + str(ymin) + " to " + str(ymax)};
+  if (h.xmax < h.xmin || h.ymax < h.ymin) {
+    return Error{"the PCX picture window ends before it begins: x " + str(h.xmin) + " to " +
+                 str(h.xmax) + ", y " + str(h.ymin) + " to " + str(h.ymax)};
   }
   if (!is_readable_depth(bits, planes)) {
     return Error{"a PCX picture of " + str(bits) + " bit(s) in " + str(planes) +
@@ -120,8 +106,8 @@ Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
                  "planes, 2 or 4 bits in 1 plane"};
   }
   Raster r;
-  r.width = xmax - xmin + 1;
-  r.height = ymax - ymin + 1;
+  r.width = unsigned{h.xmax} - h.xmin + 1;
+  r.height = unsigned{h.ymax} - h.ymin + 1;
   const std::size_t needed_bpl = (std::size_t{r.width} * bits + 7) / 8;
   if (bpl < needed_bpl) {
     return Error{"the PCX header gives " + str(bpl) + " bytes a line, too few for " + str(r.width) +
@@ -130,8 +116,7 @@ Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
 
   // A 256-colour picture's palette is the last 768 bytes, after the marker.
   const bool paletted8 = bits == 8 && planes == 1;
-  const bool marked = paletted8 && size >= kHeaderBytes + kPaletteBytes + 1 &&
-                      b[size - kPaletteBytes - 1] == kPaletteMarker;
+  const bool marked = paletted8 && palette_source(bytes) == PaletteSource::kAfterMarker;
   const std::size_t data_end = marked ? size - kPaletteBytes - 1 : size;
   const std::size_t data_bytes = data_end - kHeaderBytes;
   const std::uint64_t total = std::uint64_t{r.height} * planes * bpl;
@@ -170,13 +155,20 @@ Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
     for (unsigned y = 0; y < r.height; ++y) {
       std::memcpy(r.pixels.data() + std::size_t{y} * r.width, lines.data() + y * bpl, r.width);
     }
-    if (marked) {
+    // Without the marker the last 768 bytes are taken all the same, as the
+    // library's reader takes them; a file too short to hold them has none.
+    if (size >= kMinimumSize) {
       r.colours.assign(b + size - kPaletteBytes, b + size);
+      if (!marked) {
+        r.note =
+            "no palette marker (0x0C) 769 bytes from the end; the palette is the last 768 "
+            "bytes, with no marker 0x0C before them: they may be picture data";
+      }
     } else {
       for (unsigned k = 0; k < 256; ++k) r.colours.insert(r.colours.end(), 3, std::uint8_t(k));
       r.note =
-          "no 256-colour palette at the end of the PCX file (no 0C marker 769 bytes from "
-          "its end): its indices are taken as grey levels";
+          "no palette at the end of the PCX file, which is too short to hold one: its "
+          "indices are taken as grey levels";
     }
     return r;
   }

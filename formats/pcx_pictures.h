@@ -12,8 +12,9 @@
 
 namespace formats::pcx {
 
-// Read: 8 bits in 1 plane (256 colours, the palette at the end of the file;
-// greys when its 0C marker is missing), 8 bits in 3 planes (24-bit colour),
+// Read: 8 bits in 1 plane (256 colours, the palette the last 768 bytes of
+// the file, with a note when its 0C marker is missing; greys when the file
+// is too short to hold one), 8 bits in 3 planes (24-bit colour),
 // 1 bit in 1 to 4 planes and 2 or 4 bits in 1 plane (colours from the
 // header's 16-entry palette; a 1-bit picture whose two header entries are
 // alike is black and white). Any picture window origin; lines padded to any

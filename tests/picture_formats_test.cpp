@@ -176,7 +176,7 @@ TEST(PcxPictures, RefusalsNameTheRealReason) {
     const char* says;
   } cases[] = {
       {"not a PCX", Bytes(200, 1), "not a PCX file"},
-      {"short header", Bytes(60, 0x0A), "its header takes 128 bytes, the file has 60"},
+      {"short header", Bytes(60, 0x0A), "PCX file cut off"},
       {"window backwards", pcx_header(8, 1, 10, 0, 5, 3, 8),
        "window ends before it begins: x 10 to 5"},
       {"two planes of 8 bits", pcx_header(8, 2, 0, 0, 3, 3, 4), "8 bit(s) in 2 plane(s)"},
@@ -193,14 +193,14 @@ TEST(PcxPictures, RefusalsNameTheRealReason) {
   }
 }
 
-TEST(PcxPictures, AMissingMarkerGivesGreysAndSaysSo) {
+TEST(PcxPictures, AFileTooShortForAPaletteGivesGreysAndSaysSo) {
   Bytes b = pcx_header(8, 1, 0, 0, 1, 0, 2);
   b.insert(b.end(), {0x05, 0xC1, 0xC8});
   formats::Result<Raster> d = formats::pcx::decode_any(b);
   ASSERT_TRUE(d) << d.message();
   EXPECT_EQ(d.value().pixels, (Bytes{5, 0xC8}));
   EXPECT_EQ(d.value().colours[3 * 0xC8], 0xC8);
-  EXPECT_NE(d.value().note.find("no 0C marker"), std::string::npos);
+  EXPECT_NE(d.value().note.find("too short to hold one"), std::string::npos);
 }
 
 TEST(PcxPictures, WrittenPicturesReadBackAndTheLibraryReadsA320x200One) {
