@@ -31,6 +31,9 @@ struct Image {
   std::vector<std::uint8_t> alpha;    // decode_raster, indexed only: the tRNS's entries
 };
 
+// True when the bytes begin with the PNG signature.
+bool looks_like(std::span<const std::uint8_t> bytes);
+
 // Fails for what is not a PNG ("not a PNG file"), a damaged one ("damaged
 // PNG: ..."), one whose header claims more pixel data than the bytes can
 // hold, and a picture wider than max_width or taller than max_height: "a

@@ -13,6 +13,7 @@
 
 #include "rasterlib/rasterlib.h"
 #include "tools/convert/kit_files.h"
+#include "tools/convert/pictures.h"
 #include "tools/convert/png_files.h"
 #include "tools/convert/png_pictures.h"
 
@@ -34,7 +35,7 @@ std::optional<unsigned long> sprite_number(const std::string& filename) {
   const std::string::size_type dot = filename.find('.');
   if (dot == 0 || dot == std::string::npos || dot > 9) return std::nullopt;
   const std::string ext = lower(filename.substr(dot));
-  if (ext != ".cel" && ext != ".png") return std::nullopt;
+  if (ext != ".cel" && ext != ".png" && ext != ".gif" && ext != ".bmp") return std::nullopt;
   for (std::string::size_type i = 0; i < dot; ++i) {
     if (!std::isdigit(static_cast<unsigned char>(filename[i]))) return std::nullopt;
   }
@@ -86,20 +87,22 @@ SPRITE sprite_of(const std::string& name, unsigned width, unsigned height,
   return sprite;
 }
 
-SPRITE read_sprite(const std::string& name, const Palette& palette) {
-  if (lower(fs::path(name).extension().string()) == ".cel") {
+SPRITE read_sprite(const std::string& name, const ColourChoice& choice, const Palette& palette) {
+  // A CEL's indices are the kit's already, unless a palette is to be matched.
+  if (!choice.palette && lower(fs::path(name).extension().string()) == ".cel") {
     const Picture p = read_cel(name);
     check_sprite_size(name, p.width, p.height);
     return sprite_of(name, p.width, p.height, p.pixels);
   }
-  const PngImage png = read_png(name, kSpriteSide, kSpriteSide, kSpriteLimit);
-  return sprite_of(name, png.width, png.height, indices_in_palette(png, palette, name));
+  const formats::Raster raster = read_picture(name, kSpriteSide, kSpriteSide, kSpriteLimit);
+  const Picture p = kit_picture(raster, name, choice, &palette, kSpriteLimit);
+  return sprite_of(name, p.width, p.height, p.pixels);
 }
 
 }  // namespace
 
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
-                   const Palette& palette) {
+                   const Palette& palette, const PictureLook& look) {
   const std::vector<SPRITE> sprites = read_rsd(rsd);
   const char* ext = kind == SpriteFiles::kCel ? ".cel" : ".png";
   std::set<std::string> names;
@@ -138,7 +141,7 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
       if (kind == SpriteFiles::kCel) {
         write_cel(name, p);
       } else {
-        write_png(name, p);
+        write_picture(name, p, look);
       }
       written.push_back(name);
     }
@@ -152,7 +155,8 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
   }
 }
 
-void folder_to_rsd(const std::string& folder, const std::string& rsd, const Palette& palette) {
+void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
+                   const Palette& palette) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) fail(folder, "is not a folder");
   std::map<unsigned long, std::string> by_number;
@@ -179,7 +183,7 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Pale
 
   std::vector<SPRITE> sprites;
   for (const auto& [number, filename] : by_number) {
-    sprites.push_back(read_sprite((fs::path(folder) / filename).string(), palette));
+    sprites.push_back(read_sprite((fs::path(folder) / filename).string(), choice, palette));
   }
   write_rsd(rsd, sprites);
 }
