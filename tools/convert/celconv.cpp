@@ -350,6 +350,7 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
 
   Invocation in;
   in.out = out;
+  warn_on(err);
   bool options_end = false;
   for (std::size_t i = 1; i < argc; ++i) {
     std::string a = arg(i);

@@ -12,8 +12,16 @@
 
 namespace celconv {
 
+namespace {
+std::FILE* warnings = stderr;
+}  // namespace
+
+void warn_on(std::FILE* stream) {
+  warnings = stream;
+}
+
 void warn(const std::string& file, const std::string& what) {
-  std::fprintf(stderr, "celconv: %s: warning: %s\n", file.c_str(), what.c_str());
+  std::fprintf(warnings, "celconv: %s: warning: %s\n", file.c_str(), what.c_str());
 }
 
 // ------------------------------------------------------------------- CEL
