@@ -175,6 +175,24 @@ Picture pcx_kit_picture(const formats::Raster& r, const Invocation& in, const st
   return kit_picture(r, in.args[0], colour_choice(in), nullptr, limit);
 }
 
+// A swatch read from any picture, as the swatch reader takes it: indices
+// with their colours, or red, green, blue without the alpha.
+PngImage swatch_image(const formats::Raster& r) {
+  PngImage png;
+  png.width = r.width;
+  png.height = r.height;
+  png.indexed = r.indexed;
+  png.palette = r.colours;
+  if (r.indexed) {
+    png.pixels = r.pixels;
+  } else {
+    for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
+      png.pixels.insert(png.pixels.end(), &r.pixels[i], &r.pixels[i] + 3);
+    }
+  }
+  return png;
+}
+
 std::vector<Cell> cells_of(const std::vector<rasterlib::SPRITE>& sprites) {
   std::vector<Cell> cells;
   for (const rasterlib::SPRITE& s : sprites) {
@@ -255,12 +273,12 @@ const Command kCommands[] = {
                  kit_picture(r, in.args[0], colour_choice(in), nullptr, kPictureColours));
      }},
     {"pal-to-png", "IN.pal OUT.png", 0,
-     [](const Invocation& in) { write_png(in.args[1], swatch(read_pal(in.args[0]))); }},
+     [](const Invocation& in) { write_picture(in.args[1], swatch(read_pal(in.args[0])), {}); }},
     {"png-to-pal", "IN.png OUT.pal", 0,
      [](const Invocation& in) {
        const unsigned side = kSwatchCells * kSwatchMaxCell;
-       const PngImage png = read_png(in.args[0], side, side, kSwatchSize);
-       write_pal(in.args[1], palette_from_swatch(png, in.args[0]));
+       const formats::Raster r = read_picture(in.args[0], side, side, kSwatchSize);
+       write_pal(in.args[1], palette_from_swatch(swatch_image(r), in.args[0]));
      }},
     {"pal-convert", "IN OUT", kForm | kLevels,
      [](const Invocation& in) { write_palette(in, read_palette_file(in.args[0], in.levels)); }},

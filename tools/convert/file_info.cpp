@@ -69,7 +69,8 @@ void print_pcx(const std::string& name, Bytes b, std::FILE* out) {
     std::fprintf(out, "resolution: %u x %u dpi\n", unsigned{h.hdpi}, unsigned{h.vdpi});
     std::fprintf(out, "planes: %u\nbytes per line: %u\npalette type: %u\n", unsigned{h.planes},
                  unsigned{h.bytes_per_line}, unsigned{h.palette_type});
-    if (b.size() > pcx::kMinimumSize) {
+    // Only a picture of 256 colours keeps its palette at the end.
+    if (b.size() > pcx::kMinimumSize && h.bits_per_pixel == 8 && h.planes == 1) {
       const pcx::PaletteSource source = pcx::palette_source(b);
       std::fprintf(out, "palette marker: %s\n",
                    source == pcx::PaletteSource::kAfterMarker ? "0x0C" : "missing");

@@ -13,6 +13,7 @@
 #include "tools/convert/colour_levels.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
+#include "tools/convert/pictures.h"
 #include "tools/convert/png_pictures.h"
 
 namespace celconv {
@@ -152,7 +153,7 @@ void write_palette_file(const std::string& name, const PaletteFile& palette, Pal
       break;
     }
     case PaletteForm::kSwatch:
-      write_png(name, swatch(palette.kit));
+      write_picture(name, swatch(palette.kit), {});
       return;
   }
   write_output(name, [&](base::FileReplacement& out) {
