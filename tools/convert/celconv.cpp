@@ -22,10 +22,9 @@
 #include "tools/convert/output_file.h"
 #include "tools/convert/palette_files.h"
 #include "tools/convert/pictures.h"
-#include "tools/convert/png_files.h"
-#include "tools/convert/png_pictures.h"
 #include "tools/convert/sheets.h"
 #include "tools/convert/sprite_folder.h"
+#include "tools/convert/swatch.h"
 
 #ifndef CELCONV_VERSION
 #error "CELCONV_VERSION must be defined to the kit's version"
@@ -175,24 +174,6 @@ Picture pcx_kit_picture(const formats::Raster& r, const Invocation& in, const st
   return kit_picture(r, in.args[0], colour_choice(in), nullptr, limit);
 }
 
-// A swatch read from any picture, as the swatch reader takes it: indices
-// with their colours, or red, green, blue without the alpha.
-PngImage swatch_image(const formats::Raster& r) {
-  PngImage png;
-  png.width = r.width;
-  png.height = r.height;
-  png.indexed = r.indexed;
-  png.palette = r.colours;
-  if (r.indexed) {
-    png.pixels = r.pixels;
-  } else {
-    for (std::size_t i = 0; i < r.pixels.size(); i += 4) {
-      png.pixels.insert(png.pixels.end(), &r.pixels[i], &r.pixels[i] + 3);
-    }
-  }
-  return png;
-}
-
 std::vector<Cell> cells_of(const std::vector<rasterlib::SPRITE>& sprites) {
   std::vector<Cell> cells;
   for (const rasterlib::SPRITE& s : sprites) {
@@ -278,7 +259,7 @@ const Command kCommands[] = {
      [](const Invocation& in) {
        const unsigned side = kSwatchCells * kSwatchMaxCell;
        const formats::Raster r = read_picture(in.args[0], side, side, kSwatchSize);
-       write_pal(in.args[1], palette_from_swatch(swatch_image(r), in.args[0]));
+       write_pal(in.args[1], palette_from_swatch(r, in.args[0]));
      }},
     {"pal-convert", "IN OUT", kForm | kLevels,
      [](const Invocation& in) { write_palette(in, read_palette_file(in.args[0], in.levels)); }},

@@ -49,19 +49,6 @@ const char* palette_origin(formats::pcx::PaletteSource source) {
              : "the last 768 bytes, with no marker 0x0C before them: they may be picture data";
 }
 
-PcxPicture decode_pcx(const std::string& name, Bytes bytes) {
-  PcxPicture pcx = value_or_fail(name, formats::pcx::decode(bytes));
-  if (pcx.palette_source != formats::pcx::PaletteSource::kAfterMarker) {
-    warn(name, std::string("no palette marker (0x0C) 769 bytes from the end; the palette is ") +
-                   palette_origin(pcx.palette_source));
-  }
-  return pcx;
-}
-
-PcxPicture read_pcx(const std::string& name) {
-  return decode_pcx(name, read_whole_file(name));
-}
-
 // ------------------------------------------------------------------- PAL
 
 Palette decode_pal(const std::string& name, Bytes bytes) {

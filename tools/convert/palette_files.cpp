@@ -14,7 +14,7 @@
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
 #include "tools/convert/pictures.h"
-#include "tools/convert/png_pictures.h"
+#include "tools/convert/swatch.h"
 
 namespace celconv {
 namespace {
@@ -99,15 +99,15 @@ PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels
     // A swatch is read by its cells, whatever its palette holds (an editor
     // may have compacted it); any other indexed picture gives its palette.
     constexpr unsigned kLargest = 16384;
-    const PngImage png = value_or_fail(
-        name, formats::png::decode(b, kLargest, kLargest,
-                                   "a palette picture is at most 16384 x 16384 pixels"));
+    const formats::Raster png = value_or_fail(
+        name, formats::png::decode_raster(b, kLargest, kLargest,
+                                          "a palette picture is at most 16384 x 16384 pixels"));
     try {
       return palette_of_levels(palette_from_swatch(png, name), "a palette swatch");
     } catch (const Failure&) {
       if (!png.indexed) throw;
     }
-    return from_colours(png.palette, "the palette of a PNG picture");
+    return from_colours(png.colours, "the palette of a PNG picture");
   }
   fail(name,
        "not a palette file: read are the kit's PAL (768 bytes of 6-bit levels), 768 bytes of "

@@ -14,8 +14,7 @@
 #include "rasterlib/rasterlib.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/pictures.h"
-#include "tools/convert/png_files.h"
-#include "tools/convert/png_pictures.h"
+#include "tools/convert/swatch.h"
 
 namespace celconv {
 namespace {
