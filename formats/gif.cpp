@@ -45,6 +45,18 @@ struct OpenDecoder {
   }
 };
 
+// Rows of an interlaced image are stored every 8th from 0, every 8th from
+// 4, every 4th from 2, every 2nd from 1.
+std::vector<unsigned> stored_row_order(unsigned height) {
+  std::vector<unsigned> order;
+  const unsigned starts[] = {0, 4, 2, 1};
+  const unsigned steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (unsigned y = starts[pass]; y < height; y += steps[pass]) order.push_back(y);
+  }
+  return order;
+}
+
 }  // namespace
 
 bool looks_like(std::span<const std::uint8_t> b) {
@@ -63,24 +75,33 @@ Result<Raster> decode(std::span<const std::uint8_t> in) {
   OpenDecoder dec{DGifOpen(&src, read_from_memory, &error)};
   if (!dec.gif) return Error{"damaged GIF: " + gif_error(error)};
   GifFileType* gif = dec.gif;
-  // The screen's size bounds the memory taken; a file this short cannot
-  // hold the pixels it claims (LZW codes are at least 3 bits, covering at
-  // most 4096 pixels each).
-  if (std::uint64_t{static_cast<unsigned>(gif->SWidth)} * static_cast<unsigned>(gif->SHeight) >
-      std::uint64_t{4096} * 8 * size) {
-    return Error{"damaged GIF: a " + std::to_string(gif->SWidth) + " x " +
-                 std::to_string(gif->SHeight) + " screen needs more data than the file holds"};
-  }
-  if (DGifSlurp(gif) != GIF_OK) return Error{"damaged GIF: " + gif_error(gif->Error)};
-  if (gif->ImageCount < 1) return Error{"a GIF file that holds no image"};
+  auto damaged = [gif] { return Error{"damaged GIF: " + gif_error(gif->Error)}; };
 
-  const SavedImage& image = gif->SavedImages[0];
-  const GifImageDesc& desc = image.ImageDesc;
+  // The records up to the first image, whose graphic control block (the
+  // last one before it) says which index is transparent.
+  int transparent = NO_TRANSPARENT_COLOR;
+  GifRecordType type = UNDEFINED_RECORD_TYPE;
+  while (type != IMAGE_DESC_RECORD_TYPE) {
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return damaged();
+    if (type == TERMINATE_RECORD_TYPE) return Error{"a GIF file that holds no image"};
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return damaged();
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+      GraphicsControlBlock gcb{};
+      if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) {
+        transparent = gcb.TransparentColor;
+      }
+    }
+    while (block != nullptr) {
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return damaged();
+    }
+  }
+  if (DGifGetImageDesc(gif) == GIF_ERROR) return damaged();
+  const GifImageDesc& desc = gif->Image;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map) return Error{"a GIF image without a colour table"};
-  GraphicsControlBlock gcb{};
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif, 0, &gcb);
 
   Raster r;
   r.indexed = true;
@@ -90,31 +111,69 @@ Result<Raster> decode(std::span<const std::uint8_t> in) {
     r.width = static_cast<unsigned>(desc.Width);
     r.height = static_cast<unsigned>(desc.Height);
   }
+  // Judged before any memory is taken for them: LZW codes are at least 3
+  // bits and stand for at most 4096 pixels each, so a file this short
+  // cannot hold the pixels its screen or its image claims.
+  const std::uint64_t most = std::uint64_t{4096} * 8 * size / 3;
+  if (std::uint64_t{r.width} * r.height > most ||
+      std::uint64_t{static_cast<unsigned>(desc.Width)} * static_cast<unsigned>(desc.Height) >
+          most) {
+    return Error{"damaged GIF: a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                 " picture needs more data than the file holds"};
+  }
   for (int k = 0; k < map->ColorCount; ++k) {
     const GifColorType& c = map->Colors[k];
     r.colours.insert(r.colours.end(), {c.Red, c.Green, c.Blue});
   }
-  const bool has_transparent = gcb.TransparentColor >= 0 && gcb.TransparentColor < 256;
+  const bool has_transparent = transparent >= 0 && transparent < 256;
   if (has_transparent) {
-    r.alpha.assign(static_cast<std::size_t>(gcb.TransparentColor) + 1, 255);
+    r.alpha.assign(static_cast<std::size_t>(transparent) + 1, 255);
     r.alpha.back() = 0;
   }
   const auto uncovered =
-      static_cast<std::uint8_t>(has_transparent ? gcb.TransparentColor : gif->SBackGroundColor);
+      static_cast<std::uint8_t>(has_transparent ? transparent : gif->SBackGroundColor);
   r.pixels.assign(std::size_t{r.width} * r.height, uncovered);
 
-  // DGifSlurp has already put the rows of an interlaced image in order.
-  for (int row = 0; row < desc.Height; ++row) {
-    const long y = long{desc.Top} + row;
+  // The image's lines as stored (interlaced ones out of order), each put
+  // where it belongs on the screen.
+  const unsigned lines = static_cast<unsigned>(desc.Height);
+  const std::vector<unsigned> order =
+      desc.Interlace ? stored_row_order(lines) : std::vector<unsigned>{};
+  std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
+  for (unsigned n = 0; n < lines; ++n) {
+    if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return damaged();
+    const long y = long{desc.Top} + (desc.Interlace ? order[n] : n);
     if (y < 0 || y >= long{r.height}) continue;
-    const GifByteType* in = image.RasterBits + std::size_t(row) * desc.Width;
     for (int x = 0; x < desc.Width; ++x) {
       const long at = long{desc.Left} + x;
-      if (at >= 0 && at < long{r.width}) r.pixels[std::size_t(y) * r.width + at] = in[x];
+      if (at >= 0 && at < long{r.width}) r.pixels[std::size_t(y) * r.width + at] = line[x];
     }
   }
-  if (gif->ImageCount > 1) {
-    r.note = "the GIF holds " + std::to_string(gif->ImageCount) + " images; only the first is read";
+
+  // Later images are counted, not decoded.
+  unsigned images = 1;
+  for (;;) {
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) break;
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) == GIF_ERROR) break;
+      ++images;
+      int code_size = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetCode(gif, &code_size, &block) == GIF_ERROR) break;
+      while (block != nullptr && DGifGetCodeNext(gif, &block) != GIF_ERROR) {
+      }
+      if (block != nullptr) break;
+    } else if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) break;
+      while (block != nullptr && DGifGetExtensionNext(gif, &block) != GIF_ERROR) {
+      }
+      if (block != nullptr) break;
+    }
+  }
+  if (images > 1) {
+    r.note = "the GIF holds " + std::to_string(images) + " images; only the first is read";
   }
   return r;
 }

@@ -16,7 +16,8 @@ namespace formats::gif {
 // The first image, placed on the file's logical screen (where it leaves
 // parts of the screen uncovered, those show the transparent index if there
 // is one, else the background index). Interlaced images come out in row
-// order. Later images of an animation are left out, and the note says so.
+// order. Later images of an animation are counted, not decoded, and the
+// note says how many there are.
 Result<Raster> decode(std::span<const std::uint8_t> bytes);
 
 // One image with a 256-entry colour table made from `palette8`; with
