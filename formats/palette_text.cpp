@@ -5,7 +5,6 @@
 #include <cstring>
 #include <sstream>
 
-
 namespace formats {
 namespace {
 

@@ -36,7 +36,8 @@ bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::si
                   bool longer, std::string& line, std::string& reason) {
   char text[96];
   const std::uint8_t* h = image.data();
-  if (got < formats::cel::kHeightOffset + 2 || formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+  if (got < formats::cel::kHeightOffset + 2 ||
+      formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     std::snprintf(text, sizeof text, "Not a CEL file: a %zu x %zu CEL file was expected", n, n);
     line = text;
     reason = got < formats::cel::kHeightOffset + 2
