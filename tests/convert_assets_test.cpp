@@ -350,6 +350,9 @@ Image.frombytes('RGB', (9, 5), bytes(random.choice((0, 40, 200)) for i in range(
   EXPECT_EQ(png.pixels, pcx.pixels);
   EXPECT_EQ(png.palette, pcx.palette);
 
+  // To a picture, a 24-bit PCX keeps its colours exactly.
+  ASSERT_RUNS(celconv({"pcx-to-png", dir / "rgb.pcx", dir / "exact.png"}));
+  EXPECT_EQ(pillow_reads(dir / "exact.png").rgba, pillow_reads(dir / "rgb.pcx").rgba);
   ASSERT_RUNS(celconv({"pcx-to-cel", dir / "rgb.pcx", dir / "rgb.cel"}));
   ASSERT_RUNS(celconv({"cel-to-png", dir / "rgb.cel", dir / "rgb.png"}));
   // 0, 40 and 200 are not all 6-bit levels: each comes back as its nearest.

@@ -232,6 +232,10 @@ const Command kCommands[] = {
        const formats::Raster r = read_pcx_picture(in.args[0]);
        if (r.indexed && !in.palette) {
          write_picture(in.args[1], r.width, r.height, r.pixels, pcx_levels8(r), in.look);
+       } else if (!in.palette) {
+         // A picture written with 8-bit levels keeps a 24-bit PCX's colours exactly.
+         const ExactColours e = exact_colours(r, in.args[0], kPictureColours);
+         write_picture(in.args[1], r.width, r.height, e.pixels, e.levels8, in.look);
        } else {
          write_picture(in.args[1], pcx_kit_picture(r, in, kPictureColours), in.look);
        }

@@ -228,6 +228,35 @@ Matched into_target(const Pixels& px, const std::string& name, const MatchRules&
 
 }  // namespace
 
+ExactColours exact_colours(const formats::Raster& raster, const std::string& name,
+                           const std::string& limit) {
+  const Pixels px{raster};
+  std::vector<std::uint64_t> seen((1u << 24) / 64);
+  std::vector<Rgb> colours;
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    const Rgb c = px.colour(i);
+    std::uint64_t& word = seen[c >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+    if (word & bit) continue;
+    word |= bit;
+    if (colours.size() == kPaletteEntries) fail(name, "more than 256 colours; " + limit);
+    colours.push_back(c);
+  }
+  std::sort(colours.begin(), colours.end());
+  ExactColours e;
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    e.levels8[3 * k] = static_cast<std::uint8_t>(colours[k] >> 16);
+    e.levels8[3 * k + 1] = static_cast<std::uint8_t>(colours[k] >> 8);
+    e.levels8[3 * k + 2] = static_cast<std::uint8_t>(colours[k]);
+  }
+  e.pixels.resize(px.count());
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    const auto at = std::lower_bound(colours.begin(), colours.end(), px.colour(i));
+    e.pixels[i] = static_cast<std::uint8_t>(at - colours.begin());
+  }
+  return e;
+}
+
 unsigned colour_distance(const std::uint8_t* a, const std::uint8_t* b) {
   const int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
   return static_cast<unsigned>(2 * dr * dr + 4 * dg * dg + 3 * db * db);

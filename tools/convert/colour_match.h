@@ -40,6 +40,16 @@ struct Matched {
 Matched match_colours(const formats::Raster& raster, const std::string& name,
                       const MatchRules& rules, const std::string& limit);
 
+// A picture of colours (no transparency) given a palette of exactly its
+// colours, 8 bits each, in increasing red, green, blue order: what a
+// picture written with an 8-bit palette can keep. At most 256 colours.
+struct ExactColours {
+  std::vector<std::uint8_t> pixels;
+  Palette levels8{};
+};
+ExactColours exact_colours(const formats::Raster& raster, const std::string& name,
+                           const std::string& limit);
+
 // The distance --nearest minimises between two colours of 6-bit levels:
 // 2 dr^2 + 4 dg^2 + 3 db^2, green weighing most as the eye sees it.
 unsigned colour_distance(const std::uint8_t* a, const std::uint8_t* b);
