@@ -53,6 +53,23 @@ bool looks_like(std::span<const std::uint8_t> b) {
   return b.size() >= 2 && b[0] == 'B' && b[1] == 'M';
 }
 
+std::optional<Claim> claim(std::span<const std::uint8_t> b) {
+  if (!looks_like(b) || b.size() < kFileHeaderBytes + kCoreHeaderBytes) return std::nullopt;
+  const std::uint8_t* info = b.data() + kFileHeaderBytes;
+  const bool core = u32(info) == kCoreHeaderBytes;
+  if (!core && b.size() < kFileHeaderBytes + kInfoHeaderBytes) return std::nullopt;
+  const std::int64_t width =
+      core ? formats::read_u16(info + 4) : static_cast<std::int32_t>(u32(info + 4));
+  std::int64_t height =
+      core ? formats::read_u16(info + 6) : static_cast<std::int32_t>(u32(info + 8));
+  const unsigned bits = formats::read_u16(info + (core ? 10 : 14));
+  if (height < 0) height = -height;
+  if (width < 0) return std::nullopt;
+  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  return Claim{static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+               u32(b.data() + 10) + row_bytes * static_cast<std::uint64_t>(height)};
+}
+
 Result<Raster> decode(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* b = bytes.data();
   const std::size_t size = bytes.size();

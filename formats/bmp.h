@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,5 +24,14 @@ std::vector<std::uint8_t> encode_indexed(unsigned width, unsigned height,
                                          const std::uint8_t* pixels, const std::uint8_t* palette8);
 
 bool looks_like(std::span<const std::uint8_t> bytes);
+
+// What the headers claim before anything is decoded: the picture's size,
+// and the bytes the file needs for it. Nothing for headers cut off or of
+// an unknown kind.
+struct Claim {
+  std::uint64_t width, height;
+  std::uint64_t file_bytes;
+};
+std::optional<Claim> claim(std::span<const std::uint8_t> bytes);
 
 }  // namespace formats::bmp

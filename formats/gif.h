@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "formats/raster.h"
@@ -28,5 +29,8 @@ Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height
                                                  std::optional<std::uint8_t> transparent);
 
 bool looks_like(std::span<const std::uint8_t> bytes);
+
+// The size of the logical screen the file claims; nothing when it is cut off.
+std::optional<std::pair<unsigned, unsigned>> screen(std::span<const std::uint8_t> bytes);
 
 }  // namespace formats::gif

@@ -82,6 +82,15 @@ void gather_planes(const std::uint8_t* lines, unsigned bits, unsigned planes, st
 
 }  // namespace
 
+std::optional<Claim> claim(std::span<const std::uint8_t> bytes) {
+  const Result<Header> header = read_header(bytes);
+  if (!header) return std::nullopt;
+  const Header& h = header.value();
+  if (h.xmax < h.xmin || h.ymax < h.ymin) return std::nullopt;
+  return Claim{std::uint64_t{h.xmax} - h.xmin + 1, std::uint64_t{h.ymax} - h.ymin + 1,
+               std::uint64_t{h.planes} * h.bytes_per_line};
+}
+
 Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
   const Result<Header> header = read_header(bytes);
   if (!header) return Error{header.message()};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,15 @@ namespace formats::pcx {
 // alike is black and white). Any picture window origin; lines padded to any
 // bytes-per-line; run-length encoded or not. Runs may cross line ends.
 Result<Raster> decode_any(std::span<const std::uint8_t> bytes);
+
+// What a header claims, before anything is decoded: the picture's size and
+// the bytes its lines take once unpacked. Nothing for a header cut off or
+// a window that ends before it begins.
+struct Claim {
+  std::uint64_t width, height;
+  std::uint64_t line_bytes;  // of every plane of a line together
+};
+std::optional<Claim> claim(std::span<const std::uint8_t> bytes);
 
 // A run-length-encoded PCX of 8 bits in one plane, each line padded to an
 // even number of bytes where that fits, with the 0C marker and `palette8`

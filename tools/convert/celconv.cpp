@@ -7,6 +7,8 @@
 #include "tools/convert/celconv.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/quote.h"
 #include "formats/pcx_pictures.h"
 #include "pc/video_bios.h"
 #include "tools/convert/file_info.h"
@@ -77,6 +81,9 @@ constexpr const char* kUsage =
     "                   swatch (default: by OUT's ending, .gpl, .png, else kit)\n"
     "  --levels 6|8     how to read a bare 768-byte palette (default: 6 unless a\n"
     "                   level is above 63, said when it is a guess)\n"
+    "  --max-pixels N   the most pixels a picture read may hold, or a sprite set\n"
+    "                   in all (default 178956970): larger ones are refused\n"
+    "                   before their memory is taken\n"
     "  --help, --version\n"
     "\n"
     "Outputs appear whole or not at all. Exit status: 0 success, 1 failure\n"
@@ -113,6 +120,7 @@ struct Invocation {
   unsigned columns = 0;
   std::optional<PaletteForm> form;
   formats::RawLevels levels = formats::RawLevels::kGuess;
+  std::uint64_t max_pixels = kDefaultMaxPixels;
   std::FILE* out;  // where info prints its fields
 };
 
@@ -123,26 +131,19 @@ Palette default_palette() {
 }
 
 Palette sprite_palette(const Invocation& in) {
-  if (in.palette) return read_palette_file(*in.palette, in.levels).kit;
+  if (in.palette) return read_palette_file(*in.palette, in.levels, in.max_pixels).kit;
   return default_palette();
 }
 
 ColourChoice colour_choice(const Invocation& in) {
   ColourChoice c;
   if (in.palette) {
-    c.palette = read_palette_file(*in.palette, in.levels);
+    c.palette = read_palette_file(*in.palette, in.levels, in.max_pixels);
     c.palette_name = *in.palette;
   }
   c.nearest = in.nearest;
   c.opaque_zero = in.opaque_zero;
   return c;
-}
-
-formats::Raster read_pcx_picture(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
-  formats::Raster r = value_or_fail(name, formats::pcx::decode_any(bytes));
-  if (!r.note.empty()) warn(name, r.note);
-  return r;
 }
 
 // A PCX's palette as the library reads it: each 8-bit level divided by 4.
@@ -194,7 +195,7 @@ void sheet_to_rsd(const Invocation& in) {
                     std::to_string(in.grid_height) + "; " + kSpriteSize);
   }
   const Palette fallback = default_palette();
-  const formats::Raster raster = read_picture(sheet, kCelSide, kCelSide, kSheetSize);
+  const formats::Raster raster = read_picture(sheet, kCelSide, kCelSide, kSheetSize, in.max_pixels);
   const Picture p = kit_picture(raster, sheet, colour_choice(in), &fallback, kSheetSize);
   const std::vector<Cell> cells = cut_sheet(p, in.grid_width, in.grid_height, in.count, sheet);
   std::vector<rasterlib::SPRITE> sprites(cells.size());
@@ -221,15 +222,18 @@ struct Command {
 
 const Command kCommands[] = {
     {"cel-to-png", "IN.cel OUT.png", kTransparency | kPreview,
-     [](const Invocation& in) { write_picture(in.args[1], read_cel(in.args[0]), in.look); }},
+     [](const Invocation& in) {
+       write_picture(in.args[1], read_cel(in.args[0], in.max_pixels), in.look);
+     }},
     {"png-to-cel", "IN.png OUT.cel", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       const formats::Raster r = read_picture(in.args[0], kCelSide, kCelSide, kCelSize);
+       const formats::Raster r =
+           read_picture(in.args[0], kCelSide, kCelSide, kCelSize, in.max_pixels);
        write_cel(in.args[1], kit_picture(r, in.args[0], colour_choice(in), nullptr, kCelColours));
      }},
     {"pcx-to-png", "IN.pcx OUT.png", kPaletteOption | kMatching | kTransparency | kPreview,
      [](const Invocation& in) {
-       const formats::Raster r = read_pcx_picture(in.args[0]);
+       const formats::Raster r = read_pcx_raster(in.args[0], in.max_pixels);
        if (r.indexed && !in.palette) {
          write_picture(in.args[1], r.width, r.height, r.pixels, pcx_levels8(r), in.look);
        } else if (!in.palette) {
@@ -242,7 +246,7 @@ const Command kCommands[] = {
      }},
     {"pcx-to-cel", "IN.pcx OUT.cel", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       const formats::Raster r = read_pcx_picture(in.args[0]);
+       const formats::Raster r = read_pcx_raster(in.args[0], in.max_pixels);
        if (r.width > kCelSide || r.height > kCelSide) {
          fail(in.args[0], "a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
                               " picture; " + kCelSize);
@@ -250,10 +254,11 @@ const Command kCommands[] = {
        write_cel(in.args[1], pcx_kit_picture(r, in, kCelColours));
      }},
     {"cel-to-pcx", "IN.cel OUT.pcx", 0,
-     [](const Invocation& in) { write_pcx(in.args[1], read_cel(in.args[0])); }},
+     [](const Invocation& in) { write_pcx(in.args[1], read_cel(in.args[0], in.max_pixels)); }},
     {"png-to-pcx", "IN.png OUT.pcx", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       const formats::Raster r = read_picture(in.args[0], kCelSide, kCelSide, kPcxSize);
+       const formats::Raster r =
+           read_picture(in.args[0], kCelSide, kCelSide, kPcxSize, in.max_pixels);
        write_pcx(in.args[1],
                  kit_picture(r, in.args[0], colour_choice(in), nullptr, kPictureColours));
      }},
@@ -262,18 +267,20 @@ const Command kCommands[] = {
     {"png-to-pal", "IN.png OUT.pal", 0,
      [](const Invocation& in) {
        const unsigned side = kSwatchCells * kSwatchMaxCell;
-       const formats::Raster r = read_picture(in.args[0], side, side, kSwatchSize);
+       const formats::Raster r = read_picture(in.args[0], side, side, kSwatchSize, in.max_pixels);
        write_pal(in.args[1], palette_from_swatch(r, in.args[0]));
      }},
     {"pal-convert", "IN OUT", kForm | kLevels,
-     [](const Invocation& in) { write_palette(in, read_palette_file(in.args[0], in.levels)); }},
+     [](const Invocation& in) {
+       write_palette(in, read_palette_file(in.args[0], in.levels, in.max_pixels));
+     }},
     {"cel-to-pal", "IN.cel OUT.pal", kForm,
      [](const Invocation& in) {
-       write_palette(in, palette_of_levels(read_cel(in.args[0]).palette, "CEL"));
+       write_palette(in, palette_of_levels(read_cel(in.args[0], in.max_pixels).palette, "CEL"));
      }},
     {"pcx-to-pal", "IN.pcx OUT.pal", kForm,
      [](const Invocation& in) {
-       const formats::Raster r = read_pcx_picture(in.args[0]);
+       const formats::Raster r = read_pcx_raster(in.args[0], in.max_pixels);
        if (!r.indexed) fail(in.args[0], "a 24-bit PCX picture has no palette");
        PaletteFile p;
        p.colours = r.colours;
@@ -283,24 +290,27 @@ const Command kCommands[] = {
      }},
     {"rsd-to-cels", "IN.rsd DIR", kPaletteOption,
      [](const Invocation& in) {
-       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kCel, sprite_palette(in), in.look);
+       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kCel, sprite_palette(in), in.look,
+                     in.max_pixels);
      }},
     {"rsd-to-pngs", "IN.rsd DIR", kPaletteOption | kTransparency,
      [](const Invocation& in) {
-       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kPng, sprite_palette(in), in.look);
+       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kPng, sprite_palette(in), in.look,
+                     in.max_pixels);
      }},
     {"dir-to-rsd", "DIR OUT.rsd", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette());
+       folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
      }},
     {"sheet-to-rsd", "SHEET OUT.rsd", kPaletteOption | kMatching | kGrid, sheet_to_rsd},
     {"rsd-to-sheet", "IN.rsd OUT.png", kPaletteOption | kTransparency | kColumns,
      [](const Invocation& in) {
-       const Picture sheet = lay_out_sheet(cells_of(read_rsd(in.args[0])), in.columns,
-                                           sprite_palette(in), in.args[0]);
+       const Picture sheet = lay_out_sheet(cells_of(read_rsd(in.args[0], in.max_pixels)),
+                                           in.columns, sprite_palette(in), in.args[0]);
        write_picture(in.args[1], sheet, in.look);
      }},
-    {"info", "FILE", 0, [](const Invocation& in) { print_info(in.args[0], in.out); }},
+    {"info", "FILE", 0,
+     [](const Invocation& in) { print_info(in.args[0], in.out, in.max_pixels); }},
 };
 
 // A whole number from `low` to `high`, or nothing.
@@ -321,6 +331,31 @@ std::size_t operand_count(const char* operands) {
   return n;
 }
 
+std::optional<std::uint64_t> whole_number(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
+}
+
+// A name as the command line's messages show it: in quotes, and in the
+// shell's $'...' form where it holds control bytes (base/quote.h).
+std::string quoted(const std::string& text) {
+  const std::string q = base::quote(text);
+  return q.front() == '\'' || q.front() == '$' ? q : "'" + q + "'";
+}
+
+// What is printed on `out` must reach it: a full disk or a closed pipe
+// fails the run.
+int finish_output(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return kSucceeded;
+  std::fprintf(err, "celconv: standard output: %s\n", base::Failure::system(errno).text().c_str());
+  return kFailed;
+}
+
 int bad_command_line(std::FILE* err, const std::string& why) {
   std::fprintf(err, "celconv: %s\nTry 'celconv --help'.\n", why.c_str());
   return kBadCommandLine;
@@ -336,11 +371,11 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
   for (std::size_t i = 0; i < argc && arg(i) != "--"; ++i) {
     if (arg(i) == "--help" || arg(i) == "-h") {
       std::fputs(kUsage, out);
-      return kSucceeded;
+      return finish_output(out, err);
     }
     if (arg(i) == "--version") {
       std::fprintf(out, "celconv %s\n", kVersion);
-      return kSucceeded;
+      return finish_output(out, err);
     }
   }
 
@@ -349,7 +384,7 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
   for (const Command& c : kCommands) {
     if (name == c.name) command = &c;
   }
-  if (command == nullptr) return bad_command_line(err, "unknown command '" + name + "'");
+  if (command == nullptr) return bad_command_line(err, "unknown command " + quoted(name));
 
   Invocation in;
   in.out = out;
@@ -383,21 +418,29 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
       return true;
     };
     const bool takes_value = a == "--palette" || a == "--scale" || a == "--grid" ||
-                             a == "--count" || a == "--columns" || a == "--form" || a == "--levels";
-    const bool known = (a == "--palette" && allowed(kPaletteOption)) ||
+                             a == "--count" || a == "--columns" || a == "--form" ||
+                             a == "--levels" || a == "--max-pixels";
+    const bool known = a == "--max-pixels" || (a == "--palette" && allowed(kPaletteOption)) ||
                        (a == "--levels" && allowed(kPaletteOption | kLevels)) ||
                        ((a == "--nearest" || a == "--opaque-zero") && allowed(kMatching)) ||
                        (a == "--transparent" && allowed(kTransparency)) ||
                        ((a == "--scale" || a == "--aspect") && allowed(kPreview)) ||
                        ((a == "--grid" || a == "--count") && allowed(kGrid)) ||
                        (a == "--columns" && allowed(kColumns)) || (a == "--form" && allowed(kForm));
-    if (!known) return bad_command_line(err, "unknown option '" + arg(i) + "' for " + name);
+    if (!known) return bad_command_line(err, "unknown option " + quoted(arg(i)) + " for " + name);
     std::optional<std::string> v;
     if (takes_value) {
       v = value();
-      if (!v) return bad_command_line(err, a + " needs a value");
+      if (!v) {
+        return bad_command_line(
+            err, a == "--max-pixels" ? "--max-pixels needs a number" : a + " needs a value");
+      }
     }
-    if (a == "--palette") {
+    if (a == "--max-pixels") {
+      const std::optional<std::uint64_t> n = whole_number(*v);
+      if (!n || *n == 0) return bad_command_line(err, "--max-pixels needs a number above 0");
+      in.max_pixels = *n;
+    } else if (a == "--palette") {
       in.palette = *v;
     } else if (a == "--nearest") {
       if (!flag(in.nearest)) return bad_command_line(err, a + " takes no value");
@@ -445,11 +488,7 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
     std::fprintf(err, "celconv: %s\n", e.what());
     return kFailed;
   }
-  if (std::fflush(out) != 0) {
-    std::fprintf(err, "celconv: standard output could not be written\n");
-    return kFailed;
-  }
-  return kSucceeded;
+  return finish_output(out, err);
 }
 
 }  // namespace celconv

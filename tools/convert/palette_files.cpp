@@ -54,9 +54,10 @@ PaletteFile palette_of_levels(const Palette& levels, const std::string& form) {
   return p;
 }
 
-PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
-  const Bytes b = bytes;
+PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels,
+                              std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels);
+  const Bytes b = in.bytes;
   if (b.size() == kBarePaletteBytes) {
     const formats::RawPalette raw = value_or_fail(
         name, formats::decode_raw(std::span<const std::uint8_t, 768>(b.data(), 768), levels));
@@ -86,8 +87,7 @@ PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels
     return from_raster(name, value_or_fail(name, formats::bmp::decode(b)), "BMP");
   }
   if (!b.empty() && b[0] == formats::pcx::kManufacturer) {
-    const formats::Raster r = value_or_fail(name, formats::pcx::decode_any(b));
-    if (!r.note.empty()) warn(name, r.note);
+    const formats::Raster r = decode_pcx_raster(name, in, max_pixels);
     PaletteFile p = from_raster(name, r, "PCX");
     // As the library reads a PCX palette: each 8-bit level divided by 4.
     for (std::size_t i = 0; i < p.colours.size() && i < kPaletteBytes; ++i) {
@@ -99,9 +99,8 @@ PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels
     // A swatch is read by its cells, whatever its palette holds (an editor
     // may have compacted it); any other indexed picture gives its palette.
     constexpr unsigned kLargest = 16384;
-    const formats::Raster png = value_or_fail(
-        name, formats::png::decode_raster(b, kLargest, kLargest,
-                                          "a palette picture is at most 16384 x 16384 pixels"));
+    const formats::Raster png = read_picture(
+        name, kLargest, kLargest, "a palette picture is at most 16384 x 16384 pixels", max_pixels);
     try {
       return palette_of_levels(palette_from_swatch(png, name), "a palette swatch");
     } catch (const Failure&) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/palette_text.h"
+#include "tools/convert/output_file.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
@@ -21,7 +22,8 @@ struct PaletteFile {
 // The form is told by the content. A bare 768-byte file is read with
 // `levels`; when it guesses 6-bit levels for a file whose bytes are all
 // 0-63 (which an 8-bit palette could also be), a warning says so.
-PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels);
+PaletteFile read_palette_file(const std::string& name, formats::RawLevels levels,
+                              std::uint64_t max_pixels = kDefaultMaxPixels);
 
 enum class PaletteForm { kKit, kEightBit, kGimp, kJasc, kSwatch };
 // "kit", "8bit", "gpl", "jasc", "swatch"; nothing for another word.

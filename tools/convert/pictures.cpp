@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "formats/bmp.h"
@@ -39,6 +40,35 @@ formats::Raster with_note(const std::string& name, formats::Raster r) {
   return r;
 }
 
+void check_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t max_pixels,
+                  const char* what) {
+  if (pixels > max_pixels) fail_pixels(name, pixels, max_pixels, what);
+}
+
+// Deflate turns one byte into at most 1032.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// A PNG header that claims more than the file's bytes could inflate to is
+// damaged, and the decoder says so before it takes any memory; one that
+// could be honest is held to the limit here.
+void check_png_claim(const std::string& name, const std::vector<std::uint8_t>& b,
+                     std::uint64_t max_pixels) {
+  if (b.size() < 33 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return;
+  auto be32 = [&](std::size_t at) {
+    return std::uint64_t{b[at]} << 24 | std::uint64_t{b[at + 1]} << 16 |
+           std::uint64_t{b[at + 2]} << 8 | b[at + 3];
+  };
+  const std::uint64_t depth = b[24];
+  const unsigned colour_type = b[25];
+  const std::uint64_t channels = colour_type == 2   ? 3
+                                 : colour_type == 4 ? 2
+                                 : colour_type == 6 ? 4
+                                                    : 1;
+  const std::uint64_t pixels = be32(16) * be32(20);
+  const bool could_be_honest = pixels * channels * depth / 8 <= kMaxDeflateRatio * b.size();
+  if (pixels > max_pixels && could_be_honest) fail_pixels(name, pixels, max_pixels, "PNG picture");
+}
+
 }  // namespace
 
 formats::Raster raster_of(const Picture& picture) {
@@ -52,26 +82,49 @@ formats::Raster raster_of(const Picture& picture) {
 }
 
 formats::Raster read_picture(const std::string& name, unsigned max_width, unsigned max_height,
-                             const std::string& limit) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
-  const Bytes b = bytes;
+                             const std::string& limit, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels);
+  const Bytes b = in.bytes;
   if (formats::png::looks_like(b)) {
+    if (in.longer) fail(name, "damaged PNG: longer than any PNG of its size can need");
+    check_png_claim(name, in.bytes, max_pixels);
     return value_or_fail(name, formats::png::decode_raster(b, max_width, max_height, limit));
   }
   formats::Raster r;
   if (formats::gif::looks_like(b)) {
+    if (const auto screen = formats::gif::screen(b)) {
+      check_pixels(name, std::uint64_t{screen->first} * screen->second, max_pixels, "GIF picture");
+    }
     r = with_note(name, value_or_fail(name, formats::gif::decode(b)));
   } else if (formats::bmp::looks_like(b)) {
+    if (const auto c = formats::bmp::claim(b)) {
+      check_pixels(name, c->width * c->height, max_pixels, "BMP picture");
+    }
     r = with_note(name, value_or_fail(name, formats::bmp::decode(b)));
   } else if (b.size() >= 2 && formats::read_u16(b.data()) == formats::cel::kMagic) {
     r = raster_of(decode_cel(name, b));
   } else if (!b.empty() && b[0] == formats::pcx::kManufacturer) {
-    r = with_note(name, value_or_fail(name, formats::pcx::decode_any(b)));
+    r = decode_pcx_raster(name, in, max_pixels);
   } else {
     fail(name, "not a PNG file (nor a GIF, BMP, PCX or CEL picture)");
   }
   check_size(name, r, max_width, max_height, limit);
   return r;
+}
+
+// A PCX holds its 256-colour palette at its very end, so one longer than
+// its picture can need is refused rather than read without that end.
+formats::Raster decode_pcx_raster(const std::string& name, const Input& in,
+                                  std::uint64_t max_pixels) {
+  if (const auto c = formats::pcx::claim(in.bytes)) {
+    check_pixels(name, c->width * c->height, max_pixels, "PCX picture");
+  }
+  if (in.longer) fail(name, "is longer than any PCX picture of the size it claims can need");
+  return with_note(name, value_or_fail(name, formats::pcx::decode_any(in.bytes)));
+}
+
+formats::Raster read_pcx_raster(const std::string& name, std::uint64_t max_pixels) {
+  return decode_pcx_raster(name, read_input(name, max_pixels), max_pixels);
 }
 
 Picture kit_picture(const formats::Raster& raster, const std::string& name,
@@ -93,9 +146,9 @@ Picture kit_picture(const formats::Raster& raster, const std::string& name,
   return std::move(m.picture);
 }
 
-void write_picture(const std::string& name, unsigned width, unsigned height,
-                   const std::vector<std::uint8_t>& pixels, const Palette& levels8,
-                   const PictureLook& look) {
+std::vector<std::uint8_t> encode_picture(const std::string& name, unsigned width, unsigned height,
+                                         const std::vector<std::uint8_t>& pixels,
+                                         const Palette& levels8, const PictureLook& look) {
   if (width == 0 || height == 0) {
     fail(name, "a picture file cannot hold a picture of " + size_text(width, height) +
                    " pixels: each side must be at least 1");
@@ -131,17 +184,34 @@ void write_picture(const std::string& name, unsigned width, unsigned height,
                                            look.transparent ? std::span<const std::uint8_t>(clear)
                                                             : std::span<const std::uint8_t>()));
   }
+  return bytes;
+}
+
+void write_picture(const std::string& name, unsigned width, unsigned height,
+                   const std::vector<std::uint8_t>& pixels, const Palette& levels8,
+                   const PictureLook& look) {
+  const std::vector<std::uint8_t> bytes =
+      encode_picture(name, width, height, pixels, levels8, look);
   write_output(name, [&](base::FileReplacement& out) {
     write_or_fail(out, name, bytes.data(), bytes.size());
   });
 }
 
-void write_picture(const std::string& name, const Picture& picture, const PictureLook& look) {
+Palette channels_of(const Palette& levels) {
   Palette levels8;
-  for (std::size_t i = 0; i < kPaletteBytes; ++i) {
-    levels8[i] = channel_from_level(picture.palette[i]);
-  }
-  write_picture(name, picture.width, picture.height, picture.pixels, levels8, look);
+  for (std::size_t i = 0; i < kPaletteBytes; ++i) levels8[i] = channel_from_level(levels[i]);
+  return levels8;
+}
+
+std::vector<std::uint8_t> encode_picture(const std::string& name, const Picture& picture,
+                                         const PictureLook& look) {
+  return encode_picture(name, picture.width, picture.height, picture.pixels,
+                        channels_of(picture.palette), look);
+}
+
+void write_picture(const std::string& name, const Picture& picture, const PictureLook& look) {
+  write_picture(name, picture.width, picture.height, picture.pixels, channels_of(picture.palette),
+                look);
 }
 
 void write_pcx(const std::string& name, const Picture& picture) {

@@ -3,6 +3,7 @@
 // when the set needs them), and such a folder back into a set.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tools/convert/picture.h"
@@ -16,8 +17,9 @@ enum class SpriteFiles { kCel, kPng };
 // folder when it does not exist. A folder that already holds numbered
 // pictures other than those the set gives is refused, so that no stale
 // sprite is taken into the set when the folder is read back.
+// The folder's numbered files appear all together or not at all.
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
-                   const Palette& palette, const PictureLook& look);
+                   const Palette& palette, const PictureLook& look, std::uint64_t max_pixels);
 
 // Reads the folder's numbered pictures, which must run from 0 without gaps
 // (one file a number, .cel, .png, .gif or .bmp in any case), into an RSD
@@ -26,6 +28,6 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
 // looked up in `palette`. Transparent pixels become index 0. Other files in
 // the folder are left out.
 void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
-                   const Palette& palette);
+                   const Palette& palette, std::uint64_t max_pixels);
 
 }  // namespace celconv

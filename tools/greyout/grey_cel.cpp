@@ -4,13 +4,11 @@
 // result has been written beside it.
 #include "tools/greyout/grey_cel.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/file_replace.h"
 #include "formats/cel.h"
@@ -44,37 +42,19 @@ struct CelFile {
   std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
-// The system's word for what just failed; `otherwise` when it left none.
-std::string system_error(const char* otherwise) {
-  return errno != 0 ? std::strerror(errno) : otherwise;
-}
-
 std::string str(unsigned long n) {
   return std::to_string(n);
 }
 
-// Reads the header and palette, and refuses a file that load_CEL would not
-// read or that does not fit the screen, so that each gets its own line and
-// `reason` says what in the file was wrong.
-const char* inspect(const char* name, CelFile& file, std::string& reason) {
-  if (name == nullptr) {
-    reason = "no file named";
-    return kCouldNotOpen;
-  }
-  errno = 0;
-  std::FILE* fp = std::fopen(name, "rb");
-  if (fp == nullptr) {
-    reason = system_error("it cannot be opened");
-    return kCouldNotOpen;
-  }
-  std::uint8_t head[formats::cel::kPixelOffset];
-  const std::size_t got = std::fread(head, 1, sizeof head, fp);
-  const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
-  std::fclose(fp);
-
-  if (got != sizeof head) {
-    reason = "the file is " + str(got) + " bytes long, too short for a CEL header and palette (" +
-             str(sizeof head) + ")";
+// Takes the header and palette from the file's first bytes, and refuses a
+// file that load_CEL would not read or that does not fit the screen, so
+// that each gets its own line and `reason` says what in the file was wrong.
+const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file, std::string& reason) {
+  const std::uint8_t* head = bytes.data();
+  if (bytes.size() < formats::cel::kPixelOffset) {
+    reason = "the file is " + str(bytes.size()) +
+             " bytes long, too short for a CEL header and palette (" +
+             str(formats::cel::kPixelOffset) + ")";
     return kNotCel;
   }
   if (formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
@@ -93,14 +73,23 @@ const char* inspect(const char* name, CelFile& file, std::string& reason) {
     return kTooTall;
   }
   const std::size_t needed = formats::cel::file_size(file.width, file.height);
-  if (length < 0 || static_cast<unsigned long>(length) < needed) {
-    reason = "the file ends after " + str(static_cast<unsigned long>(length < 0 ? 0 : length)) +
-             " of the " + str(needed) + " bytes its " + str(file.width) + " x " + str(file.height) +
-             " picture needs";
-    return kNotCel;  // cut off inside the pixels
+  if (bytes.size() < needed) {
+    reason = "the file ends after " + str(bytes.size()) + " of the " + str(needed) + " bytes its " +
+             str(file.width) + " x " + str(file.height) + " picture needs";
+    return kNotCel;  // cut off
   }
   std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
+}
+
+// The picture of a checked file into the sprite, as load_CEL reads it.
+bool load_picture(SPRITE& x, const CelFile& file, const std::vector<std::uint8_t>& bytes) {
+  if (!x.allocate(static_cast<std::uint8_t>(file.width), static_cast<std::uint8_t>(file.height))) {
+    return false;
+  }
+  const std::size_t pixels = std::size_t{file.width} * file.height;
+  if (pixels > 0) std::memcpy(x.spr, bytes.data() + formats::cel::kPixelOffset, pixels);
+  return true;
 }
 
 // DAC registers first..first+count-1 become grey shades, by the video BIOS of
@@ -113,25 +102,19 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   pc::machine().int10(regs);
 }
 
-// Reads the file save_CEL wrote back whole, puts the palette at its place and
-// writes it whole again. The buffer holds the largest file the run can save,
-// so the file never comes out shorter.
-bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) {
-  static std::uint8_t cbuf[formats::cel::file_size(kMaxWidth, kMaxHeight)];
-  if (size > sizeof cbuf) return false;
-  std::FILE* fp = std::fopen(path, "rb");
-  if (fp == nullptr) return false;
-  const std::size_t got = std::fread(cbuf, 1, size, fp);
-  const bool at_end = std::fgetc(fp) == EOF;
-  std::fclose(fp);
-  if (got != size || !at_end) return false;
-
-  std::memcpy(cbuf + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
-  fp = std::fopen(path, "wb");
-  if (fp == nullptr) return false;
-  bool ok = std::fwrite(cbuf, 1, size, fp) == size;
-  ok = std::fclose(fp) == 0 && ok;
-  return ok;
+// The file as save_CEL lays it out, with the grey palette: built in memory
+// and written through the temporary's own descriptor, never reopened.
+std::vector<std::uint8_t> grey_file(const SPRITE& x, const std::uint8_t* PAL) {
+  const unsigned width = static_cast<unsigned>(x.get_width());
+  const unsigned height = static_cast<unsigned>(x.get_height());
+  std::vector<std::uint8_t> file(formats::cel::file_size(width, height));
+  const formats::cel::Header header = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                                static_cast<std::uint16_t>(height));
+  std::memcpy(file.data(), header.bytes, formats::cel::kHeaderSize);
+  std::memcpy(file.data() + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
+  if (width * height > 0)
+    std::memcpy(file.data() + formats::cel::kPixelOffset, x.spr, width * height);
+  return file;
 }
 
 // Returns the display to text mode however the run ends.
@@ -150,11 +133,27 @@ const char* grey_cel(const char* name, std::string& reason) {
   TextModeAtEnd text_mode;
   std::uint8_t* screen = pc::machine().screen();
 
-  // The file's own palette, and the picture.
+  // The file's own palette, and the picture: read through the replacement,
+  // which holds the file locked until the new one is in place, so that
+  // another run of the kit on it waits and then works on this run's result.
+  // Nothing a picture that fits the screen can need lies further on.
+  if (name == nullptr) {
+    reason = "no file named";
+    return kCouldNotOpen;
+  }
+  base::FileReplacement out;
+  std::vector<std::uint8_t> bytes;
+  bool longer = false;
+  base::Failure why;
+  const base::Rewrite opened = base::begin_rewrite(
+      out, name, formats::cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
+  if (opened == base::Rewrite::kCannotOpen) {
+    reason = why.failed() ? why.text() : out.reason();
+    return kCouldNotOpen;
+  }
   CelFile file;
-  if (const char* refused = inspect(name, file, reason)) return refused;
-  // The file has just been checked, so what is left to fail is the block.
-  if (!rasterlib::load_CEL(&x, name)) {
+  if (const char* refused = inspect(bytes, file, reason)) return refused;
+  if (!load_picture(x, file, bytes)) {
     reason =
         "the far heap has no room for a " + str(file.width) + " x " + str(file.height) + " picture";
     return kNoMemory;
@@ -169,23 +168,13 @@ const char* grey_cel(const char* name, std::string& reason) {
   x.get_sprite(0, 0, screen);
 
   // Saved with the grey palette beside the original, then renamed over it.
-  base::FileReplacement out;
-  errno = 0;
-  if (!out.begin(name)) {
-    struct stat st;
-    const bool irregular = stat(name, &st) == 0 && !S_ISREG(st.st_mode);
-    reason = irregular ? "it is not a regular file" : system_error("it may not be replaced");
+  if (opened == base::Rewrite::kNotWritable) {
+    reason = out.reason();
     return kCouldNotWrite;
   }
-  errno = 0;
-  if (!rasterlib::save_CEL(&x, out.temp_path()) ||
-      !patch_palette(out.temp_path(), PAL, formats::cel::file_size(file.width, file.height))) {
-    reason = system_error("the new content could not be written");
-    return kCouldNotWrite;
-  }
-  errno = 0;
-  if (!out.commit()) {
-    reason = system_error("the file could not be replaced");
+  const std::vector<std::uint8_t> grey = grey_file(x, PAL);
+  if (!out.write_all(grey.data(), grey.size()) || !out.commit()) {
+    reason = out.reason();
     return kCouldNotWrite;
   }
   return nullptr;

@@ -1,9 +1,11 @@
 // greyout FILE...: turns CEL pictures' palettes into grey shades in place.
 #include <cstdio>
 
+#include "base/standard_output.h"
 #include "tools/greyout/grey_cel.h"
 
 int main(int argc, char** argv) {
+  base::check_standard_output_at_exit("greyout");
   const char* const* args = argv;
   return greyout::run_greyout({args + (argc > 0 ? 1 : 0), args + argc}, stdout, stderr);
 }

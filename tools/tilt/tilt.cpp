@@ -4,9 +4,6 @@
 // each of many files named is treated in turn as if it were the only one.
 #include "tools/tilt/tilt.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,11 +20,6 @@ constexpr std::size_t kMaxTile = 255;  // the header's width must fit its low by
 
 constexpr const char* kCannotOpen = "Could not open file";
 constexpr const char* kCannotWrite = "Could not write to file";
-
-// The system's word for what just failed; `otherwise` when it left none.
-std::string system_error(const char* otherwise) {
-  return errno != 0 ? std::strerror(errno) : otherwise;
-}
 
 // Refuses anything but an n x n CEL: `got` bytes of `image` were read and
 // `longer` tells whether more followed. Fills `line` and `reason` when it
@@ -86,18 +78,22 @@ void shear(std::uint8_t* tile, std::size_t n) {
 tools::Outcome shear_file(std::size_t n, const char* filename, std::vector<std::uint8_t>& image,
                           std::string& line) {
   // The whole file as it is read and written: the header, then the palette
-  // and the tile, read straight into place and written back in one go.
-  errno = 0;
-  std::FILE* fp = std::fopen(filename, "rb");
-  if (fp == nullptr) return {kCannotOpen, system_error("it cannot be opened")};
-  std::size_t got = std::fread(image.data(), 1, image.size(), fp);
-  bool longer = got == image.size() && std::fgetc(fp) != EOF;
-  bool read_failed = std::ferror(fp) != 0;
-  const std::string read_error = read_failed ? system_error("it cannot be read") : "";
-  std::fclose(fp);
-  if (read_failed) return {kCannotOpen, read_error};
+  // and the tile, read and written back in one go. It is locked from the
+  // read to the rename, so that another run of the kit on it waits its turn.
+  image.clear();
+  bool longer = false;
+  base::Failure why;
+  base::FileReplacement replacement;
+  const base::Rewrite opened =
+      base::begin_rewrite(replacement, filename, formats::cel::file_size(n, n), image, longer, why);
+  if (opened == base::Rewrite::kCannotOpen) {
+    return {kCannotOpen, why.failed() ? why.text() : replacement.reason()};
+  }
+  const std::size_t got = image.size();
+  image.resize(formats::cel::file_size(n, n));
   std::string reason;
   if (!is_tile_file(image, n, got, longer, line, reason)) return {line.c_str(), reason};
+  if (opened == base::Rewrite::kNotWritable) return {kCannotWrite, replacement.reason()};
 
   shear(image.data() + formats::cel::kPixelOffset, n);
 
@@ -106,20 +102,9 @@ tools::Outcome shear_file(std::size_t n, const char* filename, std::vector<std::
   const formats::cel::Header fixed = formats::cel::make_header(side, side);
   std::memcpy(image.data(), fixed.bytes, formats::cel::kHeaderSize);
 
-  base::FileReplacement replacement;
-  errno = 0;
-  if (!replacement.begin(filename)) {
-    struct stat st;
-    const bool irregular = stat(filename, &st) == 0 && !S_ISREG(st.st_mode);
-    return {kCannotWrite,
-            irregular ? "it is not a regular file" : system_error("it may not be replaced")};
+  if (!replacement.write_all(image.data(), image.size()) || !replacement.commit()) {
+    return {kCannotWrite, replacement.reason()};
   }
-  errno = 0;
-  if (!replacement.write_all(image.data(), image.size())) {
-    return {kCannotWrite, system_error("the new content could not be written")};
-  }
-  errno = 0;
-  if (!replacement.commit()) return {kCannotWrite, system_error("the file could not be replaced")};
   return {};
 }
 
