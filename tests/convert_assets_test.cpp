@@ -379,6 +379,30 @@ Image.frombytes('RGB', (9, 5), bytes(random.choice((0, 40, 200)) for i in range(
   }
 }
 
+TEST(AssetPcx, AVastPictureInAFewBytesIsRefusedBeforeItsMemoryIsTaken) {
+  TempDir dir;
+  // 65535 x 65535 pixels of 8 bits claimed by a header and four bytes of data.
+  Bytes pcx(128 + 4, 0);
+  pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+  pcx[8] = pcx[10] = 0xFE, pcx[9] = pcx[11] = 0xFF;  // the window ends at (65534, 65534)
+  pcx[65] = 1;
+  pcx[66] = pcx[67] = 0xFF;
+  pcx[128] = pcx[130] = 0xFF;  // two runs of 63 pixels
+  write_bytes(dir / "vast.pcx", pcx);
+  RunResult limited = celconv({"pcx-to-png", dir / "vast.pcx", dir / "o.png"});
+  EXPECT_EQ(limited.status, 1) << limited;
+  EXPECT_NE(limited.err.find("a PCX picture of 4294836225 pixels; celconv reads at most"),
+            std::string::npos)
+      << limited.err;
+  RunResult raised =
+      celconv({"pcx-to-cel", dir / "vast.pcx", dir / "o.cel", "--max-pixels", "5000000000"});
+  EXPECT_EQ(raised.status, 1) << raised;
+  EXPECT_NE(raised.err.find("ends before the picture's 4294836225 pixels"), std::string::npos)
+      << raised.err;
+  EXPECT_FALSE(fs::exists(dir / "o.png"));
+  EXPECT_FALSE(fs::exists(dir / "o.cel"));
+}
+
 TEST(AssetPcx, WrittenPcxIsReadByTheLibraryExactly) {
   TempDir dir;
   const Bytes palette = game_palette();
