@@ -34,7 +34,8 @@ struct Channel {
   std::uint32_t top = 0;  // the largest value the field holds
   std::uint8_t of(std::uint32_t px) const {
     if (mask == 0) return 255;
-    return static_cast<std::uint8_t>((((px & mask) >> shift) * 255 + top / 2) / top);
+    // Brought to 8 bits as the common readers bring it, dropping the remainder.
+    return static_cast<std::uint8_t>(((px & mask) >> shift) * 255 / top);
   }
 };
 

@@ -248,7 +248,18 @@ Image.frombytes('L', (9, 3), bytes(random.choice((0, 255)) for i in range(27))).
                     " -type palette -depth 4 -compress none BMP3:" + dir / "four.bmp"));
   ASSERT_TRUE(shell("convert " + dir / "in.ppm" + " -flip -define bmp:top-down=true BMP3:" +
                     dir / "rgb2.bmp || convert " + dir / "in.ppm" + " BMP3:" + dir / "rgb2.bmp"));
-  for (const char* name : {"p.bmp", "rgb.bmp", "mono.bmp", "four.bmp", "rgb2.bmp"}) {
+  // Bit-field pixels: 32 bits with an alpha mask, and 16 bits of 5, 6 and 5.
+  pillow(R"(
+im = Image.new('RGBA', (5, 3), (10, 200, 30, 128))
+im.putpixel((1, 1), (255, 0, 0, 0))
+im.save(sys.argv[1])
+)",
+         {dir / "alpha.png"});
+  ASSERT_TRUE(shell("convert " + dir / "alpha.png" + " BMP:" + dir / "alpha.bmp"));
+  ASSERT_TRUE(
+      shell("convert " + dir / "in.ppm" + " -define bmp:subtype=RGB565 BMP:" + dir / "565.bmp"));
+  for (const char* name :
+       {"p.bmp", "rgb.bmp", "mono.bmp", "four.bmp", "rgb2.bmp", "alpha.bmp", "565.bmp"}) {
     SCOPED_TRACE(name);
     const Raster r = decoded(formats::bmp::decode, dir / name);
     const testsupport::PillowSees seen = pillow_reads(dir / name);
