@@ -85,7 +85,7 @@ def _picture_from_pil(image):
 
     png = io.BytesIO()
     image.save(png, "PNG")
-    return read_png(png.getvalue())  # noqa: F405
+    return read_picture(png.getvalue())
 
 
 Picture.to_sprite = _picture_to_sprite  # noqa: F405
@@ -95,51 +95,145 @@ Picture.from_pil = staticmethod(_picture_from_pil)  # noqa: F405
 
 
 # Every command of the converter as a function of its name (cel-to-png is
-# cel_to_png). Those made in C++ also take bytes and give bytes; any command
-# runs on files with the options of its command line as keywords.
-_NATIVE_KEYWORDS = {"rsd_to_cels": {"palette"}, "rsd_to_pngs": {"palette"},
-                    "dir_to_rsd": {"palette"}}
+# cel_to_png), run as the converter runs it. An input may be bytes and an
+# output left out: they then pass through a private temporary folder, and
+# the output's bytes are returned.
+import os as _os
+import tempfile as _tempfile
+import warnings as _warnings
 
 
-def _option_words(options):
+def _is_path(thing):
+    return isinstance(thing, (str, _os.PathLike))
+
+
+def _option_words(options, folder):
     """Keyword options as command-line words: True gives the bare --flag,
-    False and None leave it out, anything else --flag value."""
-    import os
-
+    False and None leave it out, anything else --flag value. A palette given
+    as a Palette or bytes goes to the converter as a PAL file."""
     words = []
     for key, value in options.items():
         flag = "--" + key.replace("_", "-")
         if value is True:
             words.append(flag)
-        elif value is not False and value is not None:
-            words += [flag, os.fspath(value) if isinstance(value, os.PathLike) else str(value)]
+        elif value is False or value is None:
+            continue
+        elif key == "palette" and not _is_path(value):
+            path = _os.path.join(folder, "palette.pal")
+            write_pal(value, path)  # noqa: F405
+            words += [flag, path]
+        else:
+            words += [flag, _os.fspath(value) if _is_path(value) else str(value)]
     return words
 
 
-def _command_function(command, operands, native):
+def _renamed(error, names):
+    """The error with each temporary's name replaced by what it stood for."""
+    text = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+    for temporary, shown in names.items():
+        text = text.replace(temporary, shown)
+    if isinstance(error, OSError) and error.errno:
+        return type(error)(error.errno, text)
+    return type(error)(text)
+
+
+def _command_function(command, operands):
     name = command.replace("-", "_")
-    count = len(operands.split())
-    native_keywords = _NATIVE_KEYWORDS.get(name, set())
+    words = operands.split()
+    takes_output = len(words) > 1 and words[-1].upper().startswith("OUT")
 
     def run(*args, **options):
-        if native is not None and set(options) <= native_keywords:
-            return native(*args, **options)
-        if len(args) != count:
-            raise TypeError(f"{name}() takes {count} operands, {operands}, not {len(args)}")
-        printed = celconv(command, *_option_words(options), "--", *args)  # noqa: F405
-        return printed if command == "info" else None
+        if takes_output and len(args) == len(words) - 1:
+            args += (None,)
+        if len(args) != len(words):
+            raise TypeError(f"{name}() takes {len(words)} operands, {operands}, not {len(args)}")
+        with _tempfile.TemporaryDirectory(prefix="rasterkit-") as folder:
+            argv, names, output = [], {}, None
+            for word, arg in zip(words, args):
+                if _is_path(arg):
+                    argv.append(_os.fspath(arg))
+                    continue
+                if word == "DIR":
+                    raise TypeError(f"{name}(): {word} must be a path")
+                path = _os.path.join(folder, word.lower())
+                if arg is None:
+                    output = path
+                else:
+                    with open(path, "wb") as f:
+                        f.write(memoryview(arg).cast("B"))
+                names[path] = "'<bytes>'"
+                argv.append(path)
+            try:
+                with _warnings.catch_warnings(record=True) as noted:
+                    _warnings.simplefilter("always")
+                    printed = celconv(command, *_option_words(options, folder), "--",  # noqa: F405
+                                      *argv)
+            except (OSError, ValueError) as error:
+                raise _renamed(error, names) from None
+            for note in noted:
+                _warnings.warn(str(_renamed(UserWarning(str(note.message)), names)),
+                               note.category, stacklevel=2)
+            if output is not None:
+                with open(output, "rb") as f:
+                    return f.read()
+            return printed if command == "info" else None
 
     run.__name__ = run.__qualname__ = name
-    run.__doc__ = ((native.__doc__ if native is not None else
-                    f"{name}({', '.join(operands.lower().split())}, **options)\n\n"
-                    f"celconv {command} {operands}, run on those files as the converter runs it.")
-                   + "\n\nThe command's options are keywords: nearest=True is --nearest, "
-                     "grid='16x16' is --grid 16x16; with options other than its own keywords "
-                     "the command runs on files, through the converter's own run.")
+    shown = ", ".join(w.lower().replace(".", "_") for w in words)
+    run.__doc__ = (
+        f"{name}({shown}, **options)\n\ncelconv {command} {operands}, run as the converter "
+        "runs it. Inputs are paths or bytes; an output path may be left out for the output's "
+        "bytes. The command's options are keywords: nearest=True is --nearest, grid='16x16' "
+        "is --grid 16x16, and palette may be a Palette. OSError for the file system, "
+        "ValueError for a bad file or option, with the converter's message.")
     return run
 
 
 for _command, _operands in _rasterkit._converter_commands():
-    _name = _command.replace("-", "_")
-    globals()[_name] = _command_function(_command, _operands, globals().get(_name))
-del _command, _operands, _name
+    globals()[_command.replace("-", "_")] = _command_function(_command, _operands)
+del _command, _operands
+
+
+def read_picture(source, **options):
+    """A picture of any format the converter reads (PNG, GIF, BMP, PCX, CEL),
+    told by its content, as png-to-cel reads it: an indexed picture keeps its
+    indices and palette, any other of at most 256 colours gets a palette of
+    its colours. Options as png_to_cel's: palette=, nearest=True, ..."""
+    return read_cel(png_to_cel(source, **options))  # noqa: F405
+
+
+def read_pcx(source, **options):
+    """A PCX picture of any depth, as pcx-to-cel reads it."""
+    return read_cel(pcx_to_cel(source, **options))  # noqa: F405
+
+
+def read_swatch(source):
+    """The palette of a swatch picture, as png-to-pal reads it."""
+    return read_pal(png_to_pal(source))  # noqa: F405
+
+
+def read(source):
+    """Any file the converter reads, its kind told from its content: a CEL,
+    PCX, PNG, GIF or BMP picture gives a Picture, a PAL file a Palette, an
+    RSD set a list of SPRITE. source is a path or the file's bytes."""
+    kind = _rasterkit._file_kind(source)
+    if kind == "cel":
+        return read_cel(source)  # noqa: F405
+    if kind == "rsd":
+        return read_rsd(source)  # noqa: F405
+    if kind == "pal":
+        return read_pal(source)  # noqa: F405
+    if kind == "pcx":
+        return read_pcx(source)
+    return read_picture(source)
+
+
+def remap(picture, palette, nearest=False):
+    """The picture in another palette (a Palette, 768 bytes or a palette
+    file's path), its colours found there as png-to-cel --palette finds
+    them: an index that already shows the right colour is kept, any other
+    pixel takes the entry of its colour. A colour the palette lacks is a
+    ValueError naming the first such pixel, unless nearest=True moves it to
+    the nearest colour."""
+    return read_cel(png_to_cel(write_picture(picture), palette=palette,  # noqa: F405
+                               nearest=nearest))

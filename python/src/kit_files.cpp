@@ -13,7 +13,6 @@
 #include "base/quote.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
-#include "formats/png.h"
 #include "formats/rsd.h"
 #include "pc/colour.h"
 #include "python/src/sources.h"
@@ -21,7 +20,8 @@
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
-#include "tools/convert/png_pictures.h"
+#include "tools/convert/pictures.h"
+#include "tools/convert/swatch.h"
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -44,37 +44,21 @@ celconv::Picture picture_of(const Picture& picture) {
   return p;
 }
 
+namespace {
+
 celconv::Picture cel_from(const Source& in) {
   return in.is_path() ? celconv::read_cel(in.name()) : celconv::decode_cel(in.name(), in.bytes());
-}
-
-celconv::PcxPicture pcx_from(const Source& in) {
-  std::string warning;
-  celconv::PcxPicture pcx = in.is_path() ? celconv::read_pcx(in.name(), &warning)
-                                         : celconv::decode_pcx(in.name(), in.bytes(), &warning);
-  if (!warning.empty() && PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
-    throw py::error_already_set();
-  }
-  return pcx;
-}
-
-celconv::Picture png_picture_from(const Source& in) {
-  return in.is_path() ? celconv::read_png_picture(in.name())
-                      : celconv::decode_png_picture(in.name(), in.bytes());
 }
 
 celconv::Palette pal_from(const Source& in) {
   return in.is_path() ? celconv::read_pal(in.name()) : celconv::decode_pal(in.name(), in.bytes());
 }
 
-celconv::Palette swatch_from(const Source& in) {
-  return in.is_path() ? celconv::read_swatch(in.name())
-                      : celconv::decode_swatch(in.name(), in.bytes());
-}
-
 std::vector<rasterlib::SPRITE> rsd_from(const Source& in) {
   return in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
 }
+
+}  // namespace
 
 namespace {
 
@@ -94,34 +78,29 @@ py::list sprite_list(std::vector<rasterlib::SPRITE>&& sprites) {
   return list;
 }
 
-py::object read_any(py::object source) {
+// The kind of the kit's own files a source holds, as info tells it: "cel",
+// "pcx", "rsd", "pal", or None for anything else.
+py::object file_kind(py::object source) {
   const Source in(source);
   celconv::FileKind kind = celconv::FileKind::kUnknown;
-  bool png = false;
   converting([&] {
-    if (in.is_path()) {
-      const celconv::Input head = celconv::read_input(in.name(), celconv::kDefaultMaxPixels);
-      kind = celconv::kind_of(head.bytes);
-      png = formats::png::has_signature(head.bytes);
-    } else {
-      kind = celconv::kind_of(in.bytes());
-      png = formats::png::has_signature(in.bytes());
-    }
+    kind = in.is_path()
+               ? celconv::kind_of(celconv::read_input(in.name(), celconv::kDefaultMaxPixels).bytes)
+               : celconv::kind_of(in.bytes());
   });
   switch (kind) {
     case celconv::FileKind::kCel:
-      return py::cast(picture_from(converting([&] { return cel_from(in); })));
+      return py::str("cel");
     case celconv::FileKind::kPcx:
-      return py::cast(picture_from(converting([&] { return pcx_from(in); }).picture));
+      return py::str("pcx");
     case celconv::FileKind::kRsd:
-      return sprite_list(converting([&] { return rsd_from(in); }));
+      return py::str("rsd");
     case celconv::FileKind::kPal:
-      return py::cast(Palette(converting([&] { return pal_from(in); }).data()));
+      return py::str("pal");
     case celconv::FileKind::kUnknown:
       break;
   }
-  if (png) return py::cast(picture_from(converting([&] { return png_picture_from(in); })));
-  throw py::value_error(base::quote(in.name()) + ": not a CEL, PCX, RSD, PAL or PNG file");
+  return py::none();
 }
 
 // Writes `bytes` to the path, as the converter writes its outputs.
@@ -144,16 +123,10 @@ std::string output_name(py::object path) {
   return path.is_none() ? kInMemory : path_string(path);
 }
 
-std::vector<std::uint8_t> png_bytes(const std::string& name, const Picture& picture) {
-  PaletteBytes levels8;
-  for (std::size_t i = 0; i < kPaletteBytes; ++i) {
-    levels8[i] = pc::channel_from_level(picture.palette().data()[i]);
-  }
-  return converting([&] {
-    return celconv::value_or_fail(
-        name, formats::png::encode_indexed(picture.width(), picture.height(),
-                                           {picture.pixels(), picture.pixel_count()}, levels8));
-  });
+// The picture as write_picture writes it: the format told by the name's
+// ending, PNG for any other.
+std::vector<std::uint8_t> picture_bytes(const std::string& name, const Picture& picture) {
+  return converting([&] { return celconv::encode_picture(name, picture_of(picture), {}); });
 }
 
 std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
@@ -170,12 +143,8 @@ std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
 }  // namespace
 
 void bind_kit_files(py::module_& m) {
-  m.def(
-      "read", [](py::object source) { return read_any(source); }, "source"_a,
-      "Reads any file the converter knows, its kind told from its content as celconv info tells "
-      "it: a CEL, PCX or PNG picture gives a Picture, a PAL file a Palette, an RSD set a list of "
-      "SPRITE. source is a path or the file's bytes. OSError when the file cannot be read, "
-      "ValueError when it is not a good file of its kind.");
+  m.def("_file_kind", &file_kind, "source"_a,
+        "Which of the kit's own files a source holds: 'cel', 'pcx', 'rsd', 'pal' or None.");
   m.def(
       "read_cel",
       [](py::object source) {
@@ -185,25 +154,6 @@ void bind_kit_files(py::module_& m) {
       "source"_a,
       "A CEL picture with its palette, as the converter reads it: 8-bit uncompressed, levels "
       "0-63, no shorter than its picture.");
-  m.def(
-      "read_pcx",
-      [](py::object source) {
-        const Source in(source);
-        return picture_from(converting([&] { return pcx_from(in); }).picture);
-      },
-      "source"_a,
-      "A 320 x 200 PCX picture, its palette brought to 6-bit levels as the library reads it. "
-      "A palette without its marker is read with a UserWarning saying where it came from.");
-  m.def(
-      "read_png",
-      [](py::object source) {
-        const Source in(source);
-        return picture_from(converting([&] { return png_picture_from(in); }));
-      },
-      "source"_a,
-      "A PNG picture as png-to-cel reads it: an indexed PNG keeps its indices and palette, "
-      "any other of at most 256 colours gets a palette of its colours in increasing red, "
-      "green, blue order.");
   m.def(
       "read_pal",
       [](py::object source) {
@@ -218,15 +168,6 @@ void bind_kit_files(py::module_& m) {
         return sprite_list(converting([&] { return rsd_from(in); }));
       },
       "source"_a, "An RSD sprite set, as a list of SPRITE.");
-  m.def(
-      "read_swatch",
-      [](py::object source) {
-        const Source in(source);
-        return Palette(converting([&] { return swatch_from(in); }).data());
-      },
-      "source"_a,
-      "The palette of a swatch PNG, as png-to-pal reads it: a square of 16 x 16 cells of one "
-      "colour each.");
 
   m.def(
       "write_cel",
@@ -241,13 +182,15 @@ void bind_kit_files(py::module_& m) {
       "The picture as a CEL file: written to path (replacing a file there whole or not at all, "
       "as the converter does) or, without a path, returned as bytes.");
   m.def(
-      "write_png",
-      [](const Picture& picture, py::object path) {
-        return written(path, png_bytes(output_name(path), picture));
+      "write_picture",
+      [](const Picture& picture, py::object path, const std::string& format) {
+        const std::string name = path.is_none() ? "picture." + format : path_string(path);
+        return written(path, picture_bytes(name, picture));
       },
-      "picture"_a, "path"_a = py::none(),
-      "The picture as an 8-bit indexed PNG with its palette in 8-bit channels, as cel-to-png "
-      "writes it; to path, or returned as bytes.");
+      "picture"_a, "path"_a = py::none(), "format"_a = "png",
+      "The picture as the converter writes pictures: PNG, GIF or BMP told by the path's ending "
+      "(PNG for any other), 8-bit indexed with its palette in 8-bit channels. Without a path, "
+      "the bytes of the format named by format ('png', 'gif' or 'bmp').");
   m.def(
       "write_pal",
       [](py::object palette, py::object path) {

@@ -10,14 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/colour.h"
 #include "python/src/captured_output.h"
 #include "python/src/errors.h"
 #include "python/src/pictures.h"
 #include "python/src/sources.h"
 #include "rasterlib/rasterlib.h"
-#include "tools/convert/picture.h"
-#include "tools/convert/png_pictures.h"
 #include "tools/greyout/grey_cel.h"
 #include "tools/tilt/tilt.h"
 
@@ -26,34 +23,6 @@ using namespace py::literals;
 
 namespace rasterkit_py {
 namespace {
-
-// The picture in the palette `game`: each pixel becomes the first entry of
-// `game` that shows its colour, found as the converter's dir-to-rsd finds
-// the colours of a PNG that is not indexed.
-Picture remap(const Picture& picture, py::object game) {
-  const PaletteBytes target = palette_arg(game, "palette");
-  celconv::PngImage shown;
-  shown.width = picture.width();
-  shown.height = picture.height();
-  shown.pixels.resize(3 * picture.pixel_count());
-  const std::uint8_t* levels = picture.palette().data();
-  for (std::size_t i = 0; i < picture.pixel_count(); ++i) {
-    const std::uint8_t* entry = levels + 3 * std::size_t{picture.pixels()[i]};
-    for (int c = 0; c < 3; ++c) shown.pixels[3 * i + c] = pc::channel_from_level(entry[c]);
-  }
-  celconv::Palette palette;
-  std::memcpy(palette.data(), target.data(), kPaletteBytes);
-  std::vector<std::uint8_t> indices;
-  try {
-    indices = celconv::indices_in_palette(shown, palette, "picture");
-  } catch (const celconv::Failure& f) {
-    throw py::value_error(f.what());
-  }
-  Picture remapped(picture.width(), picture.height());
-  if (!indices.empty()) std::memcpy(remapped.pixels(), indices.data(), indices.size());
-  remapped.palette().set(target.data());
-  return remapped;
-}
 
 // A tool's failure line as the exception a Python caller expects.
 [[noreturn]] void raise_tool_failure(const std::string& line, py::handle path) {
@@ -87,7 +56,10 @@ py::object run_tilt_tool(std::size_t n, py::object target) {
     const std::string name = path_string(target);
     const char* args[] = {name.c_str()};
     CapturedOutput out;
-    if (tilt::run_tilt(n, args, out.stream()) != 0) raise_tool_failure(out.text(), target);
+    CapturedOutput err;
+    if (tilt::run_tilt(n, args, out.stream(), err.stream()) != 0) {
+      raise_tool_failure(out.text(), target);
+    }
     return py::none();
   }
   const Picture& tile = target.cast<const Picture&>();
@@ -156,10 +128,6 @@ void bind_tools(py::module_& m) {
         "emulated display as the program does: mode 13h, the picture shown, the BIOS grey sum, "
         "the DAC read back, text mode 3. The program's line is the message: OSError for the "
         "file system, MemoryError for a refused block, ValueError for a bad file.");
-  m.def("remap", &remap, "picture"_a, "palette"_a,
-        "The picture in another palette: each pixel becomes the first entry of palette (a "
-        "Palette or 768 bytes) that shows the same colour, as celconv dir-to-rsd --palette "
-        "finds a PNG's colours; ValueError naming the first pixel whose colour palette lacks.");
 }
 
 }  // namespace rasterkit_py

@@ -75,8 +75,9 @@ def test_set_commands_write_what_the_converter_writes(inputs, tmp_path, function
         assert (tmp_path / "mine" / name).read_bytes() == (tmp_path / "native" / name).read_bytes()
 
     # Back to a set, with the palette given in memory this time.
-    celconv("dir-to-rsd", tmp_path / "native", tmp_path / "native.rsd")
-    rk.dir_to_rsd(tmp_path / "mine", tmp_path / "mine.rsd", palette=rk.Palette.standard())
+    celconv("dir-to-rsd", tmp_path / "native", tmp_path / "native.rsd", "--palette",
+            inputs / "a.pal")
+    rk.dir_to_rsd(tmp_path / "mine", tmp_path / "mine.rsd", palette=rk.read_pal(inputs / "a.pal"))
     assert (tmp_path / "mine.rsd").read_bytes() == (tmp_path / "native.rsd").read_bytes()
     assert (tmp_path / "mine.rsd").read_bytes() == (inputs / "a.rsd").read_bytes()
 
@@ -86,12 +87,13 @@ def test_readers_and_writers_round_trip_the_converters_files(inputs):
     assert (picture.width, picture.height) == (13, 7)
     assert rk.write_cel(picture) == cel_bytes(13, 7)[:6] + bytes(4) + cel_bytes(13, 7)[10:]
     assert rk.read_cel(rk.write_cel(picture)) == picture
-    assert rk.write_png(picture) == rk.cel_to_png(inputs / "a.cel")
-    assert rk.write_cel(rk.read_png(inputs / "a.png")) == rk.png_to_cel(inputs / "a.png")
+    assert rk.write_picture(picture) == rk.cel_to_png(inputs / "a.cel")
+    assert rk.write_cel(rk.read_picture(inputs / "a.png")) == rk.png_to_cel(inputs / "a.png")
     assert rk.write_cel(rk.read_pcx(inputs / "a.pcx")) == rk.pcx_to_cel(inputs / "a.pcx")
     assert rk.write_pal(rk.read_pal(inputs / "a.pal")) == (inputs / "a.pal").read_bytes()
     assert rk.read_swatch(inputs / "swatch.png") == rk.read_pal(inputs / "a.pal")
-    assert rk.write_png(rk.swatch(rk.read_pal(inputs / "a.pal"))) == rk.pal_to_png(inputs / "a.pal")
+    assert rk.write_picture(rk.swatch(rk.read_pal(inputs / "a.pal"))) == \
+        rk.pal_to_png(inputs / "a.pal")
     sprites = rk.read_rsd(inputs / "a.rsd")
     assert [s.WxH for s in sprites] == [0x0302, 0, 0x0401]
     assert rk.write_rsd(sprites) == (inputs / "a.rsd").read_bytes()
@@ -101,10 +103,10 @@ def test_read_tells_the_kind_from_the_content(inputs):
     assert isinstance(rk.read(inputs / "a.cel"), rk.Picture)
     assert isinstance(rk.read((inputs / "a.pal").read_bytes()), rk.Palette)
     assert rk.read(inputs / "a.pcx") == rk.read_pcx(inputs / "a.pcx")
-    assert rk.read(inputs / "a.png") == rk.read_png(inputs / "a.png")
+    assert rk.read(inputs / "a.png") == rk.read_picture(inputs / "a.png")
     assert [s.WxH for s in rk.read(inputs / "a.rsd")] == [0x0302, 0, 0x0401]
-    with pytest.raises(ValueError, match="^'<bytes>': not a CEL, PCX, RSD, PAL or PNG file$"):
-        rk.read(b"GIF89a")
+    with pytest.raises(ValueError, match="^'<bytes>': not a PNG file .nor a GIF, BMP, PCX or CEL"):
+        rk.read(b"JFIF")
 
 
 def test_info_prints_what_the_converter_prints(inputs):

@@ -63,5 +63,6 @@ def test_remap_finds_each_colour_in_the_game_palette():
     assert remapped.tobytes() == bytes([7, 6, 5, 6])
     assert remapped.palette == game
     with pytest.raises(ValueError,
-                       match=r"picture: the colour #285179 at \(1, 0\) is not in the palette"):
+                       match=r"the colour #285179 at \(1, 0\) is not in the palette"):
         rk.remap(picture, rk.Palette())
+    assert rk.remap(picture, rk.Palette([(10, 20, 31)] * 256), nearest=True).tobytes() == bytes(4)

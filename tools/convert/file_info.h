@@ -13,12 +13,8 @@ namespace celconv {
 // would read, a Failure saying why follows whatever could be printed.
 // An input is read no further than its format can need (output_file.h).
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels);
-// The same for the bytes of a file already in memory; `name` is where they
-// came from, for the messages.
-void print_info(const std::string& name, std::span<const std::uint8_t> bytes, std::FILE* out);
-
-// Which of the kit's files the bytes are, told from their content as info
-// tells it.
+// Which of the kit's own files the bytes are, told from their content as
+// info tells it (kUnknown for pictures of other formats, and the rest).
 enum class FileKind { kCel, kPcx, kRsd, kPal, kUnknown };
 FileKind kind_of(std::span<const std::uint8_t> bytes);
 

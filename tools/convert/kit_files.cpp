@@ -12,8 +12,16 @@
 
 namespace celconv {
 
+namespace {
+std::FILE* warnings = stderr;
+}  // namespace
+
+void warn_on(std::FILE* stream) {
+  warnings = stream;
+}
+
 void warn(const std::string& file, const std::string& what) {
-  std::fprintf(stderr, "celconv: %s: warning: %s\n", file.c_str(), what.c_str());
+  std::fprintf(warnings, "celconv: %s: warning: %s\n", base::quote(file).c_str(), what.c_str());
 }
 
 // ------------------------------------------------------------------- CEL
@@ -39,27 +47,6 @@ const char* palette_origin(formats::pcx::PaletteSource source) {
   return source == formats::pcx::PaletteSource::kAfterMarker
              ? "the last 768 bytes, after the marker 0x0C"
              : "the last 768 bytes, with no marker 0x0C before them: they may be picture data";
-}
-
-PcxPicture decode_pcx(const std::string& name, Bytes bytes, std::string* warning) {
-  PcxPicture pcx = value_or_fail(name, formats::pcx::decode(bytes));
-  if (pcx.palette_source != formats::pcx::PaletteSource::kAfterMarker) {
-    const std::string what =
-        std::string("no palette marker (0x0C) 769 bytes from the end; the palette is ") +
-        palette_origin(pcx.palette_source);
-    if (warning) {
-      *warning = name + ": " + what;
-    } else {
-      warn(name, what);
-    }
-  }
-  return pcx;
-}
-
-PcxPicture read_pcx(const std::string& name, std::string* warning) {
-  const Input in = read_input(name, kDefaultMaxPixels);
-  if (in.longer) fail(name, "is longer than any 320 x 200 PCX picture can need (16 MiB)");
-  return decode_pcx(name, in.bytes, warning);
 }
 
 // ------------------------------------------------------------------- PAL
@@ -109,8 +96,7 @@ std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t m
     fail(name, "sprites of more than " + std::to_string(max_pixels) +
                    " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
   }
-  const formats::rsd::Layout layout = value_or_fail(name, parsed);
-  return sprites_of(name, layout);
+  return sprites_of(name, value_or_fail(name, parsed));
 }
 
 std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
