@@ -201,3 +201,24 @@ def test_the_converters_run_and_options_reach_it(inputs, tmp_path):
         (tmp_path / "native" / "002.cel").read_bytes()
     with pytest.raises(TypeError, match="takes 2 operands"):
         rk.cel_to_png(inputs / "a.cel", tmp_path / "x.png", tmp_path / "y.png", bogus=True)
+
+
+@pytest.mark.parametrize("function, source, options", [
+    ("sheet_to_rsd", "a.png", {"grid": "1x3", "nearest": True, "palette": "a.pal"}),
+    ("cel_to_pcx", "a.cel", {}),
+    ("cel_to_pal", "a.cel", {"form": "gpl"}),
+    ("cel_to_png", "a.cel", {"transparent": True, "scale": 2}),
+])
+def test_commands_with_options_give_the_converters_bytes(inputs, tmp_path, function, source,
+                                                         options):
+    if "palette" in options:
+        options["palette"] = inputs / options["palette"]
+    words = [w for key, value in options.items()
+             for w in (["--" + key] if value is True else ["--" + key, str(value)])]
+    # Named as the function names its output, which a GIMP palette shows.
+    native = tmp_path / ("out." + function.rsplit("_", 1)[1])
+    assert celconv(function.replace("_", "-"), *words, inputs / source, native)[0] == 0
+    data = (inputs / source).read_bytes()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # what the converter notes of the inputs
+        assert getattr(rk, function)(data, **options) == native.read_bytes()
