@@ -67,7 +67,14 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
     rows_of<Lanes16>(Fill{value}, r);
   }
 }
-constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16};
+RASTERLIB_FLAT void run16(std::uint8_t* d, int width, std::uint8_t value) {
+  if (width >= kLibraryRow) {
+    std::memset(d, value, width);
+  } else {
+    row<Lanes16>(Fill{value}, d, nullptr, width);
+  }
+}
+constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, run16};
 
 #if defined(RASTERLIB_HAVE_LANES32)
 RASTERLIB_FLAT RASTERLIB_AVX2 void copy32(const Rows& r) { rows_of<Lanes32>(Copy{}, r); }
@@ -76,7 +83,10 @@ RASTERLIB_FLAT RASTERLIB_AVX2 void inv32(const Rows& r) { rows_of<Lanes32>(Inv{}
 RASTERLIB_FLAT RASTERLIB_AVX2 void fill32(const Rows& r, std::uint8_t value) {
   rows_of<Lanes32>(Fill{value}, r);
 }
-constexpr Kernels kLanes32{32, copy32, cel32, inv32, fill32};
+RASTERLIB_FLAT RASTERLIB_AVX2 void run32(std::uint8_t* d, int width, std::uint8_t value) {
+  row<Lanes32>(Fill{value}, d, nullptr, width);
+}
+constexpr Kernels kLanes32{32, copy32, cel32, inv32, fill32, run32};
 #endif
 
 const Kernels* table_for(int bytes) {

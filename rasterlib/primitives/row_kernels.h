@@ -27,6 +27,7 @@ struct Kernels {
   void (*cel)(const Rows& r);   // every byte but 0
   void (*inv)(const Rows& r);   // every byte complemented
   void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
+  void (*run)(std::uint8_t* dst, int width, std::uint8_t value);  // one row of fill
 };
 
 namespace detail {

@@ -33,7 +33,10 @@ namespace rasterlib::rows {
 //
 // cel: the source where it is not 0, the destination where it is. A lane of
 // the source wholly 0 leaves the destination unread and unwritten; a lane
-// without a 0 is stored as it is.
+// without a 0 is stored as it is. The lanes with some 0s, the common case at
+// a sprite's edges and in dithered sprites, run straight through; the other
+// two leave that road with one jump each (measured against one store per
+// kind, which cost the mixed lanes two jumps and a fifth more time).
 
 // 16-byte lanes: one SSE2 register on x86-64, one 128-bit vector in
 // WebAssembly, two words elsewhere.
@@ -71,14 +74,13 @@ struct Lanes16 {
     std::memcpy(w, &z, sizeof w);
     const bool none = (w[0] | w[1]) == 0, all = (w[0] & w[1]) == ~std::uint64_t{0};
 #endif
-    if (none) {
-      std::memcpy(d, &v, sizeof v);
-    } else if (!all) {
+    if (all) return;
+    if (!none) {
       V f;
       std::memcpy(&f, d, sizeof f);
-      f = (f & z) | v;
-      std::memcpy(d, &f, sizeof f);
+      v = (f & z) | v;
     }
+    std::memcpy(d, &v, sizeof v);
   }
 };
 
@@ -111,14 +113,13 @@ struct Lanes32 {
     std::memcpy(&v, s, sizeof v);
     z = reinterpret_cast<V>(v == 0);
     const int zeros = _mm256_movemask_epi8(reinterpret_cast<__m256i>(z));
-    if (zeros == 0) {
-      std::memcpy(d, &v, sizeof v);
-    } else if (zeros != -1) {
+    if (zeros == -1) return;
+    if (zeros != 0) {
       V f;
       std::memcpy(&f, d, sizeof f);
-      f = (f & z) | v;
-      std::memcpy(d, &f, sizeof f);
+      v = (f & z) | v;
     }
+    std::memcpy(d, &v, sizeof v);
   }
 };
 #endif

@@ -22,8 +22,7 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour
   int b = std::max(x1, x2);
   Clipped c = clip_rect(a, row_of(y), b - a + 1, 1);
   if (c.empty()) return;
-  rows::kernels().fill({fb + c.offset(), nullptr, kWidth, 0, c.width, 1},
-                       static_cast<std::uint8_t>(colour));
+  rows::kernels().run(fb + c.offset(), c.width, static_cast<std::uint8_t>(colour));
 }
 
 void vline(std::int16_t x, std::int16_t y1, std::int16_t y2, std::int16_t colour,
