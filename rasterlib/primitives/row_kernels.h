@@ -22,21 +22,26 @@ struct Rows {
 };
 
 struct Kernels {
-  int lane_bytes;
+  int lane_bytes;  // 0 until the first call has picked a table
   void (*copy)(const Rows& r);  // every byte
   void (*cel)(const Rows& r);   // every byte but 0
   void (*inv)(const Rows& r);   // every byte complemented
   void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
-  void (*run)(std::uint8_t* dst, int width, std::uint8_t value);  // one row of fill
+  // One row of fill; null where the C library's own fill, picked for the
+  // processor, is the quicker way to store a run.
+  void (*run)(std::uint8_t* dst, int width, std::uint8_t value);
 };
 
+// The table in use, held by value so that a call through it costs one load.
+// Until the first call it holds entries that pick the table and go on, so
+// that it is never empty, even for a caller running before any constructor.
+// The library is single-threaded: nothing guards the pick.
 namespace detail {
-extern const Kernels* active;
-const Kernels& pick();
+extern Kernels active;
 }  // namespace detail
 
 inline const Kernels& kernels() {
-  return detail::active ? *detail::active : detail::pick();
+  return detail::active;
 }
 
 // For the tests and the benchmark, which hold each lane width to the same

@@ -22,7 +22,16 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour
   int b = std::max(x1, x2);
   Clipped c = clip_rect(a, row_of(y), b - a + 1, 1);
   if (c.empty()) return;
-  rows::kernels().run(fb + c.offset(), c.width, static_cast<std::uint8_t>(colour));
+  std::uint8_t* p = fb + c.offset();
+  const std::uint8_t value = static_cast<std::uint8_t>(colour);
+  // The C library's fill goes first: it is the one that needs the time, as
+  // the wide lanes' full-width runs are quicker than it.
+  const auto run = rows::kernels().run;
+  if (run == nullptr) [[likely]] {
+    std::memset(p, value, c.width);
+  } else {
+    run(p, c.width, value);
+  }
 }
 
 void vline(std::int16_t x, std::int16_t y1, std::int16_t y2, std::int16_t colour,
