@@ -58,8 +58,12 @@ RASTERLIB_FLAT void copy16(const Rows& r) {
     rows_of<Lanes16>(Copy{}, r);
   }
 }
-RASTERLIB_FLAT void cel16(const Rows& r) { rows_of<Lanes16>(Cel{}, r); }
-RASTERLIB_FLAT void inv16(const Rows& r) { rows_of<Lanes16>(Inv{}, r); }
+RASTERLIB_FLAT void cel16(const Rows& r) {
+  rows_of<Lanes16>(Cel{}, r);
+}
+RASTERLIB_FLAT void inv16(const Rows& r) {
+  rows_of<Lanes16>(Inv{}, r);
+}
 RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
   if (r.width >= kLibraryRow) {
     std::uint8_t* d = r.dst;
@@ -73,9 +77,15 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
 constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, nullptr};
 
 #if defined(RASTERLIB_HAVE_LANES32)
-RASTERLIB_FLAT RASTERLIB_AVX2 void copy32(const Rows& r) { rows_of<Lanes32>(Copy{}, r); }
-RASTERLIB_FLAT RASTERLIB_AVX2 void cel32(const Rows& r) { rows_of<Lanes32>(Cel{}, r); }
-RASTERLIB_FLAT RASTERLIB_AVX2 void inv32(const Rows& r) { rows_of<Lanes32>(Inv{}, r); }
+RASTERLIB_FLAT RASTERLIB_AVX2 void copy32(const Rows& r) {
+  rows_of<Lanes32>(Copy{}, r);
+}
+RASTERLIB_FLAT RASTERLIB_AVX2 void cel32(const Rows& r) {
+  rows_of<Lanes32>(Cel{}, r);
+}
+RASTERLIB_FLAT RASTERLIB_AVX2 void inv32(const Rows& r) {
+  rows_of<Lanes32>(Inv{}, r);
+}
 RASTERLIB_FLAT RASTERLIB_AVX2 void fill32(const Rows& r, std::uint8_t value) {
   rows_of<Lanes32>(Fill{value}, r);
 }

@@ -22,10 +22,10 @@ struct Rows {
 };
 
 struct Kernels {
-  int lane_bytes;  // 0 until the first call has picked a table
-  void (*copy)(const Rows& r);  // every byte
-  void (*cel)(const Rows& r);   // every byte but 0
-  void (*inv)(const Rows& r);   // every byte complemented
+  int lane_bytes;                                   // 0 until the first call has picked a table
+  void (*copy)(const Rows& r);                      // every byte
+  void (*cel)(const Rows& r);                       // every byte but 0
+  void (*inv)(const Rows& r);                       // every byte complemented
   void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
   // One row of fill; null where the C library's own fill, picked for the
   // processor, is the quicker way to store a run.

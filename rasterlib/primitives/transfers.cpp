@@ -148,8 +148,8 @@ void putblit(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8
   Transfer t = plan(x, y, WxH);
   if (t.c.empty()) return;
   // The same offset in both buffers.
-  copy({adapter::screen() + t.c.offset(), fb + t.c.offset(), kWidth, kWidth, t.c.width,
-        t.c.height});
+  copy(
+      {adapter::screen() + t.c.offset(), fb + t.c.offset(), kWidth, kWidth, t.c.width, t.c.height});
 }
 
 }  // namespace rasterlib
