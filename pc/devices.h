@@ -37,8 +37,8 @@ struct WindowOptions {
 // would: at once, with the end-of-run screenshot taken, and this status.
 inline constexpr int kWindowClosedStatus = 130;
 
-// On the default machine. open_window is true when a window is open
-// afterwards (one already open is kept); otherwise error, if given, says why.
+// On the default machine (defined with it, default_machine.cpp). open_window is true when a window
+// is open afterwards (one already open is kept); otherwise error, if given, says why.
 bool open_window(const WindowOptions& options = {}, std::string* error = nullptr);
 void close_window();
 bool window_is_open();
@@ -59,7 +59,6 @@ void apply_environment(Machine& m);
 // Entry points of the optional libraries, handed over when they are linked.
 using WindowOpener = std::unique_ptr<Display> (*)(Machine& m, const WindowOptions& options,
                                                   std::string& error);
-using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
 void provide_window(WindowOpener opener);
 void provide_screenshot_writer(ScreenshotWriter writer);
 

@@ -56,10 +56,12 @@ class Machine {
   }
 
   // Power-on state: text mode, memory and DAC zero, interrupts enabled,
-  // an 80386, the virtual beam at the start of a frame.
+  // an 80386, the virtual beam at the start of a frame. An open window stays
+  // open, and with it its real-time retrace.
   void reset() {
     vga_.reset();
     cpu_.reset();
+    if (window_) vga_.set_retrace_clock(window_->retrace_clock());
   }
 
  private:
@@ -70,7 +72,8 @@ class Machine {
   Display* window_ = nullptr;
 };
 
-// The default machine.
+// The default machine, made on first use and set up from the environment
+// (devices.h) by default_machine.cpp, which sits above both.
 Machine& machine();
 
 }  // namespace pc

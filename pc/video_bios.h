@@ -1,11 +1,6 @@
-// The emulated video BIOS: the interrupt 10h services the library calls.
-//
-//   AH=00h        set video mode AL (13h: 320x200x256, 03h: 80x25 text);
-//                 bit 7 of AL clear means display memory is cleared
-//   AX=1010h      set DAC register BX to DH (red), CH (green), CL (blue)
-//   AX=1012h      set CX DAC registers from BX on, from the table at ES:DX
-//   AX=1017h      read CX DAC registers from BX on into the table at ES:DX
-//   AX=101Bh      sum CX DAC registers from BX on to grey shades
+// The emulated video BIOS: the interrupt 10h services the library calls,
+// named with the registers they take in vga_numbers.h (kBiosSetMode,
+// kBiosSetDacRegister, kBiosSetDacBlock, kBiosReadDacBlock, kBiosSumToGrey).
 //
 // Like real firmware it touches the card only through its ports and display
 // memory, so it behaves the same whatever shows the picture. Setting a
@@ -44,7 +39,7 @@ extern const std::array<std::uint8_t, kDacBytes> kDefaultPalette;
 // Grey level the BIOS gives a register of levels r, g, b (each 0-63).
 constexpr std::uint8_t grey_level(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   unsigned sum = (77u * r + 151u * g + 28u * b + 128u) >> 8;
-  return static_cast<std::uint8_t>(sum > 63 ? 63 : sum);
+  return static_cast<std::uint8_t>(sum > base::kHighestLevel ? base::kHighestLevel : sum);
 }
 
 class VideoBios {

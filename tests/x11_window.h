@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kit_test {
+namespace testsupport {
 
 struct Capture {
   int width = 0;
@@ -27,4 +27,4 @@ void x11_window_size(SDL_Window* window, int& width, int& height);
 // Sends the WM_DELETE_WINDOW message that the close button would.
 bool send_close_request(SDL_Window* window);
 
-}  // namespace kit_test
+}  // namespace testsupport
