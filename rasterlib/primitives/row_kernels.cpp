@@ -39,10 +39,11 @@ template <class L, class Work>
   }
 }
 
-// From this length on the C library's own copy and fill, picked for this
-// processor, are quicker than rows of 16-byte lanes (measured with 320-byte
-// rows).
-constexpr int kLibraryRow = 128;
+// From this length on the C library's fill, picked for this processor, is
+// about as quick as rows of 16-byte lanes or quicker (measured from 128 to
+// 320 bytes), since it stores wider lanes where it can. Its copy is not: a
+// block's rows, at most 255 bytes, copy at least as fast in the lanes.
+constexpr int kLibraryFill = 128;
 
 // flatten pulls every helper into the one function of each width, so that
 // the wider one is compiled whole for its target and nothing of it is called
@@ -50,13 +51,7 @@ constexpr int kLibraryRow = 128;
 #define RASTERLIB_FLAT __attribute__((flatten))
 
 RASTERLIB_FLAT void copy16(const Rows& r) {
-  if (r.width >= kLibraryRow) {
-    std::uint8_t* d = r.dst;
-    const std::uint8_t* s = r.src;
-    for (int i = r.height; i > 0; --i, d += r.dst_step, s += r.src_step) std::memcpy(d, s, r.width);
-  } else {
-    rows_of<Lanes16>(Copy{}, r);
-  }
+  rows_of<Lanes16>(Copy{}, r);
 }
 RASTERLIB_FLAT void cel16(const Rows& r) {
   rows_of<Lanes16>(Cel{}, r);
@@ -65,7 +60,7 @@ RASTERLIB_FLAT void inv16(const Rows& r) {
   rows_of<Lanes16>(Inv{}, r);
 }
 RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
-  if (r.width >= kLibraryRow) {
+  if (r.width >= kLibraryFill) {
     std::uint8_t* d = r.dst;
     for (int i = r.height; i > 0; --i, d += r.dst_step) std::memset(d, value, r.width);
   } else {
@@ -90,8 +85,8 @@ RASTERLIB_FLAT RASTERLIB_AVX2 void fill32(const Rows& r, std::uint8_t value) {
   rows_of<Lanes32>(Fill{value}, r);
 }
 // Full-width runs, the common long run, as stores in a straight line: they
-// then take less time than the C library's fill (a tenth, measured with 320
-// bytes), where the loop over lanes takes as long.
+// then take about a tenth less time than the C library's fill (measured with
+// 320 bytes), where the loop over lanes takes as long as it.
 RASTERLIB_FLAT RASTERLIB_AVX2 void run32(std::uint8_t* d, int width, std::uint8_t value) {
   if (width == kWidth) {
     row<Lanes32>(Fill{value}, d, nullptr, Width<kWidth>{});

@@ -24,8 +24,8 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour
   if (c.empty()) return;
   std::uint8_t* p = fb + c.offset();
   const std::uint8_t value = static_cast<std::uint8_t>(colour);
-  // The C library's fill goes first: it is the one that needs the time, as
-  // the wide lanes' full-width runs are quicker than it.
+  // Laid out in favour of the C library's fill, which has no time to spare;
+  // the wide lanes' full-width runs are quick enough to pay for the jump.
   const auto run = rows::kernels().run;
   if (run == nullptr) [[likely]] {
     std::memset(p, value, c.width);
