@@ -62,9 +62,10 @@ def build(build_dir, source=ROOT, target=None):
 
 
 def build_baseline(revision, build_dir):
-    """The benchmark program of another revision, built from a clean export of it."""
+    """The benchmark program of another revision, built afresh from a clean export of it."""
     source = build_dir + "-src"
-    shutil.rmtree(source, ignore_errors=True)
+    for d in (source, build_dir):
+        shutil.rmtree(d, ignore_errors=True)
     os.makedirs(source)
     archive = subprocess.run(["git", "-C", ROOT, "archive", revision], check=True,
                              stdout=subprocess.PIPE).stdout
