@@ -38,8 +38,9 @@ endif()
 
 # The libraries carry their own C++ standard and position-independent code
 # (set where each is defined); here they are only installed and exported.
-set(RASTERKIT_LIBRARIES rasterlib formats pc_platform)
-install(TARGETS ${RASTERKIT_LIBRARIES} base
+# base holds the safe replacement of files that the library's writers use.
+set(RASTERKIT_LIBRARIES rasterlib formats pc_platform base)
+install(TARGETS ${RASTERKIT_LIBRARIES}
   EXPORT rasterlibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
@@ -51,7 +52,7 @@ file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
 file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
 install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
-install(FILES base/file_replace.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
+install(FILES base/file_replace.h base/failure.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side
 
@@ -112,7 +113,14 @@ set(RASTERKIT_PC_DEST "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(NOT IS_ABSOLUTE "${RASTERKIT_PC_DEST}")
   set(RASTERKIT_PC_DEST "\${CMAKE_INSTALL_PREFIX}/${RASTERKIT_PC_DEST}")
 endif()
-list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
+set(RASTERKIT_PC_LIBS "")
+foreach(lib IN LISTS RASTERKIT_LIBRARIES)
+  get_target_property(file_name ${lib} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${lib})
+  endif()
+  list(APPEND RASTERKIT_PC_LIBS "-l${file_name}")
+endforeach()
 list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
 # rasterlib-view: the registration archive is linked whole, as pc_view links
 # it in this tree, and the parts it registers after it.
