@@ -3,7 +3,8 @@
 prints one table: each workload's time in every library, for each lane width
 of rasterlib's row kernels, the ratio of rasterlib to the fastest peer and to
 the limit, then every target, met or missed. The tools are timed as whole
-processes against cp of the same file.
+processes against cp of the same file, and one tiltbig run over many tiles
+against one run for each tile.
 
 Each time is the fastest of all repetitions. On a machine shared with other
 work, what else runs only ever adds time to a repetition, never takes any
@@ -219,6 +220,30 @@ def run_tools(build_dir, runs):
     return results
 
 
+def run_many_tiles(build_dir, count):
+    """(seconds for one tiltbig run over `count` tiles, seconds for `count`
+    runs of one tile each, started by a shell loop as a user would), in
+    memory where there is /dev/shm, so that the start-up is what is weighed."""
+    exe = os.path.join(build_dir, "tools/tilt/tiltbig")
+    if count <= 0 or not os.path.exists(exe):
+        return None
+    parent = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    tile = cel_file(128)
+    names = [f"{i:05}.cel" for i in range(count)]
+    with tempfile.TemporaryDirectory(prefix="rasterkit-many-", dir=parent) as work:
+        for n in names:
+            with open(os.path.join(work, n), "wb") as f:
+                f.write(tile)
+        t = time.perf_counter()
+        subprocess.run([exe] + names, cwd=work, check=True, stdout=subprocess.DEVNULL)
+        one = time.perf_counter() - t
+        t = time.perf_counter()
+        subprocess.run(["sh", "-c", 'for f in *.cel; do "$0" "$f" || exit 1; done', exe],
+                       cwd=work, check=True, stdout=subprocess.DEVNULL)
+        each = time.perf_counter() - t
+    return one, each
+
+
 def fmt_time(us):
     if us is None:
         return "–"
@@ -246,7 +271,7 @@ def today_for(row, path):
     return row.get("today" + path[len("rasterlib"):], row.get("today"))
 
 
-def targets(times, tools, noise):
+def targets(times, tools, noise, many=None):
     """(target, workload, lanes, ratio, bound, met) for every target that could be
     measured, for every lane width. Every ratio is rasterlib's time over the
     other's; met when it is at most bound."""
@@ -302,10 +327,13 @@ def targets(times, tools, noise):
             add(name, w, r, 1.0 if w in NOT_SLOWER else 1.0 + slack)
     for name, (tool_us, cp_us) in tools.items():
         rows.append(("within 1.5× of cp", name, "–", tool_us / cp_us, 1.5))
+    if many:
+        rows.append(("one run over many tiles 5× faster than a run each", "tiltbig", "–",
+                     many[0] / many[1], 1 / 5))
     return [(t, w, l, r, b, r <= b) for t, w, l, r, b in rows]
 
 
-def print_tables(times, tools, noise, markdown):
+def print_tables(times, tools, noise, markdown, many=None):
     """Times and ratios; in Markdown only the ratios, which carry over between
     machines, one row for each lane width."""
     paths = paths_in(times)
@@ -341,9 +369,13 @@ def print_tables(times, tools, noise, markdown):
             body.append([f"{name} process, limit cp"] + [cells.get(l, "–") for l in libs] +
                         ["–", fmt_ratio(tool_us / cp_us)] * len(paths))
     print_table(head, body, markdown)
+    if many:
+        print()
+        print(f"tiltbig over the same tiles: one run {many[0]:.3g} s, "
+              f"a run for each {many[1]:.3g} s, {many[1] / many[0]:.3g} × faster")
     print()
     body = [[t, w, l, f"{r:.3g}", f"≤ {b:.3g}", "met" if met else "MISSED"]
-            for t, w, l, r, b, met in targets(times, tools, noise)]
+            for t, w, l, r, b, met in targets(times, tools, noise, many)]
     print_table(["target", "workload", "lanes", "rasterlib ÷ other", "needed", "result"], body,
                 markdown)
 
@@ -371,6 +403,8 @@ def main():
                     help="git revision whose rasterlib is timed in the same run as 'today'")
     ap.add_argument("--min-time", type=float, default=0.1, help="seconds per repetition")
     ap.add_argument("--tool-runs", type=int, default=200)
+    ap.add_argument("--many-tiles", type=int, default=10000,
+                    help="tiles for the one-run-against-many timing of tiltbig (0: none)")
     ap.add_argument("--filter", default="", help="regular expression on workload names")
     ap.add_argument("--skip-build", action="store_true")
     ap.add_argument("--no-tools", action="store_true")
@@ -384,6 +418,7 @@ def main():
             saved = json.load(f)
         times, noise = saved["times"], saved.get("noise", {})
         tools = {k: tuple(v) for k, v in saved["tools"].items()}
+        many = saved.get("many")
     else:
         program = os.path.join(args.build_dir, "bench", "rasterkit_bench")
         baseline = None
@@ -397,10 +432,12 @@ def main():
                                    args.min_time, args.filter)
         times, noise = fastest(every), round_spread(rounds)
         tools = {} if args.no_tools else run_tools(args.build_dir, args.tool_runs)
+        many = None if args.no_tools else run_many_tiles(args.build_dir, args.many_tiles)
     if args.save:
         with open(args.save, "w") as f:
-            json.dump({"times": times, "noise": noise, "tools": tools}, f, indent=1)
-    print_tables(times, tools, noise, args.markdown)
+            json.dump({"times": times, "noise": noise, "tools": tools, "many": many}, f,
+                      indent=1)
+    print_tables(times, tools, noise, args.markdown, many)
 
 
 if __name__ == "__main__":
