@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/mode13h.h"
+
 namespace formats {
 namespace {
 
@@ -156,7 +158,12 @@ Result<RawPalette> decode_raw(std::span<const std::uint8_t, 768> bytes, RawLevel
   const std::uint8_t* b = bytes.data();
   RawPalette p;
   const bool all_six_bit = std::all_of(b, b + 768, [](std::uint8_t v) { return v <= 63; });
-  p.ambiguous = all_six_bit && force == RawLevels::kGuess;
+  // A 6-bit palette that reaches full brightness is what the kit and its
+  // games write; an 8-bit one whose brightest level is exactly 63 would be
+  // a quarter-bright picture. Only a palette that stops short of 63 is
+  // worth a word.
+  const bool reaches_full = std::find(b, b + 768, base::kHighestLevel) != b + 768;
+  p.ambiguous = all_six_bit && !reaches_full && force == RawLevels::kGuess;
   p.six_bit = force == RawLevels::kGuess ? all_six_bit : force == RawLevels::kSix;
   if (p.six_bit && !all_six_bit) {
     const std::size_t at = static_cast<std::size_t>(

@@ -31,9 +31,9 @@ Result<Colours> decode_jasc(std::span<const std::uint8_t> bytes);
 std::string encode_gpl(const Colours& colours, const std::string& name);
 std::string encode_jasc(const Colours& colours);
 
-// A bare 768-byte palette. With every byte 0-63 it may be either the kit's
-// 6-bit levels or a dark 8-bit palette: `ambiguous` says so, and the levels
-// are then taken as 6-bit unless `force` says otherwise.
+// A bare 768-byte palette. With every byte 0-63 it is taken as the kit's
+// 6-bit levels unless `force` says otherwise; when no level reaches 63 it
+// may as well be a dark 8-bit palette, and `ambiguous` says so.
 enum class RawLevels { kGuess, kSix, kEight };
 struct RawPalette {
   std::vector<std::uint8_t> levels;  // the 768 bytes as they are

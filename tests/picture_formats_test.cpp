@@ -411,9 +411,15 @@ TEST(PaletteText, BarePalettesSayWhenTheirLevelsAreAGuess) {
   auto guess6 = formats::decode_raw(std::span<const std::uint8_t, 768>(six.data(), 768),
                                     formats::RawLevels::kGuess);
   ASSERT_TRUE(guess6);
-  EXPECT_TRUE(guess6.value().ambiguous);
+  EXPECT_FALSE(guess6.value().ambiguous) << "reaches 63, as the kit's palettes do";
   EXPECT_TRUE(guess6.value().six_bit);
   EXPECT_EQ(guess6.value().levels, six);
+  Bytes dark(768);
+  for (std::size_t i = 0; i < 768; ++i) dark[i] = std::uint8_t(i % 63);
+  auto guess_dark = formats::decode_raw(std::span<const std::uint8_t, 768>(dark.data(), 768),
+                                        formats::RawLevels::kGuess);
+  EXPECT_TRUE(guess_dark.value().ambiguous);
+  EXPECT_TRUE(guess_dark.value().six_bit);
   auto guess8 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
                                     formats::RawLevels::kGuess);
   EXPECT_FALSE(guess8.value().ambiguous);
