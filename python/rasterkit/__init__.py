@@ -237,3 +237,24 @@ def remap(picture, palette, nearest=False):
     the nearest colour."""
     return read_cel(png_to_cel(write_picture(picture), palette=palette,  # noqa: F405
                                nearest=nearest))
+
+
+def read_palette(source, **options):
+    """A palette file of any form the converter reads (the kit's 6-bit PAL,
+    8-bit 768 bytes, GIMP .gpl, JASC-PAL, a swatch picture, the palette of a
+    CEL, PCX or indexed picture), as pal-convert reads it; levels=8 reads a
+    bare 768-byte file as 8-bit levels."""
+    return read_pal(pal_convert(source, form="kit", **options))  # noqa: F405
+
+
+def write_palette(palette, path=None, form=None):
+    """The palette as a palette file of the form given ('kit', '8bit', 'gpl',
+    'jasc' or 'swatch'; by default told by the path's ending, as pal-convert
+    tells it), to path, or its bytes (the kit's PAL without a form)."""
+    return pal_convert(write_pal(palette), path, form=form, levels=6)  # noqa: F405
+
+
+def write_pcx(picture, path=None):
+    """The picture as an 8-bit PCX, as cel-to-pcx writes it; to path, or its
+    bytes."""
+    return cel_to_pcx(write_cel(picture), path)  # noqa: F405

@@ -222,3 +222,17 @@ def test_commands_with_options_give_the_converters_bytes(inputs, tmp_path, funct
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # what the converter notes of the inputs
         assert getattr(rk, function)(data, **options) == native.read_bytes()
+
+
+def test_palettes_of_every_form_and_pcx_pictures(inputs, tmp_path):
+    levels = rk.read_pal(inputs / "a.pal")
+    for form in ("gpl", "jasc", "8bit"):
+        assert celconv("pal-convert", "--form", form, inputs / "a.pal", tmp_path / "out")[0] == 0
+        assert rk.write_palette(levels, form=form) == (tmp_path / "out").read_bytes()
+        assert rk.read_palette((tmp_path / "out").read_bytes(), levels=8 if form == "8bit" else None) \
+            == levels
+    picture = rk.read_cel(inputs / "a.cel")
+    rk.write_pcx(picture, tmp_path / "a.pcx")
+    assert celconv("cel-to-pcx", inputs / "a.cel", tmp_path / "native.pcx")[0] == 0
+    assert (tmp_path / "a.pcx").read_bytes() == (tmp_path / "native.pcx").read_bytes()
+    assert rk.read_pcx(tmp_path / "a.pcx") == picture
