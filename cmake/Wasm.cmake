@@ -1,5 +1,5 @@
 # The WebAssembly build (emscripten's toolchain, see CMakePresets.json): the
-# C libraries the converter links are built from Debian's sources for this
+# C libraries the converter links (zlib, libpng, giflib) are built from Debian's sources for this
 # build alone (scripts/wasm-deps), once, into the build folder, and found
 # there in place of the host's.
 set(RASTERKIT_WASM_DEPS "${CMAKE_BINARY_DIR}/deps")
@@ -13,6 +13,8 @@ set(ZLIB_INCLUDE_DIR "${RASTERKIT_WASM_DEPS}/include" CACHE PATH "" FORCE)
 set(ZLIB_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libz.a" CACHE FILEPATH "" FORCE)
 set(PNG_PNG_INCLUDE_DIR "${RASTERKIT_WASM_DEPS}/include" CACHE PATH "" FORCE)
 set(PNG_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libpng16.a" CACHE FILEPATH "" FORCE)
+set(GIFLIB_INCLUDE_DIR "${RASTERKIT_WASM_DEPS}/include" CACHE PATH "" FORCE)
+set(GIFLIB_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libgif.a" CACHE FILEPATH "" FORCE)
 
 # The library's hot loops are written for 16-byte vectors; bulk memory makes
 # memcpy and memset single instructions rather than calls into the C library.

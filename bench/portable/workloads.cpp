@@ -16,6 +16,7 @@
 
 #include "bench/scene.h"
 #include "bench/target.h"
+#include "rasterlib/primitives/row_kernels.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   try {
     bench::Scene scene = bench::make_scene();
     bench::write_files(scene);
-    auto lib = bench::make_rasterlib(scene);
+    // The widest row lanes this processor has, as the library picks them.
+    auto lib = bench::make_rasterlib(scene, rasterlib::rows::has_lane_width(32) ? 32 : 16);
     for (int i = 0; i < bench::kWorkCount; ++i) {
       const auto w = static_cast<bench::Work>(i);
       const std::string name = bench::name_of(w);

@@ -191,7 +191,9 @@ def test_a_tool_failure_shows_its_message(browser, fixtures):
     after_job(browser, lambda: click(browser, "grey"))
     want = run_native("greyout", ["wide.cel"], {"wide.cel": wide})
     assert want["status"] == 1
-    assert text_of(browser, "message") == want["stdout"].decode().strip()
+    # The line that names the file and the reason (standard error), where the
+    # tool gives one as well as its one line on standard output.
+    assert text_of(browser, "message") == (want["stderr"] or want["stdout"]).decode().strip()
 
     drop_and_wait(browser, "broken.cel", fixtures["broken.cel"])
     want = run_native("celconv", ["info", "broken.cel"], {"broken.cel": fixtures["broken.cel"]})

@@ -10,9 +10,12 @@
 #include <set>
 #include <vector>
 
+#include "formats/bmp.h"
 #include "formats/cel.h"
+#include "formats/gif.h"
 #include "formats/palette.h"
 #include "formats/pcx.h"
+#include "formats/pcx_pictures.h"
 #include "formats/rsd.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
@@ -70,7 +73,8 @@ void print_pcx(const std::string& name, Bytes b, const std::string& length, std:
     std::fprintf(out, "resolution: %u x %u dpi\n", unsigned{h.hdpi}, unsigned{h.vdpi});
     std::fprintf(out, "planes: %u\nbytes per line: %u\npalette type: %u\n", unsigned{h.planes},
                  unsigned{h.bytes_per_line}, unsigned{h.palette_type});
-    if (b.size() > pcx::kMinimumSize) {
+    // Only a picture of 256 colours keeps its palette at the end.
+    if (b.size() > pcx::kMinimumSize && h.bits_per_pixel == 8 && h.planes == 1) {
       const pcx::PaletteSource source = pcx::palette_source(b);
       std::fprintf(out, "palette marker: %s\n",
                    source == pcx::PaletteSource::kAfterMarker ? "0x0C" : "missing");
@@ -78,8 +82,25 @@ void print_pcx(const std::string& name, Bytes b, const std::string& length, std:
     }
     std::fprintf(out, "length: %s bytes\n", length.c_str());
   }
-  // Checked without decode_pcx's warning: the lines above have said it.
-  value_or_fail(name, pcx::decode(b));
+  // Checked without a warning: the lines above have said it.
+  value_or_fail(name, pcx::decode_any(b));
+}
+
+// GIF and BMP: what the picture holds, as their readers give it.
+void print_picture(const std::string& name, const char* format,
+                   const formats::Result<formats::Raster>& decoded, std::FILE* out) {
+  std::fprintf(out, "format: %s\n", format);
+  const formats::Raster& r = value_or_fail(name, decoded);
+  std::fprintf(out, "width: %u\nheight: %u\n", r.width, r.height);
+  if (r.indexed) {
+    std::fprintf(out, "palette: %zu entries\n", r.entries());
+    std::size_t clear = 0;
+    for (std::uint8_t a : r.alpha) clear += a == 0;
+    if (clear) std::fprintf(out, "transparent entries: %zu\n", clear);
+  } else {
+    std::fprintf(out, "palette: none, red, green, blue and alpha for every pixel\n");
+  }
+  if (!r.note.empty()) std::fprintf(out, "note: %s\n", r.note.c_str());
 }
 
 void print_rsd(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
@@ -112,22 +133,35 @@ std::string length_of(const std::string& name, const Input& in) {
 
 }  // namespace
 
+FileKind kind_of(Bytes b) {
+  if (rsd::has_signature(b)) return FileKind::kRsd;
+  if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) return FileKind::kCel;
+  // Before PCX: a palette may well begin with the byte 0A, but a PCX picture
+  // is longer than a palette alone.
+  if (b.size() == formats::palette::kFileSize) return FileKind::kPal;
+  if (!b.empty() && b[0] == pcx::kManufacturer) return FileKind::kPcx;
+  return FileKind::kUnknown;
+}
+
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
   const Input in = read_input(name, max_pixels, true);
   const Bytes b = in.bytes;
   const std::string length = length_of(name, in);
-  if (rsd::has_signature(b)) {
+  const FileKind kind = kind_of(b);
+  if (kind == FileKind::kRsd) {
     print_rsd(name, b, length, out);
-  } else if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) {
+  } else if (kind == FileKind::kCel) {
     print_cel(name, b, length, max_pixels, in.too_many, out);
-  } else if (b.size() == formats::palette::kFileSize) {
-    // Before PCX: a palette may well begin with the byte 0A, but a PCX
-    // picture is longer than a palette alone.
+  } else if (kind == FileKind::kPal) {
     print_pal(name, b, length, out);
-  } else if (!b.empty() && b[0] == pcx::kManufacturer) {
+  } else if (kind == FileKind::kPcx) {
     print_pcx(name, b, length, out);
+  } else if (formats::gif::looks_like(b)) {
+    print_picture(name, "GIF", formats::gif::decode(b), out);
+  } else if (formats::bmp::looks_like(b)) {
+    print_picture(name, "BMP", formats::bmp::decode(b), out);
   } else {
-    fail(name, "not a CEL, PCX, RSD or PAL file");
+    fail(name, "not a CEL, PCX, RSD or PAL file (nor a GIF or BMP picture)");
   }
 }
 

@@ -12,8 +12,16 @@
 
 namespace celconv {
 
+namespace {
+std::FILE* warnings = stderr;
+}  // namespace
+
+void warn_on(std::FILE* stream) {
+  warnings = stream;
+}
+
 void warn(const std::string& file, const std::string& what) {
-  std::fprintf(stderr, "celconv: %s: warning: %s\n", file.c_str(), what.c_str());
+  std::fprintf(warnings, "celconv: %s: warning: %s\n", base::quote(file).c_str(), what.c_str());
 }
 
 // ------------------------------------------------------------------- CEL
@@ -41,21 +49,6 @@ const char* palette_origin(formats::pcx::PaletteSource source) {
              : "the last 768 bytes, with no marker 0x0C before them: they may be picture data";
 }
 
-PcxPicture decode_pcx(const std::string& name, Bytes bytes) {
-  PcxPicture pcx = value_or_fail(name, formats::pcx::decode(bytes));
-  if (pcx.palette_source != formats::pcx::PaletteSource::kAfterMarker) {
-    warn(name, std::string("no palette marker (0x0C) 769 bytes from the end; the palette is ") +
-                   palette_origin(pcx.palette_source));
-  }
-  return pcx;
-}
-
-PcxPicture read_pcx(const std::string& name) {
-  const Input in = read_input(name, kDefaultMaxPixels);
-  if (in.longer) fail(name, "is longer than any 320 x 200 PCX picture can need (16 MiB)");
-  return decode_pcx(name, in.bytes);
-}
-
 // ------------------------------------------------------------------- PAL
 
 Palette decode_pal(const std::string& name, Bytes bytes) {
@@ -76,15 +69,11 @@ void write_pal(const std::string& name, const Palette& palette) {
 
 // ------------------------------------------------------------------- RSD
 
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
-  const Input in = read_input(name, max_pixels);
-  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
-  // Cut off at the limit rather than in the file.
-  if (!parsed && in.longer) {
-    fail(name, "sprites of more than " + std::to_string(max_pixels) +
-                   " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
-  }
-  const formats::rsd::Layout layout = value_or_fail(name, parsed);
+namespace {
+
+// The sprites of a parsed set, each in a block of its own.
+std::vector<rasterlib::SPRITE> sprites_of(const std::string& name,
+                                          const formats::rsd::Layout& layout) {
   std::vector<rasterlib::SPRITE> sprites(layout.records.size());
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const formats::rsd::Record& r = layout.records[i];
@@ -95,6 +84,23 @@ std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t m
     std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);
   }
   return sprites;
+}
+
+}  // namespace
+
+std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels);
+  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
+  // Cut off at the limit rather than in the file.
+  if (!parsed && in.longer) {
+    fail(name, "sprites of more than " + std::to_string(max_pixels) +
+                   " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
+  }
+  return sprites_of(name, value_or_fail(name, parsed));
+}
+
+std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
+  return sprites_of(name, value_or_fail(name, formats::rsd::parse(bytes)));
 }
 
 void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites) {
