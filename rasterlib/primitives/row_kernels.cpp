@@ -76,8 +76,13 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
   }
 }
 #if defined(__wasm__)
+// Full-width runs as stores in a straight line, as run32 has them.
 RASTERLIB_FLAT void run16(std::uint8_t* d, int width, std::uint8_t value) {
-  row<Lanes16>(Fill{value}, d, nullptr, width);
+  if (width == kWidth) {
+    row<Lanes16>(Fill{value}, d, nullptr, Width<kWidth>{});
+  } else {
+    row<Lanes16>(Fill{value}, d, nullptr, width);
+  }
 }
 constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, run16};
 #else
