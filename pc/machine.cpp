@@ -1,9 +1,173 @@
-// The default machine instance, set up from the environment when first used.
+// The machine's ports, input and frames, and the default instance, set up
+// from the environment when first used.
 #include "pc/machine.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/file_replace.h"
 #include "pc/devices.h"
 
 namespace pc {
+
+Machine::Machine() : bios_(vga_), keyboard_bios_(keyboard_), timer_(vga_), frame_start_(*this) {
+  vga_.set_display(&frame_start_);
+  keyboard_bios_.set_input_wait(this);
+  mouse_.set_input_wait(this);
+}
+
+Machine::~Machine() {
+  frame_start_.run_ending(vga_);
+  if (!record_path_.empty()) save_recording();
+}
+
+void Machine::reset() {
+  vga_.reset();
+  cpu_.reset();
+  keyboard_.reset();
+  keyboard_bios_.reset();
+  mouse_.reset();
+  timer_.reset();
+  keyboard_handler_ = nullptr;
+  frame_ = 0;
+  buttons_ = 0;
+  script_.reset();
+  script_name_.clear();
+  looked_after_end_ = false;
+  input_end_frame_ = 0;
+}
+
+std::uint8_t Machine::in(std::uint16_t port) {
+  if (port == kPortKeyboardData || port == kPortKeyboardStatus) {
+    input_polled();
+    std::uint8_t value = keyboard_.in(port);
+    // Taking the byte lets the controller pass on the next.
+    if (port == kPortKeyboardData) service_keyboard();
+    return value;
+  }
+  return vga_.in(port);
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+  // The controller's commands are not emulated; its ports ignore writes.
+  if (port == kPortKeyboardData || port == kPortKeyboardStatus) return;
+  vga_.out(port, value);
+}
+
+void Machine::service_keyboard() {
+  while (keyboard_.deliver_next()) {
+    if (keyboard_handler_) {
+      keyboard_handler_();
+    } else {
+      keyboard_bios_.irq1();
+    }
+  }
+}
+
+void Machine::feed(const InputEvent& event) {
+  if (!record_path_.empty()) recorded_.push_back({frame_, event});
+  switch (event.kind) {
+    case InputEvent::Kind::key_down:
+      keyboard_.key_down(event.key);
+      service_keyboard();
+      break;
+    case InputEvent::Kind::key_up:
+      keyboard_.key_up(event.key);
+      service_keyboard();
+      break;
+    case InputEvent::Kind::mouse_move:
+      mouse_.device_moved(event.x, event.y);
+      break;
+    case InputEvent::Kind::button_down:
+      buttons_ |= event.button;
+      mouse_.device_buttons(buttons_);
+      break;
+    case InputEvent::Kind::button_up:
+      buttons_ &= static_cast<std::uint8_t>(~event.button);
+      mouse_.device_buttons(buttons_);
+      break;
+    case InputEvent::Kind::screenshot:
+      if (!save_screenshot(*this, event.path.c_str())) {
+        std::fprintf(stderr, "pcemu: could not write screenshot %s\n", event.path.c_str());
+      }
+      break;
+  }
+}
+
+void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
+  Machine& m = m_;
+  ++m.frame_;
+  m.keyboard_.frame();
+  m.service_keyboard();
+  if (m.script_) m.script_->play_until(m.frame_, [&m](const InputEvent& e) { m.feed(e); });
+  m.displays_.retrace_began(vga);
+}
+
+void Machine::play_script(std::vector<TimedEvent> events, std::string name) {
+  script_ = std::make_unique<InputScript>(std::move(events));
+  script_name_ = std::move(name);
+  looked_after_end_ = false;
+}
+
+void Machine::record_input(std::string path) {
+  if (!record_path_.empty()) save_recording();
+  record_path_ = std::move(path);
+  recorded_.clear();
+}
+
+bool Machine::save_recording() {
+  if (record_path_.empty()) return false;
+  std::string text = "# input recorded by the emulated PC; replay with PCEMU_INPUT\n";
+  for (const TimedEvent& e : recorded_) text += format_event(e) + "\n";
+  base::FileReplacement out;
+  if (!out.begin_or_create(record_path_.c_str()) || !out.write_all(text.data(), text.size()) ||
+      !out.commit()) {
+    std::fprintf(stderr, "pcemu: could not write the input recording %s\n", record_path_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Machine::input_can_arrive() const {
+  return window_ != nullptr || (script_ && !script_->finished());
+}
+
+std::string Machine::input_ended_because() const {
+  if (script_) {
+    return "the input script " + script_name_ + " was played through at frame " +
+           std::to_string(script_->last_frame());
+  }
+  return "no window and no PCEMU_INPUT script";
+}
+
+void Machine::end_for_want_of_input(const char* what) {
+  std::fprintf(stderr, "pcemu: %s at frame %llu, but its input has ended (%s); ending the run\n",
+               what, static_cast<unsigned long long>(frame_), input_ended_because().c_str());
+  std::fflush(stderr);
+  std::exit(kInputEndedStatus);
+}
+
+void Machine::wait_for_input() {
+  if (!input_can_arrive()) end_for_want_of_input("the program waits for a key");
+  // One frame, and whatever input comes with it.
+  const std::uint64_t start = frame_;
+  while (frame_ == start) vga_.in(kPortInputStatus1);
+}
+
+void Machine::input_polled() {
+  // A program that polls in a loop must let the emulated time move.
+  vga_.in(kPortInputStatus1);
+  if (input_can_arrive()) {
+    looked_after_end_ = false;
+    return;
+  }
+  if (!looked_after_end_) {
+    looked_after_end_ = true;
+    input_end_frame_ = frame_;
+  } else if (frame_ - input_end_frame_ >= kPollingGraceFrames) {
+    end_for_want_of_input("the program still looks for input");
+  }
+}
 
 Machine& machine() {
   static Machine instance;
