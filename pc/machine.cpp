@@ -55,6 +55,10 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::service_keyboard() {
+  // A handler reading port 60h comes back here; the loop below already
+  // passes on the next byte.
+  if (in_keyboard_interrupt_) return;
+  in_keyboard_interrupt_ = true;
   while (keyboard_.deliver_next()) {
     if (keyboard_handler_) {
       keyboard_handler_();
@@ -62,6 +66,7 @@ void Machine::service_keyboard() {
       keyboard_bios_.irq1();
     }
   }
+  in_keyboard_interrupt_ = false;
 }
 
 void Machine::feed(const InputEvent& event) {

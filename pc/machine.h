@@ -158,6 +158,7 @@ class Machine final : private InputWait {
   FrameStart frame_start_;
   Display* window_ = nullptr;
   std::function<void()> keyboard_handler_;
+  bool in_keyboard_interrupt_ = false;
   std::uint64_t frame_ = 0;
   std::uint8_t buttons_ = 0;
   std::unique_ptr<InputScript> script_;
