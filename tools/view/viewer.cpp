@@ -1,0 +1,335 @@
+// Loading the file, and each frame of the viewer.
+#include "tools/view/viewer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/machine.h"
+#include "pc/video_bios.h"
+
+namespace rasterview {
+namespace {
+
+constexpr int kScreenW = 320, kScreenH = 200, kBarH = 8;
+constexpr int kZoom = 4;
+constexpr int kSwatch = 12;  // a palette's cells, 16 x 16 of them
+constexpr char kRsdSignature[12] = "SAVEtheB52s";
+
+// Scan codes of the keys the viewer answers to.
+constexpr std::uint8_t kEsc = 0x01, kZ = 0x2C, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
+                       kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
+
+std::vector<std::uint8_t> head_of(const std::string& name, long& size) {
+  std::vector<std::uint8_t> head;
+  size = -1;
+  std::FILE* fp = std::fopen(name.c_str(), "rb");
+  if (fp == nullptr) return head;
+  head.resize(16);
+  head.resize(std::fread(head.data(), 1, head.size(), fp));
+  if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
+  std::fclose(fp);
+  return head;
+}
+
+bool levels_only(const std::uint8_t* p, std::size_t n) {
+  return std::all_of(p, p + n, [](std::uint8_t v) { return v <= 63; });
+}
+
+bool read_palette_file(const std::string& name, std::array<std::uint8_t, 768>& palette) {
+  long size = 0;
+  head_of(name, size);
+  std::array<std::uint8_t, 768> p{};
+  if (size != 768 || !rasterlib::load_PAL(p.data(), name.c_str())) return false;
+  if (!levels_only(p.data(), p.size())) return false;
+  palette = p;
+  return true;
+}
+
+std::int16_t w16(int v) {
+  return static_cast<std::int16_t>(v);
+}
+
+pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t ax) {
+  pc::Registers r;
+  r.ax = ax;
+  (pc::machine().*service)(r);
+  return r;
+}
+
+}  // namespace
+
+bool Viewer::load(const std::string& file, const std::string& palette_file, std::string& error) {
+  name_ = file;
+  long size = 0;
+  std::vector<std::uint8_t> head = head_of(file, size);
+  if (size < 0) {
+    error = "cannot be read";
+    return false;
+  }
+  if (head.size() >= 2 && head[0] == 0x19 && head[1] == 0x91) {
+    kind_ = FileKind::cel;
+    rasterlib::SPRITE s;
+    if (!rasterlib::load_CEL(&s, file.c_str()) || s.spr == nullptr) {
+      error = "is not a CEL picture this viewer can show (8 bits, at most 255 x 255)";
+      return false;
+    }
+    width_ = s.get_width();
+    height_ = s.get_height();
+    pixels_.assign(s.spr, s.spr + width_ * height_);
+    std::FILE* fp = std::fopen(file.c_str(), "rb");
+    bool read = fp && std::fseek(fp, 32, SEEK_SET) == 0 &&
+                std::fread(palette_.data(), 1, palette_.size(), fp) == palette_.size();
+    if (fp) std::fclose(fp);
+    if (!read) {
+      error = "cannot be read";
+      return false;
+    }
+    for (auto& level : palette_) level &= 0x3F;
+  } else if (head.size() >= 14 && std::memcmp(head.data(), kRsdSignature, 12) == 0) {
+    kind_ = FileKind::rsd;
+    const auto count = static_cast<std::int16_t>(head[12] | head[13] << 8);
+    if (count <= 0) {
+      error = "holds no sprites";
+      return false;
+    }
+    sprites_ = std::vector<rasterlib::SPRITE>(static_cast<std::size_t>(count));
+    if (rasterlib::load_RSD(sprites_.data(), count, file.c_str()) != count) {
+      error = "is not a whole RSD sprite set";
+      return false;
+    }
+    std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), palette_.begin());
+  } else if (size == 768 && read_palette_file(file, palette_)) {
+    kind_ = FileKind::palette;
+    width_ = height_ = 16;
+    pixels_.resize(256);
+    for (int i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
+  } else if (!head.empty() && head[0] == 0x0A) {
+    kind_ = FileKind::pcx;
+    pixels_.resize(64000);
+    if (!rasterlib::PCX(file.c_str(), pixels_.data(), palette_.data())) {
+      error = "is not a 320 x 200 PCX picture of 256 colours";
+      return false;
+    }
+    width_ = kScreenW;
+    height_ = kScreenH;
+  } else {
+    error = "is not a CEL, PCX, RSD or palette file";
+    return false;
+  }
+  if (!palette_file.empty() && !read_palette_file(palette_file, palette_)) {
+    name_ = palette_file;
+    error = "is not a palette file (768 bytes of levels 0-63)";
+    return false;
+  }
+  choose_text_colours();
+  return true;
+}
+
+void Viewer::choose_text_colours() {
+  int brightest = -1, darkest = 1000;
+  for (int i = 0; i < 256; ++i) {
+    const int sum = palette_[3 * i] + palette_[3 * i + 1] + palette_[3 * i + 2];
+    if (sum > brightest) brightest = sum, ink_ = static_cast<std::uint8_t>(i);
+    if (sum < darkest) darkest = sum, paper_ = static_cast<std::uint8_t>(i);
+  }
+}
+
+void Viewer::start() {
+  rasterlib::on();
+  rasterlib::pal_set(palette_.data());
+  call(&pc::Machine::int33, 0x0000);
+  call(&pc::Machine::int33, 0x0001);
+  draw();
+}
+
+void Viewer::finish() {
+  call(&pc::Machine::int33, 0x0002);
+  rasterlib::off();
+}
+
+void Viewer::picture_size(int& w, int& h) const {
+  if (kind_ == FileKind::rsd) {
+    w = sprites_[sprite_].get_width();
+    h = sprites_[sprite_].get_height();
+  } else {
+    w = width_;
+    h = height_;
+  }
+}
+
+std::uint8_t Viewer::picture_pixel(int x, int y) const {
+  int w = 0, h = 0;
+  picture_size(w, h);
+  const std::uint8_t* p = kind_ == FileKind::rsd ? sprites_[sprite_].spr : pixels_.data();
+  return p[y * w + x];
+}
+
+Viewer::Layout Viewer::layout() const {
+  Layout l;
+  int w = 0, h = 0;
+  picture_size(w, h);
+  l.scale = kind_ == FileKind::palette ? kSwatch : zoom_;
+  l.columns = std::min(w - origin_x_, kScreenW / l.scale);
+  l.rows = std::min(h - origin_y_, kScreenH / l.scale);
+  l.x = (kScreenW - l.columns * l.scale) / 2;
+  l.y = (kScreenH - l.rows * l.scale) / 2;
+  return l;
+}
+
+bool Viewer::pixel_at(int sx, int sy, int& px, int& py, std::uint8_t& index) const {
+  const Layout l = layout();
+  if (sx < l.x || sy < l.y || sx >= l.x + l.columns * l.scale || sy >= l.y + l.rows * l.scale) {
+    return false;
+  }
+  px = origin_x_ + (sx - l.x) / l.scale;
+  py = origin_y_ + (sy - l.y) / l.scale;
+  index = picture_pixel(px, py);
+  return true;
+}
+
+void Viewer::handle_key(std::uint16_t key) {
+  const int count = static_cast<int>(sprites_.size());
+  int next = sprite_;
+  switch (key >> 8) {
+    case kLeft:
+    case kUp:
+      next = sprite_ - 1;
+      break;
+    case kRight:
+    case kDown:
+      next = sprite_ + 1;
+      break;
+    case kPgUp:
+      next = sprite_ - 10;
+      break;
+    case kPgDn:
+      next = sprite_ + 10;
+      break;
+    case kHome:
+      next = 0;
+      break;
+    case kEnd:
+      next = count - 1;
+      break;
+    case kZ: {
+      if (kind_ == FileKind::palette) break;
+      int px = 0, py = 0;
+      std::uint8_t index = 0;
+      const bool over = pixel_at(mouse_x_, mouse_y_, px, py, index);
+      if (zoom_ == 1) {
+        zoom_ = kZoom;
+        int w = 0, h = 0;
+        picture_size(w, h);
+        const int cols = kScreenW / kZoom, rows = kScreenH / kZoom;
+        if (!over) px = py = 0;
+        origin_x_ = std::clamp(px - cols / 2, 0, std::max(0, w - cols));
+        origin_y_ = std::clamp(py - rows / 2, 0, std::max(0, h - rows));
+      } else {
+        zoom_ = 1;
+        origin_x_ = origin_y_ = 0;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+  if (kind_ != FileKind::rsd || count == 0) return;
+  sprite_ = std::clamp(next, 0, count - 1);
+  // A zoomed view stays where it was, within the new sprite.
+  int w = 0, h = 0;
+  picture_size(w, h);
+  origin_x_ = std::clamp(origin_x_, 0, std::max(0, w - kScreenW / zoom_));
+  origin_y_ = std::clamp(origin_y_, 0, std::max(0, h - kScreenH / zoom_));
+}
+
+bool Viewer::step() {
+  pc::Registers mouse = call(&pc::Machine::int33, 0x0003);
+  mouse_x_ = mouse.cx / 2;
+  mouse_y_ = mouse.dx;
+  for (;;) {
+    pc::Registers check = call(&pc::Machine::int16, 0x1100);
+    if (check.zf) break;
+    const std::uint16_t key = call(&pc::Machine::int16, 0x1000).ax;
+    if ((key >> 8) == kEsc) return false;
+    handle_key(key);
+  }
+  draw();
+  return true;
+}
+
+void Viewer::draw() {
+  std::uint8_t* fb = frame_.data();
+  std::fill(frame_.begin(), frame_.end(), paper_);
+  const Layout l = layout();
+  if (l.columns > 0 && l.rows > 0) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(l.columns * l.scale));
+    for (int r = 0; r < l.rows; ++r) {
+      for (int c = 0; c < l.columns; ++c) {
+        std::fill_n(row.begin() + c * l.scale, l.scale,
+                    picture_pixel(origin_x_ + c, origin_y_ + r));
+      }
+      for (int k = 0; k < l.scale; ++k) {
+        std::memcpy(fb + (l.y + r * l.scale + k) * kScreenW + l.x, row.data(), row.size());
+      }
+    }
+  }
+
+  // The line of text keeps out of the mouse's way.
+  const int bar = mouse_y_ < kScreenH / 2 ? kScreenH - kBarH : 0;
+  rasterlib::fbox(0, w16(bar), kScreenW - 1, w16(bar + kBarH - 1), paper_, fb);
+  char line[64];
+  int at = 0;
+  if (kind_ == FileKind::rsd) {
+    at = std::snprintf(line, sizeof line, "%d/%zu ", sprite_ + 1, sprites_.size());
+  }
+  int px = 0, py = 0;
+  std::uint8_t index = 0;
+  if (pixel_at(mouse_x_, mouse_y_, px, py, index)) {
+    const std::uint8_t* c = palette_.data() + 3 * index;
+    std::snprintf(line + at, sizeof line - at, "%d,%d #%d %d %d %d", px, py, index, c[0], c[1],
+                  c[2]);
+  } else {
+    int w = 0, h = 0;
+    picture_size(w, h);
+    std::string base = name_.substr(name_.find_last_of('/') + 1);
+    std::snprintf(line + at, sizeof line - at, "%dx%d %.24s", w, h, base.c_str());
+  }
+  rasterlib::text(0, w16(bar), ink_, line, fb);
+  rasterlib::blit_from(fb);
+}
+
+int run_rasterview(int argc, char** argv) {
+  std::string file, palette;
+  auto usage = [](std::FILE* to) {
+    std::fprintf(to, "usage: rasterview [--palette FILE.pal] FILE\n");
+    return to == stdout ? 0 : kUsageStatus;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") return usage(stdout);
+    if (arg == "--palette" && i + 1 < argc) {
+      palette = argv[++i];
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      return usage(stderr);
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      return usage(stderr);
+    }
+  }
+  if (file.empty()) return usage(stderr);
+
+  auto viewer = std::make_unique<Viewer>();
+  std::string why;
+  if (!viewer->load(file, palette, why)) {
+    std::fprintf(stderr, "rasterview: %s: %s\n", viewer->name().c_str(), why.c_str());
+    return kFileStatus;
+  }
+  viewer->start();
+  while (viewer->step()) rasterlib::wait_retrace();
+  viewer->finish();
+  return 0;
+}
+
+}  // namespace rasterview
