@@ -93,7 +93,9 @@ TEST(WindowLayout, APointInTheWindowMapsBackToTheScreenPixelShownThere) {
     EXPECT_EQ(x, c.x) << c.wx << ", " << c.wy;
     EXPECT_EQ(y, c.y) << c.wx << ", " << c.wy;
     // Inside the picture, the pixel is the one painted there.
-    if (c.wx >= 1 && c.wx < 961 && c.wy >= 0 && c.wy < 720) EXPECT_EQ(y, screen_row(c.wy, 3));
+    if (c.wx >= 1 && c.wx < 961 && c.wy >= 0 && c.wy < 720) {
+      EXPECT_EQ(y, screen_row(c.wy, 3));
+    }
   }
 }
 
