@@ -33,7 +33,8 @@ void Machine::reset() {
   buttons_ = 0;
   script_.reset();
   script_name_.clear();
-  looked_after_end_ = false;
+  uses_input_ = false;
+  input_ended_seen_ = false;
   input_end_frame_ = 0;
 }
 
@@ -102,16 +103,19 @@ void Machine::feed(const InputEvent& event) {
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
   Machine& m = m_;
   ++m.frame_;
+  m.check_input_ended();
+  m.in_frame_start_ = true;
   m.keyboard_.frame();
   m.service_keyboard();
   if (m.script_) m.script_->play_until(m.frame_, [&m](const InputEvent& e) { m.feed(e); });
+  m.in_frame_start_ = false;
   m.displays_.retrace_began(vga);
 }
 
 void Machine::play_script(std::vector<TimedEvent> events, std::string name) {
   script_ = std::make_unique<InputScript>(std::move(events));
   script_name_ = std::move(name);
-  looked_after_end_ = false;
+  input_ended_seen_ = false;
 }
 
 void Machine::record_input(std::string path) {
@@ -153,6 +157,7 @@ void Machine::end_for_want_of_input(const char* what) {
 }
 
 void Machine::wait_for_input() {
+  uses_input_ = true;
   if (!input_can_arrive()) end_for_want_of_input("the program waits for a key");
   // One frame, and whatever input comes with it.
   const std::uint64_t start = frame_;
@@ -160,17 +165,28 @@ void Machine::wait_for_input() {
 }
 
 void Machine::input_polled() {
-  // A program that polls in a loop must let the emulated time move.
-  vga_.in(kPortInputStatus1);
-  if (input_can_arrive()) {
-    looked_after_end_ = false;
+  uses_input_ = true;
+  // A program that polls in a loop must let the emulated time move; a
+  // handler run while input is handed over must not, or a frame would begin
+  // in the middle of another.
+  if (!in_keyboard_interrupt_ && !in_frame_start_) vga_.in(kPortInputStatus1);
+}
+
+void Machine::set_keyboard_handler(std::function<void()> handler) {
+  if (handler) uses_input_ = true;
+  keyboard_handler_ = std::move(handler);
+}
+
+void Machine::check_input_ended() {
+  if (!uses_input_ || input_can_arrive()) {
+    input_ended_seen_ = false;
     return;
   }
-  if (!looked_after_end_) {
-    looked_after_end_ = true;
+  if (!input_ended_seen_) {
+    input_ended_seen_ = true;
     input_end_frame_ = frame_;
   } else if (frame_ - input_end_frame_ >= kPollingGraceFrames) {
-    end_for_want_of_input("the program still looks for input");
+    end_for_want_of_input("the program still runs");
   }
 }
 

@@ -24,11 +24,13 @@
 // program that then waits for a key (interrupt 16h, AH=00h or 10h) would wait
 // forever, so the run ends: a `pcemu:` line on standard error and exit
 // status kInputEndedStatus, through the normal exit, so the end-of-run
-// screenshot is taken and a recording is saved. A program that only looks
-// for input (16h AH=01h/11h, the mouse's position, buttons or motion, port
-// 60h or 64h) is given kPollingGraceFrames more frames from the first time
-// it looks after the input ended, and then ends the same way. While a window
-// is open input never ends.
+// screenshot is taken and a recording is saved. A program that takes input
+// in any other way (16h AH=01h/11h, the mouse driver's position, buttons or
+// motion, port 60h or 64h, a keyboard handler of its own) runs on for
+// kPollingGraceFrames frames after its input ended (counted from the first
+// frame that begins once both are true), and then ends the same way. A
+// program that never takes input is never ended. While a window is open
+// input never ends.
 #pragma once
 
 #include <cstdint>
@@ -88,9 +90,7 @@ class Machine final : private InputWait {
   // What runs on IRQ 1 in place of the keyboard BIOS's handler, as a program
   // that sets interrupt vector 9 has it; it may call keyboard_bios().irq1()
   // to pass the key on. An empty handler gives the BIOS's back.
-  void set_keyboard_handler(std::function<void()> handler) {
-    keyboard_handler_ = std::move(handler);
-  }
+  void set_keyboard_handler(std::function<void()> handler);
 
   // Input arriving now.
   void feed(const InputEvent& event);
@@ -142,6 +142,7 @@ class Machine final : private InputWait {
   };
 
   void service_keyboard();
+  void check_input_ended();
   void wait_for_input() override;
   void input_polled() override;
   [[noreturn]] void end_for_want_of_input(const char* what);
@@ -159,11 +160,13 @@ class Machine final : private InputWait {
   Display* window_ = nullptr;
   std::function<void()> keyboard_handler_;
   bool in_keyboard_interrupt_ = false;
+  bool in_frame_start_ = false;  // handing over the frame's scripted input
   std::uint64_t frame_ = 0;
   std::uint8_t buttons_ = 0;
   std::unique_ptr<InputScript> script_;
   std::string script_name_;
-  bool looked_after_end_ = false;
+  bool uses_input_ = false;        // has asked for input, or handles IRQ 1 itself
+  bool input_ended_seen_ = false;  // a frame has begun since the input ended
   std::uint64_t input_end_frame_ = 0;
   std::string record_path_;
   std::vector<TimedEvent> recorded_;

@@ -425,7 +425,7 @@ TEST_F(InputEndsTest, PollingIsGivenTenSecondsAfterTheInputEnded) {
         }
       },
       testing::ExitedWithCode(pc::kInputEndedStatus),
-      "pcemu: the program still looks for input at frame 700,");
+      "pcemu: the program still runs at frame 701,");
   // A program that never looks for input is left alone.
   run_frames(2000);
   EXPECT_EQ(m->frame(), 2000u);

@@ -274,7 +274,7 @@ TEST_F(RasterviewTest, HeadlessWithoutAScriptItEndsSayingWhy) {
   options.capture_stderr = true;
   const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, {"odd.cel"}, options);
   EXPECT_TRUE(r.exited && r.status == 3) << r;
-  EXPECT_NE(r.err.find("pcemu: the program still looks for input at frame"), std::string::npos)
+  EXPECT_NE(r.err.find("pcemu: the program still runs at frame"), std::string::npos)
       << r;
 }
 
