@@ -4,7 +4,7 @@
 # script shown drives the built program headless to the expected screen.
 #   readme_example_test.sh README ARROWS_SOURCE ARROWS_PROGRAM EXPECTED_PNG
 set -euo pipefail
-readme=$1 source=$2 program=$3 expected=$4
+readme=$1 source=$2 program=$(realpath "$3") expected=$4
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

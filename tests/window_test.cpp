@@ -459,8 +459,14 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowReplaysHeadlessToTheSameScreen) {
   // onto the picture, zooms, moves on and leaves.
   const std::string record = dir / "session.txt";
   const std::string program = RASTERVIEW;
+  // Under LeakSanitizer the child needs the suppression this program has
+  // built in (sdl_leak_suppressions.cpp); elsewhere the setting is unused.
+  const std::string suppressions = "leak:libdbus-1\n";
+  testsupport::write_bytes(dir / "lsan.supp",
+                           testsupport::Bytes(suppressions.begin(), suppressions.end()));
   std::vector<std::string> env_window = {"PCEMU_DISPLAY=window", "PCEMU_RECORD=" + record,
-                                         "PCEMU_SCREENSHOTS=" + (dir / "window")};
+                                         "PCEMU_SCREENSHOTS=" + (dir / "window"),
+                                         "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")};
   auto spawn = [&](const std::vector<std::string>& settings) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
