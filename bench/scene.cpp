@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
+#include "formats/pcx.h"
+#include "formats/rsd.h"
 
 namespace bench {
 namespace {
@@ -74,17 +76,18 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 // and the palette in 8-bit levels.
 std::vector<std::uint8_t> encode_pcx(const std::vector<std::uint8_t>& px,
                                      const std::vector<std::uint8_t>& palette) {
-  std::vector<std::uint8_t> out(128, 0);
-  out[0] = 10;  // maker
-  out[1] = 5;   // version
-  out[2] = 1;   // run-length encoded
-  out[3] = 8;   // bits per pixel
+  namespace pcx = formats::pcx;
+  std::vector<std::uint8_t> out(pcx::kHeaderSize, 0);
+  out[0] = pcx::kManufacturer;
+  out[1] = 5;  // version
+  out[2] = pcx::kEncodingRunLength;
+  out[3] = pcx::kBitsPerPixel;
   out[8] = (kWidth - 1) & 0xFF;
   out[9] = (kWidth - 1) >> 8;
   out[10] = kHeight - 1;
   out[12] = 72;  // dots per inch
   out[14] = 72;
-  out[65] = 1;  // planes
+  out[65] = pcx::kPlanes;
   out[66] = kWidth & 0xFF;
   out[67] = kWidth >> 8;
   out[68] = 1;  // colour palette
@@ -93,21 +96,23 @@ std::vector<std::uint8_t> encode_pcx(const std::vector<std::uint8_t>& px,
     int x = 0;
     while (x < kWidth) {
       int n = 1;
-      while (x + n < kWidth && n < 63 && row[x + n] == row[x]) ++n;
-      if (n > 1 || row[x] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | n));
+      while (x + n < kWidth && n < pcx::kRunCount && row[x + n] == row[x]) ++n;
+      if (n > 1 || row[x] >= pcx::kRunFlags) {
+        out.push_back(static_cast<std::uint8_t>(pcx::kRunFlags | n));
+      }
       out.push_back(row[x]);
       x += n;
     }
   }
-  out.push_back(12);
+  out.push_back(pcx::kPaletteMarker);
   for (std::uint8_t level : palette) out.push_back(static_cast<std::uint8_t>(level << 2));
   return out;
 }
 
 std::vector<std::uint8_t> encode_cel(const Scene& s) {
-  cel::Header h = cel::make_header(static_cast<std::uint16_t>(s.cel_width),
-                                   static_cast<std::uint16_t>(s.cel_height));
-  std::vector<std::uint8_t> out(h.bytes, h.bytes + cel::kHeaderSize);
+  formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(s.cel_width),
+                                                     static_cast<std::uint16_t>(s.cel_height));
+  std::vector<std::uint8_t> out(h.bytes, h.bytes + formats::cel::kHeaderSize);
   out.insert(out.end(), s.palette.begin(), s.palette.end());
   out.insert(out.end(), s.cel_pixels.begin(), s.cel_pixels.end());
   return out;
@@ -130,9 +135,9 @@ std::vector<std::uint8_t> encode_bmp(const Scene& s) {
   put_u32(out, stride * static_cast<std::uint32_t>(s.cel_height));
   put_u32(out, 2835);
   put_u32(out, 2835);
-  put_u32(out, 256);
+  put_u32(out, base::kPaletteEntries);
   put_u32(out, 0);
-  for (int k = 0; k < 256; ++k) {
+  for (unsigned k = 0; k < base::kPaletteEntries; ++k) {
     for (int c = 2; c >= 0; --c)
       out.push_back(static_cast<std::uint8_t>(s.palette[3 * k + c] << 2));
     out.push_back(0);
@@ -146,12 +151,13 @@ std::vector<std::uint8_t> encode_bmp(const Scene& s) {
 }
 
 std::vector<std::uint8_t> encode_rsd(const Scene& s) {
-  const char signature[12] = "SAVEtheB52s";
-  std::vector<std::uint8_t> out(signature, signature + 12);
-  put_u16(out, static_cast<unsigned>(s.rsd_count));
+  const auto header = formats::rsd::encode_header(static_cast<std::int16_t>(s.rsd_count));
+  std::vector<std::uint8_t> out(header.begin(), header.end());
   Random rnd(77);
   for (int i = 0; i < s.rsd_count; ++i) {
-    put_u16(out, static_cast<unsigned>(s.rsd_side << 8 | s.rsd_side));
+    const auto side = static_cast<std::uint8_t>(s.rsd_side);
+    const auto size = formats::rsd::encode_record_size(side, side);
+    out.insert(out.end(), size.begin(), size.end());
     std::vector<std::uint8_t> px = noise(rnd, static_cast<std::size_t>(s.rsd_side * s.rsd_side));
     out.insert(out.end(), px.begin(), px.end());
   }
@@ -239,8 +245,9 @@ Scene make_scene() {
     }
   }
 
-  s.palette.resize(768);
-  for (auto& level : s.palette) level = static_cast<std::uint8_t>(rnd.below(64));
+  s.palette.resize(base::kPaletteBytes);
+  for (auto& level : s.palette)
+    level = static_cast<std::uint8_t>(rnd.below(base::kHighestLevel + 1));
   s.cel_pixels = noise(rnd, static_cast<std::size_t>(s.cel_width * s.cel_height));
 
   s.pcx_runs_picture = banded(rnd);

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/mode13h.h"
+
 namespace bench {
 
-inline constexpr int kWidth = 320;
-inline constexpr int kHeight = 200;
-inline constexpr int kFrameBytes = kWidth * kHeight;
+inline constexpr int kWidth = base::kScreenWidth;
+inline constexpr int kHeight = base::kScreenHeight;
+inline constexpr int kFrameBytes = static_cast<int>(base::kScreenBytes);
 inline constexpr int kBlockSide = 64;
 inline constexpr int kBlockBytes = kBlockSide * kBlockSide;
 

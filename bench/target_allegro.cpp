@@ -51,7 +51,7 @@ class Allegro final : public Target {
     cel_ = bitmap(s.cel_width, s.cel_height, s.cel_pixels.data());
     scattered_rle_ = get_rle_sprite(scattered_);
     shape_rle_ = get_rle_sprite(shape_);
-    for (int k = 0; k < 256; ++k) {
+    for (unsigned k = 0; k < base::kPaletteEntries; ++k) {
       palette_[k].r = s.palette[3 * k];
       palette_[k].g = s.palette[3 * k + 1];
       palette_[k].b = s.palette[3 * k + 2];

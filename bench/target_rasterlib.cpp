@@ -160,7 +160,7 @@ class Rasterlib final : public Target {
   static constexpr std::int16_t kMaxSprites = 64;
   rasterlib::SPRITE cel_;
   rasterlib::SPRITE sprites_[kMaxSprites];
-  std::uint8_t palette_[768];
+  std::uint8_t palette_[base::kPaletteBytes];
   std::vector<std::uint8_t> loaded_;
   alignas(64) std::uint8_t frame_[kFrameBytes];
   alignas(64) std::uint8_t grabbed_[kBlockBytes];

@@ -35,12 +35,12 @@ class Sdl final : public Target {
  public:
   Sdl(const Scene& s, bool rle) : s_(s), rle_(rle) {
     // Distinct entries, so that a renderer colour maps back to exactly its index.
-    palette_ = SDL_AllocPalette(256);
-    for (int k = 0; k < 256; ++k) {
+    palette_ = SDL_AllocPalette(base::kPaletteEntries);
+    for (unsigned k = 0; k < base::kPaletteEntries; ++k) {
       colours_[k] = {static_cast<Uint8>(k), static_cast<Uint8>(255 - k),
                      static_cast<Uint8>(k ^ 0x5A), 255};
     }
-    SDL_SetPaletteColors(palette_, colours_, 0, 256);
+    SDL_SetPaletteColors(palette_, colours_, 0, base::kPaletteEntries);
     frame_ = surface(kWidth, kHeight, nullptr, palette_);
     screen_ = surface(kWidth, kHeight, nullptr, palette_);
     opaque_ = surface(kBlockSide, kBlockSide, s.opaque_block.data(), palette_);
@@ -210,7 +210,7 @@ class Sdl final : public Target {
   const Scene& s_;
   bool rle_;
   SDL_Palette* palette_;
-  SDL_Color colours_[256];
+  SDL_Color colours_[base::kPaletteEntries];
   SDL_Surface *frame_, *screen_, *opaque_, *scattered_, *shape_, *grabbed_, *cel_;
   SDL_Renderer* renderer_;
   std::vector<std::uint8_t> loaded_;

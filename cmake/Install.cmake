@@ -1,5 +1,5 @@
 # What `cmake --install` puts under a prefix, the CMake package and the
-# pkg-config file that let other builds link rasterlib, the manual pages, and
+# pkg-config modules that let other builds link rasterlib, the manual pages, and
 # the Debian package that `cpack -G DEB` makes from all of it.
 #
 # Targets are installed when they exist, so a tool or library that is not
@@ -36,14 +36,10 @@ endif()
 
 # ------------------------------------------------------------------- library
 
-# The library needs C++20 of whoever includes its header, and its archives
-# are built position-independent so that a consumer may link them into a
-# shared object as well as into a program.
-target_compile_features(rasterlib PUBLIC cxx_std_20)
-set(RASTERKIT_LIBRARIES rasterlib pc_platform)
-set_target_properties(${RASTERKIT_LIBRARIES} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
-install(TARGETS ${RASTERKIT_LIBRARIES} cel_format
+# The libraries carry their own C++ standard and position-independent code
+# (set where each is defined); here they are only installed and exported.
+set(RASTERKIT_LIBRARIES rasterlib formats pc_platform)
+install(TARGETS ${RASTERKIT_LIBRARIES} base
   EXPORT rasterlibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
@@ -53,69 +49,34 @@ install(FILES rasterlib/rasterlib.h rasterlib/clip.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
 file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
-install(FILES formats/cel_format.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
+install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
+install(FILES base/file_replace.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side
 
-# The adapter's window (SDL2) and PNG screenshots, when this build has them,
-# go into a package component of their own, `view`, so that programs which
-# stay headless need neither library. The window loads SDL when a program
-# first opens it, so linking it takes only the dynamic loader. Their registration sources are
-# compiled into each program that links them, so those are installed too.
-set(RASTERKIT_VIEW_PARTS "")
-if(TARGET pc_view)
-  foreach(part pc_window pc_png)
-    if(TARGET ${part})
-      list(APPEND RASTERKIT_VIEW_PARTS ${part})
-    endif()
-  endforeach()
-  set_target_properties(${RASTERKIT_VIEW_PARTS} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-
-  set(RASTERKIT_VIEW_SOURCE_DIR "${CMAKE_INSTALL_DATADIR}/rasterlib")
-  foreach(part IN LISTS RASTERKIT_VIEW_PARTS)
-    get_target_property(sources ${part} INTERFACE_SOURCES)
-    set(exported "")
-    foreach(source IN LISTS sources)
-      if(IS_ABSOLUTE "${source}")
-        get_filename_component(name "${source}" NAME)
-        install(FILES "${source}" DESTINATION ${RASTERKIT_VIEW_SOURCE_DIR})
-        list(APPEND exported "$<BUILD_INTERFACE:${source}>"
-                             "$<INSTALL_INTERFACE:${RASTERKIT_VIEW_SOURCE_DIR}/${name}>")
-      else()
-        list(APPEND exported "${source}")
-      endif()
-    endforeach()
-    if(sources)
-      set_property(TARGET ${part} PROPERTY INTERFACE_SOURCES "${exported}")
-    endif()
-    # Header-only helpers of the tree are needed to build, never to link.
-    get_target_property(links ${part} INTERFACE_LINK_LIBRARIES)
-    if(links)
-      list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:base>$"
-                                   "$<BUILD_INTERFACE:$<LINK_ONLY:base>>")
-      set_property(TARGET ${part} PROPERTY INTERFACE_LINK_LIBRARIES "${links}")
-    endif()
-  endforeach()
-
-  install(TARGETS pc_view ${RASTERKIT_VIEW_PARTS}
-    EXPORT rasterlibViewTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(EXPORT rasterlibViewTargets
-    NAMESPACE rasterlib::
-    DESTINATION ${RASTERKIT_CMAKE_DIR})
-  foreach(dir window png)
-    if(TARGET pc_${dir})
-      file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/${dir}/*.h")
-      install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc/${dir})
-    endif()
-  endforeach()
+# The adapter's PNG screenshots, and its window where this build has one, go
+# into a package component of their own, `view`, so that programs which stay
+# headless need no libpng. The window loads SDL when a program first opens
+# it, so linking it takes only the dynamic loader.
+set(RASTERKIT_VIEW_PARTS pc_png)
+if(TARGET pc_window)
+  list(APPEND RASTERKIT_VIEW_PARTS pc_window)
 endif()
-# What the package file must find before it defines the view targets: only
-# libpng, as the window's SDL is found at run time.
-set(RASTERKIT_VIEW_NEEDS_PNG FALSE)
-if("pc_png" IN_LIST RASTERKIT_VIEW_PARTS)
-  set(RASTERKIT_VIEW_NEEDS_PNG TRUE)
-endif()
+# The screenshots' encoder is the PNG bridge of formats/, linked after them.
+list(APPEND RASTERKIT_VIEW_PARTS formats_png)
+install(TARGETS pc_view pc_view_registration ${RASTERKIT_VIEW_PARTS}
+  EXPORT rasterlibViewTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT rasterlibViewTargets
+  NAMESPACE rasterlib::
+  DESTINATION ${RASTERKIT_CMAKE_DIR})
+foreach(dir window png)
+  if(TARGET pc_${dir})
+    file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/${dir}/*.h")
+    install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc/${dir})
+  endif()
+endforeach()
 
 # ---------------------------------------------------------- CMake package
 
@@ -153,6 +114,17 @@ if(NOT IS_ABSOLUTE "${RASTERKIT_PC_DEST}")
 endif()
 list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
 list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
+# rasterlib-view: the registration archive is linked whole, as pc_view links
+# it in this tree, and the parts it registers after it.
+list(TRANSFORM RASTERKIT_VIEW_PARTS PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_VIEW_LIBS)
+list(JOIN RASTERKIT_PC_VIEW_LIBS " " RASTERKIT_PC_VIEW_LIBS)
+set(RASTERKIT_PC_VIEW_LIBS
+    "-Wl,--whole-archive -lpc_view_registration -Wl,--no-whole-archive ${RASTERKIT_PC_VIEW_LIBS}")
+if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
+  foreach(lib IN LISTS CMAKE_DL_LIBS)
+    string(APPEND RASTERKIT_PC_VIEW_LIBS " -l${lib}")
+  endforeach()
+endif()
 install(CODE "
   string(RANDOM LENGTH 16 rasterkit_pc_tag)
   set(rasterkit_pc_dir \"${PROJECT_BINARY_DIR}/pkgconfig/\${rasterkit_pc_tag}\")
@@ -160,11 +132,14 @@ install(CODE "
   set(RASTERKIT_PC_LIBDIR [[${RASTERKIT_PC_LIBDIR}]])
   set(RASTERKIT_PC_INCLUDEDIR [[${RASTERKIT_PC_INCLUDEDIR}]])
   set(RASTERKIT_PC_LIBS [[${RASTERKIT_PC_LIBS}]])
+  set(RASTERKIT_PC_VIEW_LIBS [[${RASTERKIT_PC_VIEW_LIBS}]])
   set(PROJECT_VERSION [[${PROJECT_VERSION}]])
-  configure_file([[${PROJECT_SOURCE_DIR}/cmake/rasterlib.pc.in]]
-                 \"\${rasterkit_pc_dir}/rasterlib.pc\" @ONLY)
-  file(INSTALL DESTINATION \"${RASTERKIT_PC_DEST}\" TYPE FILE
-       FILES \"\${rasterkit_pc_dir}/rasterlib.pc\")
+  foreach(module rasterlib rasterlib-view)
+    configure_file(\"${PROJECT_SOURCE_DIR}/cmake/\${module}.pc.in\"
+                   \"\${rasterkit_pc_dir}/\${module}.pc\" @ONLY)
+    file(INSTALL DESTINATION \"${RASTERKIT_PC_DEST}\" TYPE FILE
+         FILES \"\${rasterkit_pc_dir}/\${module}.pc\")
+  endforeach()
   file(REMOVE_RECURSE \"\${rasterkit_pc_dir}\")
 ")
 
@@ -213,12 +188,9 @@ endif()
 # show a window (PCEMU_DISPLAY=window), so it is recommended where the window
 # is in. The display side is static: programs built on it link libpng
 # themselves, so its development files are recommended too.
-set(RASTERKIT_DEB_RECOMMENDS "")
+set(RASTERKIT_DEB_RECOMMENDS libpng-dev)
 if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
   list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-2.0-0)
-endif()
-if(RASTERKIT_VIEW_NEEDS_PNG)
-  list(APPEND RASTERKIT_DEB_RECOMMENDS libpng-dev)
 endif()
 list(JOIN RASTERKIT_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 include(CPack)

@@ -42,7 +42,7 @@ constexpr int kFadeFrames = 32;
 constexpr int kHoldFrames = 160;
 constexpr int kShotFrame = kFadeFrames + kHoldFrames / 2;
 
-using Palette = std::array<std::uint8_t, 768>;
+using Palette = std::array<std::uint8_t, base::kPaletteBytes>;
 using Frame = std::vector<std::uint8_t>;
 
 void set(Palette& p, int k, int r, int g, int b) {
@@ -106,10 +106,10 @@ void house(int x, int width, int height, int wall, std::uint8_t* fb) {
 }
 
 Frame draw_scene() {
-  Frame fb(64000, 0);
+  Frame fb(rasterlib::kFrameBytes, 0);
   std::uint8_t* f = fb.data();
   for (int y = 0; y < kHorizon; ++y) hline(0, 319, w16(y), w16(kSky + y * 63 / 139), f);
-  for (int y = kHorizon; y < 200; ++y) {
+  for (int y = kHorizon; y < rasterlib::kHeight; ++y) {
     hline(0, 319, w16(y), w16(kGround + (y - kHorizon) * 31 / 59), f);
   }
   // The sun: a disc, and rings round it. circle() is round in pixels, so on
@@ -124,7 +124,7 @@ Frame draw_scene() {
     return kHorizon - 1 -
            std::max({0, 60 - std::abs(x - 70), 45 - std::abs(x - 170) / 2, 30 - std::abs(x - 290)});
   };
-  for (int x = 0; x < 320; ++x) {
+  for (int x = 0; x < rasterlib::kWidth; ++x) {
     vline(w16(x), w16(peak(x)), kHorizon - 1, w16(kBright + 9 + (x / 7) % 2), f);
   }
   for (int x = 0; x < 319; x += 8) {
@@ -134,11 +134,11 @@ Frame draw_scene() {
   house(100, 30, 22, kBright + 11, f);
   house(214, 56, 36, kBright + 7, f);
   // A fence of dots, a road with dashes, a pond of ellipses.
-  for (int x = 0; x < 320; x += 4) {
+  for (int x = 0; x < rasterlib::kWidth; x += 4) {
     for (int y = kHorizon + 16; y < kHorizon + 24; ++y) dot(w16(x), w16(y), kBright + 14, f);
   }
   filled_box(0, kHorizon + 30, 319, kHorizon + 40, kBright + 10, f);
-  for (int x = 4; x < 320; x += 24)
+  for (int x = 4; x < rasterlib::kWidth; x += 24)
     line(w16(x), kHorizon + 35, w16(x + 11), kHorizon + 35, kBright + 2, f);
   for (int a = 4; a <= 40; a += 4)
     ellipse(160, 188, w16(a), w16(a / 5 + 1), w16(kBright + 4 + (a / 4) % 2), f);
@@ -185,8 +185,8 @@ struct Mover {
     const int w = sprite.get_width(), h = sprite.get_height();
     x += vx;
     y += vy;
-    if (x < 0 || x + w > 320) vx = -vx, x += 2 * vx;
-    if (y < 0 || y + h > 200) vy = -vy, y += 2 * vy;
+    if (x < 0 || x + w > rasterlib::kWidth) vx = -vx, x += 2 * vx;
+    if (y < 0 || y + h > rasterlib::kHeight) vy = -vy, y += 2 * vy;
   }
 };
 
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
 
   const Palette full = make_palette();
   const Frame scene = draw_scene();
-  Frame work(64000);
+  Frame work(rasterlib::kFrameBytes);
   Mover movers[] = {
       {make_sprite(21, kBall, ball_shade), 20, 30, 3, 2},
       {make_sprite(17, kGem, gem_shade), 200, 120, -2, 3},

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/cel_format.h"
 #include "base/file_replace.h"
+#include "formats/cel.h"
 
 namespace {
 
@@ -25,30 +25,31 @@ constexpr int kHues = 240;  // entries 1-240 go once round the colour wheel
 
 // Black, a wheel of fully saturated hues, a ramp of greys, white; 6-bit levels.
 void fill_palette(std::uint8_t* pal) {
-  std::memset(pal, 0, cel::kPaletteSize);
+  constexpr int kTop = base::kHighestLevel;
+  std::memset(pal, 0, formats::cel::kPaletteSize);
   for (int h = 0; h < kHues; ++h) {
     int sector = h / 40;
-    int rise = (h % 40) * 63 / 40;
-    int fall = 63 - rise;
+    int rise = (h % 40) * kTop / 40;
+    int fall = kTop - rise;
     int r = 0, g = 0, b = 0;
     switch (sector) {
       case 0:
-        r = 63, g = rise;
+        r = kTop, g = rise;
         break;
       case 1:
-        r = fall, g = 63;
+        r = fall, g = kTop;
         break;
       case 2:
-        g = 63, b = rise;
+        g = kTop, b = rise;
         break;
       case 3:
-        g = fall, b = 63;
+        g = fall, b = kTop;
         break;
       case 4:
-        r = rise, b = 63;
+        r = rise, b = kTop;
         break;
       default:
-        r = 63, b = fall;
+        r = kTop, b = fall;
         break;
     }
     std::uint8_t* e = pal + 3 * (1 + h);
@@ -56,8 +57,8 @@ void fill_palette(std::uint8_t* pal) {
     e[1] = static_cast<std::uint8_t>(g);
     e[2] = static_cast<std::uint8_t>(b);
   }
-  for (int k = kHues + 1; k < 256; ++k) {
-    auto level = static_cast<std::uint8_t>((k - kHues - 1) * 63 / (255 - kHues - 1));
+  for (int k = kHues + 1; k < int{base::kPaletteEntries}; ++k) {
+    auto level = static_cast<std::uint8_t>((k - kHues - 1) * kTop / (255 - kHues - 1));
     std::memset(pal + 3 * k, level, 3);
   }
 }
@@ -101,12 +102,12 @@ int main(int argc, char** argv) {
   }
   const char* name = argv[1];
 
-  std::vector<std::uint8_t> file(cel::file_size(n, n));
+  std::vector<std::uint8_t> file(formats::cel::file_size(n, n));
   const auto side = static_cast<std::uint16_t>(n);
-  const cel::Header header = cel::make_header(side, side);
-  std::memcpy(file.data(), header.bytes, cel::kHeaderSize);
-  fill_palette(file.data() + cel::kPaletteOffset);
-  draw_picture(file.data() + cel::kPixelOffset, n);
+  const formats::cel::Header header = formats::cel::make_header(side, side);
+  std::memcpy(file.data(), header.bytes, formats::cel::kHeaderSize);
+  fill_palette(file.data() + formats::cel::kPaletteOffset);
+  draw_picture(file.data() + formats::cel::kPixelOffset, n);
 
   base::FileReplacement out;
   if (!out.begin_or_create(name) || !out.write_all(file.data(), file.size()) || !out.commit()) {

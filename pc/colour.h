@@ -16,15 +16,17 @@
 
 #include <cstdint>
 
+#include "base/mode13h.h"
+
 namespace pc {
 
 constexpr std::uint8_t channel_from_level(std::uint8_t level) {
-  level &= 0x3F;
+  level &= base::kLevelMask;
   return static_cast<std::uint8_t>(level << 2 | level >> 4);
 }
 
 constexpr std::uint8_t level_from_channel(std::uint8_t channel) {
-  return static_cast<std::uint8_t>((63u * channel + 127u) / 255u);
+  return static_cast<std::uint8_t>((base::kHighestLevel * channel + 127u) / 255u);
 }
 
 }  // namespace pc

@@ -54,22 +54,6 @@ bool save_screenshot(const Machine& m, const char* path) {
   return screenshot_writer(path, *picture);
 }
 
-bool open_window(const WindowOptions& options, std::string* error) {
-  return open_window(machine(), options, error);
-}
-
-void close_window() {
-  close_window(machine());
-}
-
-bool window_is_open() {
-  return machine().window() != nullptr;
-}
-
-bool save_screenshot(const char* path) {
-  return save_screenshot(machine(), path);
-}
-
 void apply_environment(Machine& m) {
   const char* display = std::getenv("PCEMU_DISPLAY");
   if (display && *display && std::strcmp(display, "headless") != 0) {
@@ -86,6 +70,7 @@ void apply_environment(Machine& m) {
     }
   }
 
+  m.set_screenshot_writer(screenshot_writer);
   const char* record = std::getenv("PCEMU_RECORD");
   if (record && *record) m.record_input(record);
 

@@ -47,8 +47,8 @@ inline constexpr int kWindowClosedStatus = 130;
 // A PCEMU_INPUT script that cannot be read or has a line not understood.
 inline constexpr int kBadInputScriptStatus = 2;
 
-// On the default machine. open_window is true when a window is open
-// afterwards (one already open is kept); otherwise error, if given, says why.
+// On the default machine (defined with it, default_machine.cpp). open_window is true when a window
+// is open afterwards (one already open is kept); otherwise error, if given, says why.
 bool open_window(const WindowOptions& options = {}, std::string* error = nullptr);
 void close_window();
 bool window_is_open();
@@ -70,7 +70,6 @@ void apply_environment(Machine& m);
 // Entry points of the optional libraries, handed over when they are linked.
 using WindowOpener = std::unique_ptr<Display> (*)(Machine& m, const WindowOptions& options,
                                                   std::string& error);
-using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
 void provide_window(WindowOpener opener);
 void provide_screenshot_writer(ScreenshotWriter writer);
 

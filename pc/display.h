@@ -1,15 +1,5 @@
-// What shows the emulated card's picture: the monitor side of the adapter.
-//
-// A Display is told three things, each time with the card to look at:
-//   mode_changing  the card is about to be reprogrammed for another mode (or
-//                  the same one again); memory, DAC and mode() still hold the
-//                  picture shown until now
-//   retrace_began  the program has seen a vertical retrace begin, so what is
-//                  in display memory and the DAC now is the next frame
-//   run_ending     the machine is going away at the end of the run
-// Every call has a default that does nothing, so a display takes only what it
-// needs. Headless is simply no display at all. A window (pc/window) and the
-// screenshot recorder are displays; ScreenPicture is what they both show.
+// The displays attached to the emulated card, and the picture they show.
+// What a display is told, and when, is in display_events.h.
 #pragma once
 
 #include <array>
@@ -17,17 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "pc/display_events.h"
 #include "pc/vga_hardware.h"
 
 namespace pc {
-
-class Display {
- public:
-  virtual ~Display() = default;
-  virtual void mode_changing(const VgaHardware& /*vga*/) {}
-  virtual void retrace_began(const VgaHardware& /*vga*/) {}
-  virtual void run_ending(const VgaHardware& /*vga*/) {}
-};
 
 // Every display attached to one card, told of each event in the order they
 // were attached. It owns them.
@@ -57,5 +40,9 @@ struct ScreenPicture {
 };
 
 void capture_screen(const VgaHardware& vga, ScreenPicture& picture);
+
+// Writes a picture as an image file (PNG screenshots, pc/png); false when no
+// file was written.
+using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
 
 }  // namespace pc

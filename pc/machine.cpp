@@ -1,12 +1,10 @@
-// The machine's ports, input and frames, and the default instance, set up
-// from the environment when first used.
+// The machine's ports, input and frames.
 #include "pc/machine.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/file_replace.h"
-#include "pc/devices.h"
 
 namespace pc {
 
@@ -24,6 +22,7 @@ Machine::~Machine() {
 void Machine::reset() {
   vga_.reset();
   cpu_.reset();
+  if (window_) vga_.set_retrace_clock(window_->retrace_clock());
   keyboard_.reset();
   keyboard_bios_.reset();
   mouse_.reset();
@@ -93,11 +92,18 @@ void Machine::feed(const InputEvent& event) {
       mouse_.device_buttons(buttons_);
       break;
     case InputEvent::Kind::screenshot:
-      if (!save_screenshot(*this, event.path.c_str())) {
+      if (!take_screenshot(event.path.c_str())) {
         std::fprintf(stderr, "pcemu: could not write screenshot %s\n", event.path.c_str());
       }
       break;
   }
+}
+
+bool Machine::take_screenshot(const char* path) const {
+  if (screenshot_writer_ == nullptr) return false;
+  auto picture = std::make_unique<ScreenPicture>();
+  capture_screen(vga_, *picture);
+  return screenshot_writer_(path, *picture);
 }
 
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
@@ -188,13 +194,6 @@ void Machine::check_input_ended() {
   } else if (frame_ - input_end_frame_ >= kPollingGraceFrames) {
     end_for_want_of_input("the program still runs");
   }
-}
-
-Machine& machine() {
-  static Machine instance;
-  static const bool configured = (apply_environment(instance), true);
-  static_cast<void>(configured);
-  return instance;
 }
 
 }  // namespace pc

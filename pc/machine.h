@@ -104,6 +104,9 @@ class Machine final : private InputWait {
   // Writes the recording now; false, with a message on standard error, when
   // it cannot be written. Also done when the machine goes.
   bool save_recording();
+  // What a script's screenshot event writes with (devices.h hands over the
+  // PNG writer); none, and such events only say they could not be taken.
+  void set_screenshot_writer(ScreenshotWriter writer) { screenshot_writer_ = writer; }
   // A window is open, or a script still has events to come.
   bool input_can_arrive() const;
 
@@ -147,6 +150,7 @@ class Machine final : private InputWait {
   void input_polled() override;
   [[noreturn]] void end_for_want_of_input(const char* what);
   std::string input_ended_because() const;
+  bool take_screenshot(const char* path) const;
 
   VgaHardware vga_;
   Cpu cpu_;
@@ -170,9 +174,11 @@ class Machine final : private InputWait {
   std::uint64_t input_end_frame_ = 0;
   std::string record_path_;
   std::vector<TimedEvent> recorded_;
+  ScreenshotWriter screenshot_writer_ = nullptr;
 };
 
-// The default machine.
+// The default machine, made on first use and set up from the environment
+// (devices.h) by default_machine.cpp, which sits above both.
 Machine& machine();
 
 }  // namespace pc

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "pc/devices.h"
 #include "pc/display.h"
 
 namespace pc {

@@ -2,15 +2,15 @@
 // controller and status register.
 #include "pc/vga_hardware.h"
 
-#include "pc/display.h"
+#include "pc/display_events.h"
 
 namespace pc {
 namespace {
 
 // Graphics controller values of the text mode a card wakes up in: odd/even
 // addressing, memory at B8000h, alphanumeric.
-constexpr std::uint8_t kTextGraphicsMode = 0x10;
-constexpr std::uint8_t kTextMiscellaneous = 0x0E;
+constexpr std::uint8_t kTextGraphicsMode = kGcModeOddEven;
+constexpr std::uint8_t kTextMiscellaneous = kGcMiscMapB8000 | kGcMiscChainOddEven;
 
 }  // namespace
 

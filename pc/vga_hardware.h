@@ -12,43 +12,9 @@
 #include <cstdint>
 
 #include "pc/retrace_clock.h"
+#include "pc/vga_numbers.h"
 
 namespace pc {
-
-inline constexpr std::uint16_t kPortSequencerIndex = 0x3C4;
-inline constexpr std::uint16_t kPortSequencerData = 0x3C5;
-inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
-inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kPortDacData = 0x3C9;
-inline constexpr std::uint16_t kPortGraphicsIndex = 0x3CE;
-inline constexpr std::uint16_t kPortGraphicsData = 0x3CF;
-inline constexpr std::uint16_t kPortInputStatus1 = 0x3DA;
-inline constexpr std::uint8_t kStatusVerticalRetrace = 0x08;
-
-// Graphics controller registers (index at 3CEh, data at 3CFh) and the bits
-// of them that tell graphics from text.
-inline constexpr std::uint8_t kGcGraphicsMode = 0x05;
-inline constexpr std::uint8_t kGcMiscellaneous = 0x06;
-inline constexpr std::uint8_t kGcRegisterCount = 9;
-inline constexpr std::uint8_t kGcModeShift256 = 0x40;
-inline constexpr std::uint8_t kGcMiscGraphics = 0x01;
-
-// Sequencer register 0: while bit 1 is clear the sequencer is held in
-// synchronous reset, as firmware holds it while it reprograms the card.
-inline constexpr std::uint8_t kSeqReset = 0x00;
-inline constexpr std::uint8_t kSeqRunning = 0x03;
-inline constexpr std::uint8_t kSeqHeld = 0x01;
-inline constexpr std::uint8_t kSeqSynchronousRun = 0x02;
-
-inline constexpr std::uint8_t kModeText80x25 = 0x03;
-inline constexpr std::uint8_t kMode320x200x256 = 0x13;
-
-inline constexpr std::size_t kDisplayMemorySize = 65536;
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
-inline constexpr std::size_t kScreenBytes = kScreenWidth * kScreenHeight;
-inline constexpr std::size_t kDacBytes = 768;
-inline constexpr std::uint8_t kDacLevelMask = 0x3F;
 
 // Sees every port access after it has taken effect. Tests use it to learn
 // what the processor and the beam were doing as a byte went by.

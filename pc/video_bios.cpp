@@ -9,50 +9,50 @@ namespace pc {
 
 void VideoBios::int10(Registers& regs) {
   switch (regs.ah()) {
-    case 0x00:
+    case kBiosSetMode:
       set_mode(regs.al());
       return;
-    case 0x02:
+    case kBiosSetCursor:
       if (regs.bh() == 0) {
         cursor_row_ = regs.dh();
         cursor_column_ = regs.dl();
       }
       return;
-    case 0x03:
+    case kBiosGetCursor:
       regs.dx = word_of(static_cast<std::uint8_t>(cursor_row_),
                         static_cast<std::uint8_t>(cursor_column_));
-      regs.cx = 0x0607;
+      regs.cx = kCursorShape;
       return;
-    case 0x09:
-    case 0x0A:
+    case kBiosWriteCharacterAttribute:
+    case kBiosWriteCharacter:
       write_repeated(regs.al(), regs.bl(), regs.cx);
       return;
-    case 0x0E:
+    case kBiosTeletype:
       teletype(regs.al(), regs.bl());
       return;
     default:
       break;
   }
   switch (regs.ax) {
-    case 0x1010: {
+    case kBiosSetDacRegister: {
       vga_.out(kPortDacWriteIndex, static_cast<std::uint8_t>(regs.bx));
       vga_.out(kPortDacData, regs.dh());
       vga_.out(kPortDacData, regs.ch());
       vga_.out(kPortDacData, regs.cl());
       break;
     }
-    case 0x1012:
+    case kBiosSetDacBlock:
       if (regs.es_dx) load_dac(static_cast<std::uint8_t>(regs.bx), regs.cx, regs.es_dx);
       break;
-    case 0x1017:
+    case kBiosReadDacBlock:
       if (regs.es_dx) read_dac(static_cast<std::uint8_t>(regs.bx), regs.cx, regs.es_dx);
       break;
-    case 0x101B:
+    case kBiosSumToGrey:
       sum_to_grey(static_cast<std::uint8_t>(regs.bx), regs.cx);
       break;
-    case 0x1130:
-      if (regs.bh() == 0x03 || regs.bh() == 0x04) {
-        regs.es_bp = kFont8x8.data() + (regs.bh() == 0x04 ? kFontBytes / 2 : 0);
+    case kBiosFontInformation:
+      if (regs.bh() == kBiosFont8x8Low || regs.bh() == kBiosFont8x8High) {
+        regs.es_bp = kFont8x8.data() + (regs.bh() == kBiosFont8x8High ? kFontBytes / 2 : 0);
         regs.cx = kGlyphSize;
         regs.dx = word_of(regs.dh(), kTextRows - 1);
       }
@@ -69,10 +69,10 @@ void VideoBios::set_mode(std::uint8_t al) {
   // Graphics controller values: 256-colour shifting and graphics at A0000h
   // for 13h; odd/even text at B8000h for 03h.
   static constexpr ModeSetting kModes[] = {
-      {kMode320x200x256, 0x40, 0x05},
-      {kModeText80x25, 0x10, 0x0E},
+      {kMode320x200x256, kGcModeShift256, kGcMiscMapA0000 | kGcMiscGraphics},
+      {kModeText80x25, kGcModeOddEven, kGcMiscMapB8000 | kGcMiscChainOddEven},
   };
-  std::uint8_t mode = al & 0x7F;
+  const auto mode = static_cast<std::uint8_t>(al & ~kBiosModeKeepMemory);
   for (const ModeSetting& m : kModes) {
     if (m.mode != mode) continue;
     // The sequencer is held in reset while the card is reprogrammed.
@@ -85,10 +85,10 @@ void VideoBios::set_mode(std::uint8_t al) {
     vga_.out(kPortSequencerIndex, kSeqReset);
     vga_.out(kPortSequencerData, kSeqRunning);
     // Bit 7 of AL asks to keep display memory as it is.
-    if (mode == kMode320x200x256 && !(al & 0x80)) {
+    if (mode == kMode320x200x256 && !(al & kBiosModeKeepMemory)) {
       std::memset(vga_.display_memory(), 0, kDisplayMemorySize);
     }
-    load_dac(0, 256, kDefaultPalette.data());
+    load_dac(0, kDacRegisters, kDefaultPalette.data());
     cursor_row_ = cursor_column_ = 0;
     return;
   }

@@ -1,11 +1,8 @@
-// The emulated video BIOS: the interrupt 10h services the library calls.
+// The emulated video BIOS: the interrupt 10h services, named with the
+// registers they take in vga_numbers.h.
 //
-//   AH=00h        set video mode AL (13h: 320x200x256, 03h: 80x25 text);
-//                 bit 7 of AL clear means display memory is cleared
-//   AX=1010h      set DAC register BX to DH (red), CH (green), CL (blue)
-//   AX=1012h      set CX DAC registers from BX on, from the table at ES:DX
-//   AX=1017h      read CX DAC registers from BX on into the table at ES:DX
-//   AX=101Bh      sum CX DAC registers from BX on to grey shades
+//   kBiosSetMode, kBiosSetDacRegister, kBiosSetDacBlock, kBiosReadDacBlock,
+//   kBiosSumToGrey   the services the library's routines call
 //   AH=02h        cursor of page BH (only page 0 is kept) to row DH, column DL
 //   AH=03h        DH row, DL column of the cursor; CX its shape (0607h)
 //   AH=09h        AL written CX times from the cursor on, in colour BL, the
@@ -47,7 +44,7 @@ extern const std::array<std::uint8_t, kDacBytes> kDefaultPalette;
 // Grey level the BIOS gives a register of levels r, g, b (each 0-63).
 constexpr std::uint8_t grey_level(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   unsigned sum = (77u * r + 151u * g + 28u * b + 128u) >> 8;
-  return static_cast<std::uint8_t>(sum > 63 ? 63 : sum);
+  return static_cast<std::uint8_t>(sum > base::kHighestLevel ? base::kHighestLevel : sum);
 }
 
 class VideoBios {

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+#include "base/mode13h.h"
+
 namespace rasterlib {
 
-inline constexpr int kWidth = 320;
-inline constexpr int kHeight = 200;
-inline constexpr int kFrameBytes = kWidth * kHeight;
+inline constexpr int kWidth = base::kScreenWidth;
+inline constexpr int kHeight = base::kScreenHeight;
+inline constexpr int kFrameBytes = static_cast<int>(base::kScreenBytes);
 
 // The part of a rectangle that lies inside the frame buffer, and where that
 // part starts inside the unclipped rectangle (so that a pixel block can be

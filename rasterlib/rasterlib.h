@@ -195,6 +195,8 @@ std::int16_t load_RSD(SPRITE (&sprites)[N], const char* name) {
 
 // 320 x 200 x 256 PCX pictures into a frame buffer. With a null palette the
 // picture's palette goes into the DAC, otherwise into the caller's 768 bytes.
+// The palette is the file's last 768 bytes, whether or not the marker byte
+// 0Ch stands before them (formats::pcx::palette_source tells).
 std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette);
 
 // Bare 768-byte palette files.

@@ -1,5 +1,7 @@
 // load_CEL and save_CEL: round trips through files, the header save_CEL
 // writes, and the files load_CEL refuses.
+#include "formats/cel.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "formats/cel_format.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -27,11 +29,9 @@ using testsupport::write_bytes;
 
 // A CEL file as another writer might make it: any x, y and reserved bytes.
 Bytes cel_file(unsigned width, unsigned height, std::uint8_t fill = 0) {
-  Bytes f(cel::file_size(width, height), fill);
-  cel::write_u16(f.data() + cel::kMagicOffset, cel::kMagic);
-  cel::write_u16(f.data() + cel::kWidthOffset, static_cast<std::uint16_t>(width));
-  cel::write_u16(f.data() + cel::kHeightOffset, static_cast<std::uint16_t>(height));
-  return f;
+  return testsupport::cel_bytes_filled(static_cast<std::uint16_t>(width),
+                                       static_cast<std::uint16_t>(height),
+                                       std::size_t{width} * height, fill);
 }
 
 class CelTest : public ::testing::Test {
@@ -47,7 +47,7 @@ class CelTest : public ::testing::Test {
   std::string path(const char* name) const { return dir_ / name; }
 
   testsupport::TempDir dir_;
-  std::array<std::uint8_t, cel::kPaletteSize> palette_;
+  std::array<std::uint8_t, formats::cel::kPaletteSize> palette_;
 };
 
 TEST_F(CelTest, SavedSpriteLoadsBackWithTheDacPaletteInTheFile) {
@@ -103,7 +103,7 @@ TEST_F(CelTest, SavedSpriteLoadsBackWithTheDacPaletteInTheFile) {
       EXPECT_EQ(Bytes(in.spr, in.spr + pixels), Bytes(out.spr, out.spr + pixels));
     }
   }
-  std::array<std::uint8_t, cel::kPaletteSize> dac;
+  std::array<std::uint8_t, formats::cel::kPaletteSize> dac;
   rasterlib::pal_get(dac.data());
   EXPECT_EQ(dac, palette_);
 }
@@ -125,8 +125,8 @@ TEST_F(CelTest, RefusedFilesLeaveTheSpriteEmptyAndNothingAllocated) {
     return f;
   };
   auto resized = [](Bytes f, std::uint16_t width, std::uint16_t height) {
-    cel::write_u16(f.data() + cel::kWidthOffset, width);
-    cel::write_u16(f.data() + cel::kHeightOffset, height);
+    formats::write_u16(f.data() + formats::cel::kWidthOffset, width);
+    formats::write_u16(f.data() + formats::cel::kHeightOffset, height);
     return f;
   };
   Bytes backwards = cel_file(2, 2);

@@ -326,6 +326,42 @@ im.save(sys.argv[1])
   EXPECT_EQ(read_bytes(dir / "out.cel"), cel_bytes(320, 200, levels, pcx.pixels));
 }
 
+// Without its marker the last 768 bytes are still taken as the palette (as
+// the library takes them), but info and both conversions say so.
+TEST(CelconvPcx, APaletteWithoutItsMarkerIsReported) {
+  TempDir dir;
+  Bytes unmarked = pcx_file(320, 200, 64000, scaled(all_levels_palette()));
+  unmarked[unmarked.size() - 769] = 0xC1;  // a run byte where the marker was
+  write_bytes(dir / "in.pcx", unmarked);
+
+  RunResult info = celconv({"info", dir / "in.pcx"});
+  EXPECT_EQ(info.status, 0) << info;
+  EXPECT_NE(info.out.find("palette marker: missing\n"), std::string::npos) << info;
+  EXPECT_NE(info.out.find("palette source: the last 768 bytes, with no marker 0x0C before them"),
+            std::string::npos)
+      << info;
+
+  for (const char* command : {"pcx-to-png", "pcx-to-cel"}) {
+    SCOPED_TRACE(command);
+    RunResult r = celconv({command, dir / "in.pcx", dir / "out"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_NE(r.err.find("in.pcx: warning: no palette marker (0x0C) 769 bytes from the end"),
+              std::string::npos)
+        << r;
+    EXPECT_TRUE(fs::exists(dir / "out"));
+  }
+
+  // A marked palette is converted silently, its origin shown by info.
+  write_bytes(dir / "marked.pcx", pcx_file(320, 200, 64000, scaled(all_levels_palette())));
+  RunResult marked = celconv({"pcx-to-cel", dir / "marked.pcx", dir / "marked.cel"});
+  EXPECT_EQ(marked.status, 0) << marked;
+  EXPECT_EQ(marked.err, "");
+  RunResult marked_info = celconv({"info", dir / "marked.pcx"});
+  EXPECT_NE(marked_info.out.find("palette source: the last 768 bytes, after the marker 0x0C\n"),
+            std::string::npos)
+      << marked_info;
+}
+
 // --------------------------------------------------------------------- PNG
 
 // Checks that `cel` holds the picture whose colours Pillow saw as `rgb`:

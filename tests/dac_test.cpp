@@ -139,7 +139,7 @@ TEST_F(DacTest, RgbCountsTheLowEightBitsOfEachArgument) {
 TEST_F(DacTest, RgbAndPalGetNeitherWaitNorTouchTheInterruptFlag) {
   for (bool enabled : {false, true}) {
     enabled ? m.cpu().sti() : m.cpu().cli();
-    kit_test::PortLog log(m);
+    testsupport::PortLog log(m);
     rasterlib::rgb(3, 4, 5, 6);
     read_dac();
     EXPECT_EQ(m.cpu().interrupts_enabled(), enabled);
@@ -156,7 +156,7 @@ TEST_F(DacTest, PalSetLoadsEveryRegisterWithInterruptsOffAsEachPathRequires) {
     m.cpu().set_generation(gen);
     GuardedPalette palette = test_palette();
     const GuardedPalette untouched = palette;
-    kit_test::PortLog log(m);
+    testsupport::PortLog log(m);
     rasterlib::pal_set(palette.data());
 
     EXPECT_EQ(palette.bytes, untouched.bytes);
@@ -204,7 +204,7 @@ TEST_F(DacTest, PalSetWaitsForARetraceInProgressToEndAndLoadsAsTheNextBegins) {
       ScriptedClock clock(c.script);
       m.vga().set_retrace_clock(&clock);
       GuardedPalette palette = test_palette();
-      kit_test::PortLog log(m);
+      testsupport::PortLog log(m);
       rasterlib::pal_set(palette.data());
       m.vga().set_retrace_clock(nullptr);
 
@@ -233,7 +233,7 @@ TEST_F(DacTest, PalSetOnTheVirtualBeamLoadsAtTheFirstStepOfTheNextRetrace) {
       in_retrace ? beam.place_at_retrace_start() : beam.place_in_display();
       const std::uint64_t begun = beam.retraces_begun();
       GuardedPalette palette = test_palette();
-      kit_test::PortLog log(m);
+      testsupport::PortLog log(m);
       rasterlib::pal_set(palette.data());
 
       auto first_data = std::find_if(log.accesses.begin(), log.accesses.end(), [](const auto& a) {

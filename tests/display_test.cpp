@@ -80,14 +80,15 @@ class DisplayTest : public ::testing::Test {
 };
 
 TEST_F(DisplayTest, EveryModeSetIsToldWhileTheCardStillShowsTheOldPicture) {
-  set_mode(0x13);
+  set_mode(pc::kMode320x200x256);
   fill_memory(1);
   set_register(1, 63, 0, 31);
-  set_mode(0x13);  // the same mode again clears the screen: the picture is seen first
+  set_mode(
+      pc::kMode320x200x256);  // the same mode again clears the screen: the picture is seen first
   fill_memory(2);
   set_mode(0x12);  // not a mode this card has: nothing happens
   set_register(2, 1, 2, 3);
-  set_mode(0x03);
+  set_mode(pc::kModeText80x25);
 
   ASSERT_EQ(log.size(), 3u);
   for (const Notice& n : log) EXPECT_EQ(n.what, "mode");
@@ -148,9 +149,9 @@ TEST_F(DisplayTest, ARetraceIsToldAtTheFirstReadThatSeesIt) {
 }
 
 TEST_F(DisplayTest, DisplaysStayAcrossResetAndHearTheEndOfTheRun) {
-  set_mode(0x13);
+  set_mode(pc::kMode320x200x256);
   m->reset();
-  set_mode(0x13);
+  set_mode(pc::kMode320x200x256);
   EXPECT_EQ(log.size(), 2u);
   fill_memory(3);
   log.clear();
@@ -158,6 +159,42 @@ TEST_F(DisplayTest, DisplaysStayAcrossResetAndHearTheEndOfTheRun) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].what, "end");
   EXPECT_EQ(log[0].picture.pixels[319], static_cast<std::uint8_t>(319 * 7 + 3));
+}
+
+// A window keeps the retrace to its own clock, plugged in when it opens, as
+// the SDL window does; a reset must not hand the retrace back to the beam.
+TEST(MachineReset, KeepsTheOpenWindowsRetraceClockAndOnlyThat) {
+  class AlwaysInRetrace final : public pc::RetraceClock {
+   public:
+    bool sample_retrace() override { return true; }
+  };
+  class ClockedWindow final : public pc::Display {
+   public:
+    pc::RetraceClock* retrace_clock() override { return &clock; }
+    AlwaysInRetrace clock;
+  };
+  pc::Machine m;
+  auto owned = std::make_unique<ClockedWindow>();
+  ClockedWindow* window = owned.get();
+  m.set_window(std::move(owned));
+  m.vga().set_retrace_clock(window->retrace_clock());
+
+  m.reset();
+  EXPECT_EQ(m.vga().retrace_clock(), &window->clock);
+  // At power-on the virtual beam is outside retrace: a set bit is the clock's.
+  EXPECT_EQ(m.vga().in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace,
+            pc::kStatusVerticalRetrace);
+
+  m.set_window(nullptr);
+  m.vga().set_retrace_clock(nullptr);  // as the closing window does
+  m.reset();
+  EXPECT_EQ(m.vga().retrace_clock(), nullptr);
+  EXPECT_EQ(m.vga().in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace, 0);
+
+  // A display that is not the window leaves the retrace to the beam.
+  m.attach_display(std::make_unique<ClockedWindow>());
+  m.reset();
+  EXPECT_EQ(m.vga().retrace_clock(), nullptr);
 }
 
 TEST_F(DisplayTest, TextModeIsShownAsAPlainScreenInColourZero) {

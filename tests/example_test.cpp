@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct Played {
   testsupport::RunResult run;
-  kit_test::DecodedPng shot;
+  testsupport::DecodedPng shot;
 };
 
 Played play(const testsupport::TempDir& dir, const std::string& script) {
@@ -31,13 +31,13 @@ Played play(const testsupport::TempDir& dir, const std::string& script) {
   options.capture_stderr = true;
   Played p;
   p.run = testsupport::run_tool(RASTERDEMO, {"--screenshot", dir / "scene.png"}, options);
-  p.shot = kit_test::read_png(dir / "game.png");
+  p.shot = testsupport::read_png(dir / "game.png");
   return p;
 }
 
 // True when the 8 x 8 cell at (x, y) shows character c in white over the
 // status bar's colour there.
-bool shows_char(const kit_test::DecodedPng& png, int x, int y, char c) {
+bool shows_char(const testsupport::DecodedPng& png, int x, int y, char c) {
   for (int r = 0; r < 8; ++r)
     for (int b = 0; b < 8; ++b) {
       const bool set = (pc::kFont8x8[static_cast<std::uint8_t>(c) * 8 + r] << b) & 0x80;
@@ -66,7 +66,7 @@ TEST(ExampleGame, TheBallMovesWithTheArrowsAndCatchingTheGemScores) {
   const std::uint8_t* ball = p.shot.at(202 + 7, 58 + 7);
   EXPECT_GT(ball[0], 200) << int{ball[0]} << "," << int{ball[1]} << "," << int{ball[2]};
 
-  const kit_test::DecodedPng want = kit_test::read_png(EXAMPLE_EXPECTED "/demo-game.png");
+  const testsupport::DecodedPng want = testsupport::read_png(EXAMPLE_EXPECTED "/demo-game.png");
   if (!want.ok || want.rgb != p.shot.rgb) {
     const fs::path kept = fs::current_path() / "demo-game-actual.png";
     fs::copy_file(dir / "game.png", kept, fs::copy_options::overwrite_existing);

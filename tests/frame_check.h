@@ -9,8 +9,8 @@
 #include <ostream>
 #include <set>
 
-#include "guarded_buffer.h"
 #include "rasterlib/clip.h"
+#include "support/guarded_buffer.h"
 
 struct Pixel {
   int x = 0;

@@ -139,7 +139,7 @@ TEST_F(PcTest, ModeSetProgramsTheCardClearsMemoryUnlessBit7AndLoadsTheDefaultPal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << int{c.from} << ", AL " << int{c.al});
-    int10(0x0080 | c.from);
+    int10(pc::set_mode_ax(pc::kBiosModeKeepMemory | c.from));
     ASSERT_EQ(vga().mode(), c.from);
     std::uint8_t* mem = vga().display_memory();
     for (std::size_t i = 0; i < pc::kDisplayMemorySize; ++i)
@@ -174,8 +174,8 @@ TEST_F(PcTest, SetOneRegisterGoesThroughTheDacPorts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "register " << int{c.reg});
     Dac expected = load_pattern();
-    kit_test::PortLog log(m);
-    int10(0x1010, c.bx, c.cx, c.dx);
+    testsupport::PortLog log(m);
+    int10(pc::kBiosSetDacRegister, c.bx, c.cx, c.dx);
     expected[c.reg * 3] = c.r, expected[c.reg * 3 + 1] = c.g, expected[c.reg * 3 + 2] = c.b;
     EXPECT_EQ(vga().dac(), expected);
     // Index, then red, green, blue: the card sees nothing else.
@@ -200,7 +200,7 @@ TEST_F(PcTest, BlockSetAndReadCoverTheirRangeOnlyAndWrapPast255) {
     for (std::size_t i = 0; i < table.size(); ++i)
       table[i] = static_cast<std::uint8_t>(63 - i % 61);
     const std::vector<std::uint8_t> table_copy = table;
-    int10(0x1012, c.first, c.count, 0, table.data());
+    int10(pc::kBiosSetDacBlock, c.first, c.count, 0, table.data());
     for (std::size_t i = 0; i < table.size(); ++i)
       expected[(c.first * 3 + i) % pc::kDacBytes] = table[i];
     EXPECT_EQ(vga().dac(), expected);
@@ -209,7 +209,7 @@ TEST_F(PcTest, BlockSetAndReadCoverTheirRangeOnlyAndWrapPast255) {
     // Read back the same range into a buffer with guard bytes either side.
     constexpr std::size_t guard = 8;
     std::vector<std::uint8_t> out(table.size() + 2 * guard, 0xEE);
-    int10(0x1017, c.first, c.count, 0, out.data() + guard);
+    int10(pc::kBiosReadDacBlock, c.first, c.count, 0, out.data() + guard);
     EXPECT_TRUE(std::equal(table.begin(), table.end(), out.begin() + guard));
     EXPECT_EQ(std::count(out.begin(), out.begin() + guard, 0xEE), guard);
     EXPECT_EQ(std::count(out.end() - guard, out.end(), 0xEE), guard);
@@ -227,8 +227,8 @@ TEST_F(PcTest, GreySumOverEveryLevelTriple) {
       table[3 * k + 1] = static_cast<std::uint8_t>(t >> 6 & 63);
       table[3 * k + 2] = static_cast<std::uint8_t>(t & 63);
     }
-    int10(0x1012, 0, 256, 0, table);
-    int10(0x101B, 0, 256);
+    int10(pc::kBiosSetDacBlock, 0, 256, 0, table);
+    int10(pc::kBiosSumToGrey, 0, 256);
     for (unsigned k = 0; k < 256; ++k) {
       unsigned r = table[3 * k], g = table[3 * k + 1], b = table[3 * k + 2];
       unsigned want = std::min(63u, (77 * r + 151 * g + 28 * b + 128) >> 8);
@@ -249,7 +249,7 @@ TEST_F(PcTest, GreySumTouchesOnlyItsRange) {
   for (const Case c : {Case{0, 255}, Case{10, 5}, Case{255, 1}}) {
     SCOPED_TRACE(testing::Message() << "first " << c.first << ", count " << c.count);
     const Dac before = load_pattern();
-    int10(0x101B, c.first, c.count);
+    int10(pc::kBiosSumToGrey, c.first, c.count);
     for (unsigned k = 0; k < 256; ++k) {
       const std::uint8_t* was = &before[3 * k];
       const std::uint8_t* now = &vga().dac()[3 * k];
@@ -281,7 +281,7 @@ TEST_F(PcTest, ResetReturnsToPowerOn) {
   struct AlwaysRetrace final : pc::RetraceClock {
     bool sample_retrace() override { return true; }
   } clock;
-  int10(0x13);
+  int10(pc::set_mode_ax(pc::kMode320x200x256));
   load_pattern();
   std::fill_n(vga().display_memory(), pc::kDisplayMemorySize, 0x5A);
   vga().out(pc::kPortDacWriteIndex, 77);
@@ -291,9 +291,9 @@ TEST_F(PcTest, ResetReturnsToPowerOn) {
   m.cpu().cli();
   m.cpu().set_generation(pc::CpuGeneration::i8086);
   vga().set_retrace_clock(&clock);
-  std::vector<kit_test::PortAccess> seen;
+  std::vector<testsupport::PortAccess> seen;
   {
-    kit_test::PortLog log(m);
+    testsupport::PortLog log(m);
     m.reset();
     // The observer is unplugged by reset; nothing after it may reach the log.
     vga().in(pc::kPortDacWriteIndex);

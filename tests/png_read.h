@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kit_test {
+namespace testsupport {
 
 struct DecodedPng {
   bool ok = false;
@@ -35,4 +35,4 @@ inline DecodedPng read_png(const std::string& path) {
   return d;
 }
 
-}  // namespace kit_test
+}  // namespace testsupport

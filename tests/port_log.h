@@ -7,7 +7,7 @@
 
 #include "pc/machine.h"
 
-namespace kit_test {
+namespace testsupport {
 
 struct PortAccess {
   bool write = false;
@@ -40,4 +40,4 @@ class PortLog final : public pc::PortObserver {
   pc::Machine& m_;
 };
 
-}  // namespace kit_test
+}  // namespace testsupport

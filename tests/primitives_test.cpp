@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "guarded_buffer.h"
 #include "pc/machine.h"
 #include "pc/vga_hardware.h"
 #include "rasterlib/rasterlib.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 

@@ -81,7 +81,7 @@ Bytes rsd_bytes(const std::vector<std::pair<int, int>>& sizes) {
 }
 
 struct Shot {
-  kit_test::DecodedPng png;
+  testsupport::DecodedPng png;
   std::array<std::uint8_t, 3> at(int x, int y) const {
     const std::uint8_t* p = png.at(x, y);
     return {p[0], p[1], p[2]};
@@ -107,7 +107,7 @@ class RasterviewTest : public ::testing::Test {
     const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, args, options);
     EXPECT_TRUE(r.exited && r.status == 0) << r;
     Shot s;
-    s.png = kit_test::read_png(dir / "shot.png");
+    s.png = testsupport::read_png(dir / "shot.png");
     EXPECT_TRUE(s.png.ok);
     return s;
   }
@@ -115,7 +115,7 @@ class RasterviewTest : public ::testing::Test {
   // The screenshot equals the stored picture `name`; when it does not, the
   // one taken is left beside the build for a look.
   void expect_picture(const Shot& s, const std::string& name) {
-    const kit_test::DecodedPng want = kit_test::read_png(RASTERVIEW_EXPECTED "/" + name);
+    const testsupport::DecodedPng want = testsupport::read_png(RASTERVIEW_EXPECTED "/" + name);
     if (want.ok && want.width == s.png.width && want.rgb == s.png.rgb) return;
     const std::string kept = fs::current_path() / ("rasterview-actual-" + name);
     fs::copy_file(dir / "shot.png", kept, fs::copy_options::overwrite_existing);
@@ -274,8 +274,7 @@ TEST_F(RasterviewTest, HeadlessWithoutAScriptItEndsSayingWhy) {
   options.capture_stderr = true;
   const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, {"odd.cel"}, options);
   EXPECT_TRUE(r.exited && r.status == 3) << r;
-  EXPECT_NE(r.err.find("pcemu: the program still runs at frame"), std::string::npos)
-      << r;
+  EXPECT_NE(r.err.find("pcemu: the program still runs at frame"), std::string::npos) << r;
 }
 
 }  // namespace

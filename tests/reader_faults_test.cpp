@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
 #include "fuzz/checks/seeds.h"
 #include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
 
 namespace {
 
@@ -56,11 +57,8 @@ TEST(ReaderFaults, EveryPrefixOfAGoodFileKeepsTheContract) {
 
 // A CEL of the given header size holding `pixels` pixel bytes.
 Bytes cel_header(unsigned width, unsigned height, std::size_t pixels) {
-  Bytes f(cel::kPixelOffset + pixels, 0x33);
-  cel::write_u16(f.data() + cel::kMagicOffset, cel::kMagic);
-  cel::write_u16(f.data() + cel::kWidthOffset, static_cast<std::uint16_t>(width));
-  cel::write_u16(f.data() + cel::kHeightOffset, static_cast<std::uint16_t>(height));
-  return f;
+  return testsupport::cel_bytes_filled(static_cast<std::uint16_t>(width),
+                                       static_cast<std::uint16_t>(height), pixels, 0x33);
 }
 
 TEST(ReaderFaults, CelSidesAtAndBeyondTheLimits) {

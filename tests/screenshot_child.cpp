@@ -18,10 +18,10 @@ void draw(std::uint8_t (*scene)(int, int)) {
 
 int main() {
   rasterlib::on();
-  draw(kit_test::scene_a);
-  const std::uint8_t* l = kit_test::kChangedLevels;
-  rasterlib::rgb(kit_test::kChangedRegister, l[0], l[1], l[2]);
+  draw(testsupport::scene_a);
+  const std::uint8_t* l = testsupport::kChangedLevels;
+  rasterlib::rgb(testsupport::kChangedRegister, l[0], l[1], l[2]);
   rasterlib::on();
-  draw(kit_test::scene_b);
+  draw(testsupport::scene_b);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kit_test {
+namespace testsupport {
 
 // Asymmetric and different in every row, so that a flipped, shifted or
 // transposed picture shows.
@@ -19,4 +19,4 @@ inline std::uint8_t scene_b(int x, int y) {
 inline constexpr std::uint8_t kChangedRegister = 7;
 inline constexpr std::uint8_t kChangedLevels[3] = {63, 1, 40};
 
-}  // namespace kit_test
+}  // namespace testsupport

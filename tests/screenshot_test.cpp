@@ -29,7 +29,7 @@ using Dac = std::array<std::uint8_t, pc::kDacBytes>;
 // Compares every pixel of a decoded PNG with what `index(x, y)` selects
 // through `dac`.
 template <typename Index>
-::testing::AssertionResult shows(const kit_test::DecodedPng& png, const Dac& dac, Index index) {
+::testing::AssertionResult shows(const testsupport::DecodedPng& png, const Dac& dac, Index index) {
   if (!png.ok) return ::testing::AssertionFailure() << "not a readable PNG";
   if (png.width != 320 || png.height != 200)
     return ::testing::AssertionFailure() << png.width << " x " << png.height;
@@ -76,7 +76,7 @@ TEST_F(ScreenshotTest, ShowsTheScreenThroughTheDacAsAnIndexedPicture) {
   rasterlib::on();
   std::uint8_t* screen = pc::machine().screen();
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) screen[y * 320 + x] = kit_test::scene_a(x, y);
+    for (int x = 0; x < 320; ++x) screen[y * 320 + x] = testsupport::scene_a(x, y);
   // 256 different colours, each channel through all 64 levels.
   Dac dac;
   for (int k = 0; k < 256; ++k) {
@@ -88,9 +88,9 @@ TEST_F(ScreenshotTest, ShowsTheScreenThroughTheDacAsAnIndexedPicture) {
 
   const std::string path = (dir / "shot.png").string();
   ASSERT_TRUE(pc::save_screenshot(path.c_str()));
-  kit_test::DecodedPng png = kit_test::read_png(path);
+  testsupport::DecodedPng png = testsupport::read_png(path);
   EXPECT_TRUE(png.indexed);
-  EXPECT_TRUE(shows(png, dac, kit_test::scene_a));
+  EXPECT_TRUE(shows(png, dac, testsupport::scene_a));
 }
 
 TEST_F(ScreenshotTest, TextModeIsAPlainScreenInColourZero) {
@@ -99,7 +99,7 @@ TEST_F(ScreenshotTest, TextModeIsAPlainScreenInColourZero) {
   const std::string path = (dir / "text.png").string();
   ASSERT_TRUE(pc::save_screenshot(path.c_str()));
   EXPECT_TRUE(
-      shows(kit_test::read_png(path), pc::machine().vga().dac(), [](int, int) { return 0; }));
+      shows(testsupport::read_png(path), pc::machine().vga().dac(), [](int, int) { return 0; }));
 }
 
 TEST_F(ScreenshotTest, ReplacesAFileWholeAndLeavesNothingWhereItCannotWrite) {
@@ -107,8 +107,8 @@ TEST_F(ScreenshotTest, ReplacesAFileWholeAndLeavesNothingWhereItCannotWrite) {
   std::ofstream(existing) << "not a picture";
   rasterlib::on();
   ASSERT_TRUE(pc::save_screenshot(existing.c_str()));
-  EXPECT_TRUE(
-      shows(kit_test::read_png(existing), pc::machine().vga().dac(), [](int, int) { return 0; }));
+  EXPECT_TRUE(shows(testsupport::read_png(existing), pc::machine().vga().dac(),
+                    [](int, int) { return 0; }));
 
   EXPECT_FALSE(pc::save_screenshot((dir / "missing" / "shot.png").c_str()));
   EXPECT_FALSE(pc::save_screenshot(dir.c_str()));
@@ -162,13 +162,14 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
   EXPECT_EQ(runs.size(), 1u);
 
   // Before the first mode set: the power-on text screen, DAC all zero.
-  EXPECT_TRUE(shows(kit_test::read_png(shots / names[0]), Dac{}, [](int, int) { return 0; }));
+  EXPECT_TRUE(shows(testsupport::read_png(shots / names[0]), Dac{}, [](int, int) { return 0; }));
   // Before the second: scene A, in the BIOS palette with the child's change.
   Dac changed = pc::kDefaultPalette;
-  std::copy_n(kit_test::kChangedLevels, 3, changed.begin() + 3 * kit_test::kChangedRegister);
-  EXPECT_TRUE(shows(kit_test::read_png(shots / names[1]), changed, kit_test::scene_a));
+  std::copy_n(testsupport::kChangedLevels, 3, changed.begin() + 3 * testsupport::kChangedRegister);
+  EXPECT_TRUE(shows(testsupport::read_png(shots / names[1]), changed, testsupport::scene_a));
   // At the end: scene B, the second mode set having loaded the BIOS palette.
-  EXPECT_TRUE(shows(kit_test::read_png(shots / names[2]), pc::kDefaultPalette, kit_test::scene_b));
+  EXPECT_TRUE(
+      shows(testsupport::read_png(shots / names[2]), pc::kDefaultPalette, testsupport::scene_b));
 }
 
 TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {
@@ -176,7 +177,7 @@ TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {
   const testsupport::RunResult run =
       testsupport::run_tool(RASTERDEMO, {"--screenshot", shot.string()});
   ASSERT_TRUE(run.exited && run.status == 0) << run;
-  kit_test::DecodedPng png = kit_test::read_png(shot.string());
+  testsupport::DecodedPng png = testsupport::read_png(shot.string());
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, 320);
   EXPECT_EQ(png.height, 200);

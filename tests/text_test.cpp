@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "guarded_buffer.h"
 #include "pc/font8x8.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 

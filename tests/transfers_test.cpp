@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "guarded_buffer.h"
 #include "pc/machine.h"
 #include "pc/vga_hardware.h"
 #include "rasterlib/rasterlib.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 

@@ -145,10 +145,10 @@ class PrivateXServer {
 
 PrivateXServer server;
 
-using kit_test::Capture;
+using testsupport::Capture;
 
 Capture capture(SDL_Window* w) {
-  return kit_test::capture_window(w);
+  return testsupport::capture_window(w);
 }
 
 // Waits as pal_set does: out of a retrace in progress, into the next.
@@ -231,7 +231,7 @@ class WindowTest : public ::testing::Test {
     for (int tries = 0; tries < 500; ++tries) {
       SDL_PumpEvents();
       int xw = 0, xh = 0, sw_w = 0, sw_h = 0;
-      kit_test::x11_window_size(sw, xw, xh);
+      testsupport::x11_window_size(sw, xw, xh);
       SDL_GetWindowSize(sw, &sw_w, &sw_h);
       if (xw == w && xh == h && sw_w == w && sw_h == h) return;
       SDL_Delay(2);
@@ -259,6 +259,22 @@ TEST_F(WindowTest, ShowsTheScreenThroughTheDacScaledAt4x3) {
 
   pc::close_window();
   EXPECT_EQ(pc::machine().vga().retrace_clock(), nullptr);  // the virtual beam again
+}
+
+TEST_F(WindowTest, AResetKeepsTheWindowAndItsRealTimeRetrace) {
+  pc::RetraceClock* real_time = pc::machine().vga().retrace_clock();
+  ASSERT_NE(real_time, nullptr);
+  pc::machine().reset();
+  EXPECT_TRUE(pc::window_is_open());
+  EXPECT_EQ(pc::machine().vga().retrace_clock(), real_time);
+  // And what is drawn after the reset still reaches the window at a retrace.
+  rasterlib::on();
+  draw_pattern();
+  const auto dac = distinct_colours();
+  rasterlib::pal_set(dac.data());
+  resize(660, 500);
+  wait_retrace();
+  EXPECT_TRUE(shows(capture(window->sdl_window()), pattern, dac));
 }
 
 TEST_F(WindowTest, WhatIsDrawnBetweenTwoRetracesAppearsAtTheNext) {
@@ -306,7 +322,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
         if (!pc::open_window({}, &why)) std::exit(1);
         // What a window manager sends when the close button is pressed.
         auto* win = dynamic_cast<pc::window::SdlWindow*>(pc::machine().window());
-        if (!kit_test::send_close_request(win->sdl_window())) std::exit(2);
+        if (!testsupport::send_close_request(win->sdl_window())) std::exit(2);
         for (int frame = 0; frame < 700; ++frame) wait_retrace();
         std::exit(0);
       },
@@ -421,7 +437,7 @@ TEST_F(WindowTest, KeysAndThePointerOfTheXServerReachTheProgram) {
   rasterlib::on();
   call(&pc::Machine::int33, 0x0000);
   wait_retrace();
-  const std::string id = std::to_string(kit_test::x11_window_id(window->sdl_window()));
+  const std::string id = std::to_string(testsupport::x11_window_id(window->sdl_window()));
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
   // Window pixel (301, 361) shows screen pixel (100, 361 * 200 / 720 = 100).
   ASSERT_TRUE(xdotool({"mousemove", "--window", id, "301", "361"}));

@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace kit_test {
+namespace testsupport {
 namespace {
 
 bool x11_of(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
@@ -88,4 +88,4 @@ bool send_close_request(SDL_Window* window) {
   return sent;
 }
 
-}  // namespace kit_test
+}  // namespace testsupport

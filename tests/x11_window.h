@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kit_test {
+namespace testsupport {
 
 struct Capture {
   int width = 0;
@@ -30,4 +30,4 @@ unsigned long x11_window_id(SDL_Window* window);
 // Sends the WM_DELETE_WINDOW message that the close button would.
 bool send_close_request(SDL_Window* window);
 
-}  // namespace kit_test
+}  // namespace testsupport

@@ -3,7 +3,7 @@
 // empty, and a loaded sprite saves back as the CEL the loader read.
 #include <cstring>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
 #include "rasterlib/rasterlib.h"
@@ -18,12 +18,13 @@ constexpr std::size_t kLargestSide = 255;
 
 // Width and height of the picture the file holds whole, if it holds one.
 bool whole_picture(Input file, std::size_t& width, std::size_t& height) {
-  if (file.size() < cel::kPixelOffset) return false;
-  if (cel::read_u16(file.data() + cel::kMagicOffset) != cel::kMagic) return false;
-  width = cel::read_u16(file.data() + cel::kWidthOffset);
-  height = cel::read_u16(file.data() + cel::kHeightOffset);
+  if (file.size() < formats::cel::kPixelOffset) return false;
+  if (formats::read_u16(file.data() + formats::cel::kMagicOffset) != formats::cel::kMagic)
+    return false;
+  width = formats::read_u16(file.data() + formats::cel::kWidthOffset);
+  height = formats::read_u16(file.data() + formats::cel::kHeightOffset);
   return width <= kLargestSide && height <= kLargestSide &&
-         file.size() >= cel::file_size(width, height);
+         file.size() >= formats::cel::file_size(width, height);
 }
 
 std::string saved_back(const SPRITE& s, Input file, std::size_t width, std::size_t height) {
@@ -31,17 +32,19 @@ std::string saved_back(const SPRITE& s, Input file, std::size_t width, std::size
   const std::string out = dir.path("out.cel");
   if (rasterlib::save_CEL(&s, out.c_str()) != 1) return "save_CEL of a loaded sprite failed";
   const Bytes saved = read_all(out);
-  if (saved.size() != cel::file_size(width, height)) return "saved file has the wrong length";
-  const cel::Header h =
-      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
-  std::uint8_t dac[cel::kPaletteSize];
+  if (saved.size() != formats::cel::file_size(width, height))
+    return "saved file has the wrong length";
+  const formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                           static_cast<std::uint16_t>(height));
+  std::uint8_t dac[formats::cel::kPaletteSize];
   rasterlib::pal_get(dac);
-  if (std::memcmp(saved.data(), h.bytes, cel::kHeaderSize) != 0) return "saved header differs";
-  if (std::memcmp(saved.data() + cel::kPaletteOffset, dac, sizeof dac) != 0) {
+  if (std::memcmp(saved.data(), h.bytes, formats::cel::kHeaderSize) != 0)
+    return "saved header differs";
+  if (std::memcmp(saved.data() + formats::cel::kPaletteOffset, dac, sizeof dac) != 0) {
     return "saved palette is not the DAC's";
   }
-  if (std::memcmp(saved.data() + cel::kPixelOffset, file.data() + cel::kPixelOffset,
-                  width * height) != 0) {
+  if (std::memcmp(saved.data() + formats::cel::kPixelOffset,
+                  file.data() + formats::cel::kPixelOffset, width * height) != 0) {
     return "saved pixels differ from the file's";
   }
   return {};
@@ -69,7 +72,7 @@ std::string load_cel(Input file) {
         s.get_height() != static_cast<std::int16_t>(height)) {
       return "loaded sprite has the wrong size or no block";
     }
-    if (std::memcmp(s.spr, file.data() + cel::kPixelOffset, width * height) != 0) {
+    if (std::memcmp(s.spr, file.data() + formats::cel::kPixelOffset, width * height) != 0) {
       return "loaded pixels differ from the file's";
     }
     if (std::string failed = saved_back(s, file, width, height); !failed.empty()) return failed;

@@ -8,20 +8,19 @@
 // 0, or 1 and a message; a file of no known kind prints nothing. Neither
 // changes the input or leaves any other file (a temporary) beside it.
 //
-// The converter's source is compiled into this library with its main renamed,
-// so that the run is the very code the program executes.
+// The run is the very function the program's main calls.
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <sstream>
 #include <vector>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
+#include "formats/rsd.h"
 #include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
-
-int celconv_main(int argc, char** argv);
+#include "tools/convert/celconv.h"
 
 namespace fuzzcheck {
 namespace {
@@ -31,16 +30,13 @@ struct Run {
   std::string out, err;
 };
 
-Run run_celconv(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  static char program[] = "celconv";
-  argv.push_back(program);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+Run run_celconv(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
   Run r;
   CapturedOutput out(stdout);
   CapturedOutput err(stderr);
-  r.status = celconv_main(static_cast<int>(argv.size() - 1), argv.data());
+  r.status = celconv::run_celconv(argv, stdout, stderr);
   r.out = out.text();
   r.err = err.text();
   return r;
@@ -94,16 +90,17 @@ std::string png_to_cel(Input file) {
   const auto [width, height] = *size;
   if (width > 65535 || height > 65535) return "png-to-cel converted a picture too large for CEL";
   const Bytes cel_file = read_all(out);
-  if (cel_file.size() != cel::file_size(width, height)) {
+  if (cel_file.size() != formats::cel::file_size(width, height)) {
     return "the CEL is not 800 + width x height bytes";
   }
-  const cel::Header h =
-      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  const formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                           static_cast<std::uint16_t>(height));
   if (!std::equal(std::begin(h.bytes), std::end(h.bytes), cel_file.begin())) {
     return "the CEL's header is not the kit's for the PNG's size";
   }
-  const auto palette = cel_file.begin() + cel::kPaletteOffset;
-  if (std::any_of(palette, palette + cel::kPaletteSize, [](std::uint8_t v) { return v > 63; })) {
+  const auto palette = cel_file.begin() + formats::cel::kPaletteOffset;
+  if (std::any_of(palette, palette + formats::cel::kPaletteSize,
+                  [](std::uint8_t v) { return v > 63; })) {
     return "the CEL's palette has a level above 63";
   }
   return {};
@@ -111,9 +108,10 @@ std::string png_to_cel(Input file) {
 
 // The format info must report, from the first bytes; empty for none.
 std::string expected_format(Input f) {
-  static constexpr char kRsd[] = "SAVEtheB52s";  // with its zero byte
-  if (f.size() >= sizeof kRsd && std::memcmp(f.data(), kRsd, sizeof kRsd) == 0) return "RSD";
-  if (f.size() >= 2 && cel::read_u16(f.data()) == cel::kMagic) return "CEL";
+  constexpr const char* kRsd = formats::rsd::kSignature;
+  constexpr std::size_t kRsdSize = formats::rsd::kSignatureSize;  // with its zero byte
+  if (f.size() >= kRsdSize && std::memcmp(f.data(), kRsd, kRsdSize) == 0) return "RSD";
+  if (f.size() >= 2 && formats::read_u16(f.data()) == formats::cel::kMagic) return "CEL";
   if (f.size() == 768) return "PAL";
   if (!f.empty() && f[0] == 0x0A) return "PCX";
   return {};

@@ -24,6 +24,7 @@ std::string greyout(Input file);
 std::string tiltbig(Input file);
 std::string tiltsmall(Input file);
 std::string celconv(Input file);
+std::string codecs(Input file);
 
 struct Target {
   const char* name;  // also the folder of its seeds and regression inputs

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
 #include "pc/machine.h"
@@ -23,21 +23,22 @@ constexpr std::size_t kGreyEntries = 255;
 
 // What the run must turn the file into, or nothing when it must refuse it.
 std::optional<Bytes> expected_result(Input file) {
-  if (file.size() < cel::kPixelOffset) return std::nullopt;
-  if (cel::read_u16(file.data() + cel::kMagicOffset) != cel::kMagic) return std::nullopt;
-  const std::size_t width = cel::read_u16(file.data() + cel::kWidthOffset);
-  const std::size_t height = cel::read_u16(file.data() + cel::kHeightOffset);
+  if (file.size() < formats::cel::kPixelOffset) return std::nullopt;
+  if (formats::read_u16(file.data() + formats::cel::kMagicOffset) != formats::cel::kMagic)
+    return std::nullopt;
+  const std::size_t width = formats::read_u16(file.data() + formats::cel::kWidthOffset);
+  const std::size_t height = formats::read_u16(file.data() + formats::cel::kHeightOffset);
   if (width > kMaxWidth || height > kMaxHeight) return std::nullopt;
-  const std::size_t length = cel::file_size(width, height);
+  const std::size_t length = formats::cel::file_size(width, height);
   if (file.size() < length) return std::nullopt;
 
   Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-  const cel::Header h =
-      cel::make_header(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+  const formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                           static_cast<std::uint16_t>(height));
   std::copy(std::begin(h.bytes), std::end(h.bytes), out.begin());
   // The DAC keeps six bits of each level; the BIOS greys what it holds.
-  std::uint8_t* pal = out.data() + cel::kPaletteOffset;
-  for (std::size_t i = 0; i < cel::kPaletteSize; ++i) pal[i] &= pc::kDacLevelMask;
+  std::uint8_t* pal = out.data() + formats::cel::kPaletteOffset;
+  for (std::size_t i = 0; i < formats::cel::kPaletteSize; ++i) pal[i] &= pc::kDacLevelMask;
   for (std::size_t k = 0; k < kGreyEntries; ++k) {
     std::uint8_t* e = pal + 3 * k;
     e[0] = e[1] = e[2] = pc::grey_level(e[0], e[1], e[2]);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/rsd.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
 #include "rasterlib/rasterlib.h"
@@ -17,8 +18,8 @@ using rasterlib::SPRITE;
 namespace far_heap = rasterlib::far_heap;
 
 constexpr std::int16_t kCapacity = 16;
-constexpr char kSignature[] = "SAVEtheB52s";  // with its zero byte: 12 bytes
-constexpr std::size_t kRecordsOffset = 14;
+using formats::rsd::kSignature;  // with its zero byte: 12 bytes
+constexpr std::size_t kRecordsOffset = formats::rsd::kHeaderSize;
 
 struct Record {
   std::uint16_t WxH;

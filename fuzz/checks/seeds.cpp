@@ -17,9 +17,9 @@
 #include <tuple>
 #include <utility>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
+#include "formats/png.h"
 #include "pc/machine.h"
-#include "pc/png/png_file.h"
 #include "pc/video_bios.h"
 #include "rasterlib/rasterlib.h"
 
@@ -82,10 +82,11 @@ void add_tiles(std::vector<Seed>& seeds) {
   for (const auto& [target, n] : {std::pair{"tiltbig", 128u}, std::pair{"tiltsmall", 32u}}) {
     Bytes tile = saved_cel(n, n);
     seeds.push_back({target, size_name(n, n), tile});
-    cel::write_u16(tile.data() + cel::kXOffset, 17);
-    cel::write_u16(tile.data() + cel::kYOffset, 0xFFFF);
-    cel::write_u32(tile.data() + cel::kSizeOffset, 0);
-    for (std::size_t i = cel::kReservedOffset; i < cel::kHeaderSize; ++i) tile[i] = 0xEE;
+    formats::write_u16(tile.data() + formats::cel::kXOffset, 17);
+    formats::write_u16(tile.data() + formats::cel::kYOffset, 0xFFFF);
+    formats::write_u32(tile.data() + formats::cel::kSizeOffset, 0);
+    for (std::size_t i = formats::cel::kReservedOffset; i < formats::cel::kHeaderSize; ++i)
+      tile[i] = 0xEE;
     seeds.push_back({target, "odd-header-" + size_name(n, n), tile});
   }
 }
@@ -125,10 +126,10 @@ void add_sprite_sets(std::vector<Seed>& seeds) {
 Bytes pcx_file(const Bytes& pixels, bool break_rows, std::size_t keep_data = SIZE_MAX) {
   Bytes f(128, 0);
   f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = 8;
-  cel::write_u16(f.data() + 8, 319);
-  cel::write_u16(f.data() + 10, 199);
+  formats::write_u16(f.data() + 8, 319);
+  formats::write_u16(f.data() + 10, 199);
   f[65] = 1;
-  cel::write_u16(f.data() + 66, 320);
+  formats::write_u16(f.data() + 66, 320);
   f[68] = 1;
   Bytes data;
   for (std::size_t i = 0; i < pixels.size();) {
@@ -285,15 +286,13 @@ void add_pngs(std::vector<Seed>& seeds) {
     for (std::size_t i = 0; i < palette8.size(); ++i) {
       palette8[i] = static_cast<std::uint8_t>(palette[i] << 2);
     }
-    Bytes png;
-    if (!pc::png::encode_indexed(static_cast<int>(width), static_cast<int>(height), pixels.data(),
-                                 palette8.data(), static_cast<int>(colours), png)) {
-      std::abort();
-    }
+    const auto png = formats::png::encode_indexed(
+        width, height, pixels, std::span(palette8).first(std::size_t{3} * colours));
+    if (!png) std::abort();
     seeds.push_back({"celconv",
                      "indexed-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
                          std::to_string(colours) + ".png",
-                     png});
+                     png.value()});
   }
   constexpr int kPal = PNG_COLOR_TYPE_PALETTE, kGrey = PNG_COLOR_TYPE_GRAY,
                 kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA, kRgb = PNG_COLOR_TYPE_RGB,
@@ -348,6 +347,13 @@ std::vector<Seed> seed_files() {
   add_palettes(seeds);
   add_pngs(seeds);
   add_kit_files_for_info(seeds);
+  // The memory codecs see every kind of file the readers and tools see.
+  const std::size_t made = seeds.size();
+  for (std::size_t i = 0; i < made; ++i) {
+    if (seeds[i].target != "greyout" && seeds[i].target != "tiltsmall") {
+      seeds.push_back({"codecs", seeds[i].target + "-" + seeds[i].name, seeds[i].bytes});
+    }
+  }
   return seeds;
 }
 

@@ -10,7 +10,7 @@ std::span<const Target> targets() {
   static constexpr Target kTargets[] = {
       {"load_cel", load_cel},   {"load_rsd", load_rsd}, {"pcx", pcx},
       {"load_pal", load_pal},   {"greyout", greyout},   {"tiltbig", tiltbig},
-      {"tiltsmall", tiltsmall}, {"celconv", celconv},
+      {"tiltsmall", tiltsmall}, {"celconv", celconv},   {"codecs", codecs},
   };
   return kTargets;
 }

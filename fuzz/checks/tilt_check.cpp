@@ -4,55 +4,49 @@
 // refused with one line, status 1, the file byte for byte as it was. No file
 // is ever left beside it.
 //
-// The tool's source is compiled into this library once per tile size with its
-// main renamed, so that the run is the very code the programs execute.
+// The run is the very function the programs' main calls.
 #include <algorithm>
 #include <cstring>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
 #include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
-
-int tiltbig_main(int argc, char** argv);
-int tiltsmall_main(int argc, char** argv);
+#include "tools/tilt/tilt.h"
 
 namespace fuzzcheck {
 namespace {
 
-using ToolMain = int (*)(int, char**);
-
 bool is_tile_file(Input file, std::size_t n) {
-  return file.size() == cel::file_size(n, n) &&
-         cel::read_u16(file.data() + cel::kMagicOffset) == cel::kMagic &&
-         cel::read_u16(file.data() + cel::kWidthOffset) == n &&
-         cel::read_u16(file.data() + cel::kHeightOffset) == n;
+  return file.size() == formats::cel::file_size(n, n) &&
+         formats::read_u16(file.data() + formats::cel::kMagicOffset) == formats::cel::kMagic &&
+         formats::read_u16(file.data() + formats::cel::kWidthOffset) == n &&
+         formats::read_u16(file.data() + formats::cel::kHeightOffset) == n;
 }
 
 // Output pixel j of row i is input pixel (j - i) mod n.
 Bytes sheared(Input file, std::size_t n) {
   Bytes out(file.begin(), file.end());
-  const cel::Header h =
-      cel::make_header(static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n));
-  std::memcpy(out.data(), h.bytes, cel::kHeaderSize);
-  const std::uint8_t* in = file.data() + cel::kPixelOffset;
-  std::uint8_t* tile = out.data() + cel::kPixelOffset;
+  const formats::cel::Header h =
+      formats::cel::make_header(static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n));
+  std::memcpy(out.data(), h.bytes, formats::cel::kHeaderSize);
+  const std::uint8_t* in = file.data() + formats::cel::kPixelOffset;
+  std::uint8_t* tile = out.data() + formats::cel::kPixelOffset;
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) tile[i * n + j] = in[i * n + (j + n - i) % n];
   }
   return out;
 }
 
-std::string check_tilt(ToolMain tool, std::size_t n, Input file) {
+std::string check_tilt(std::size_t n, Input file) {
   Scratch& dir = Scratch::fresh();
   std::string name = dir.put("in.cel", file);
-  char program[] = "tilt";
-  char* argv[] = {program, name.data(), nullptr};
+  const char* const args[] = {name.c_str()};
   int status;
   std::string printed;
   {
     CapturedOutput out;
-    status = tool(2, argv);
+    status = tilt::run_tilt(n, args, stdout);
     printed = out.text();
   }
 
@@ -74,11 +68,11 @@ std::string check_tilt(ToolMain tool, std::size_t n, Input file) {
 }  // namespace
 
 std::string tiltbig(Input file) {
-  return check_tilt(tiltbig_main, 128, file);
+  return check_tilt(tilt::kBigTile, file);
 }
 
 std::string tiltsmall(Input file) {
-  return check_tilt(tiltsmall_main, 32, file);
+  return check_tilt(tilt::kSmallTile, file);
 }
 
 }  // namespace fuzzcheck

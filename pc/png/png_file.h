@@ -1,5 +1,5 @@
-// PNG files written with libpng: 8-bit pictures with a palette, the form the
-// adapter's screenshots take (and any picture of the kit's kind).
+// Screenshots as PNG files: 8-bit pictures with a palette, encoded by the
+// PNG bridge of formats/.
 //
 // Kept out of the core pc_platform so that it needs only the standard
 // library; a program links pc_png (or pc_view) to have it, and linking is
@@ -13,13 +13,6 @@
 
 namespace pc::png {
 
-// Encodes width x height colour indices (rows top to bottom, no gaps) with a
-// palette of `colours` entries of 8-bit red, green, blue (1-256 of them;
-// every index must be below `colours`). False when the arguments or libpng
-// refuse; `out` is then unspecified.
-bool encode_indexed(int width, int height, const std::uint8_t* pixels, const std::uint8_t* palette,
-                    int colours, std::vector<std::uint8_t>& out);
-
 // Makes `bytes` the whole content of the file `path`, existing or new, whole
 // or not at all (base/file_replace.h). False when nothing was written.
 bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
@@ -27,7 +20,7 @@ bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
 // The screen as a 320 x 200 PNG with the DAC's 256 colours as its palette.
 bool write_screen(const char* path, const ScreenPicture& picture);
 
-// Hands write_screen to the adapter; done before main by provide_png.cpp.
+// Hands write_screen to the adapter; done before main by pc/view.
 void provide();
 
 }  // namespace pc::png

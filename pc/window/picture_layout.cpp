@@ -9,7 +9,8 @@
 
 namespace pc::window {
 
-void paint(const ScreenPicture& picture, const std::array<std::uint32_t, 256>& colours,
+void paint(const ScreenPicture& picture,
+           const std::array<std::uint32_t, base::kPaletteEntries>& colours,
            const PictureLayout& layout, std::uint32_t* canvas, int width, int height, int pitch) {
   // The columns of the picture that lie inside the canvas.
   const int left = std::max(layout.x, 0);

@@ -60,7 +60,8 @@ void paint_cursor(const PictureLayout& layout, int x, int y, std::uint32_t outli
 // Paints the picture at `layout` into a canvas of 32-bit pixels (`pitch`
 // pixels from one row to the next), black outside it. `colours` is what each
 // of the 256 indices looks like in the canvas's pixel format.
-void paint(const ScreenPicture& picture, const std::array<std::uint32_t, 256>& colours,
+void paint(const ScreenPicture& picture,
+           const std::array<std::uint32_t, base::kPaletteEntries>& colours,
            const PictureLayout& layout, std::uint32_t* canvas, int width, int height, int pitch);
 
 }  // namespace pc::window

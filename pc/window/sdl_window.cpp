@@ -118,8 +118,8 @@ void SdlWindow::present(const VgaHardware& vga) {
     if (canvas_ == nullptr) return;
   }
   capture_screen(vga, *picture_);
-  std::array<std::uint32_t, 256> colours;
-  for (int i = 0; i < 256; ++i) {
+  std::array<std::uint32_t, base::kPaletteEntries> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
     const std::uint8_t* c = picture_->colours.data() + 3 * i;
     colours[i] = sdl_.MapRGB(canvas_->format, c[0], c[1], c[2]);
   }

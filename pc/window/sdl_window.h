@@ -53,6 +53,7 @@ class SdlWindow final : public Display {
   void mode_changing(const VgaHardware& vga) override;
   void retrace_began(const VgaHardware& vga) override;
   void run_ending(const VgaHardware& vga) override;
+  RetraceClock* retrace_clock() override { return &beam_; }
 
   // Shows what the card holds now.
   void present(const VgaHardware& vga);

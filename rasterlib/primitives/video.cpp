@@ -1,7 +1,7 @@
 // Video mode, whole-screen copies and the DAC.
 #include <cstring>
 
-#include "pc/vga_hardware.h"
+#include "pc/vga_numbers.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 void set_video_mode(std::uint8_t mode) {
   pc::Registers regs;
-  regs.ax = mode;  // AH = 00h set mode; bit 7 clear, so memory is cleared
+  regs.ax = pc::set_mode_ax(mode);  // bit 7 clear, so memory is cleared
   adapter::video_bios(regs);
 }
 
@@ -42,7 +42,7 @@ void wait_retrace() {
 
 void rgb(std::int16_t index, std::int16_t red, std::int16_t green, std::int16_t blue) {
   pc::Registers regs;
-  regs.ax = 0x1010;
+  regs.ax = pc::kBiosSetDacRegister;
   regs.bx = static_cast<std::uint8_t>(index);
   regs.dx = static_cast<std::uint16_t>(static_cast<std::uint8_t>(red) << 8);
   regs.cx = static_cast<std::uint16_t>(static_cast<std::uint8_t>(green) << 8 |
@@ -67,9 +67,9 @@ void pal_set(const std::uint8_t* palette) {
   } else {
     adapter::enable_interrupts();
     pc::Registers regs;
-    regs.ax = 0x1012;
+    regs.ax = pc::kBiosSetDacBlock;
     regs.bx = 0;
-    regs.cx = 256;
+    regs.cx = pc::kDacRegisters;
     // The BIOS only reads the table; the register block has one pointer type.
     regs.es_dx = const_cast<std::uint8_t*>(palette);
     adapter::video_bios(regs);
@@ -78,9 +78,9 @@ void pal_set(const std::uint8_t* palette) {
 
 void pal_get(std::uint8_t* palette) {
   pc::Registers regs;
-  regs.ax = 0x1017;
+  regs.ax = pc::kBiosReadDacBlock;
   regs.bx = 0;
-  regs.cx = 256;
+  regs.cx = pc::kDacRegisters;
   regs.es_dx = palette;
   adapter::video_bios(regs);
 }

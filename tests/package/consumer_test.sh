@@ -38,9 +38,9 @@ expected='322 9
 64004 32
 64005 5'
 
-check_drawing() {  # program label
+check_drawing() {  # program label [screenshot]
   local dump=$tmp/$2.dump
-  "$1" "$dump" || fail "$2: consumer exited with status $?"
+  "$1" "$dump" ${3:+"$3"} || fail "$2: consumer exited with status $?"
   local size
   size=$(stat -c %s "$dump")
   [ "$size" -eq 64768 ] || fail "$2: wrote $size bytes, not 64768"
@@ -50,6 +50,10 @@ check_drawing() {  # program label
 $got
 instead of
 $expected"
+}
+
+is_png() {  # file
+  [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ]
 }
 
 # The headless adapter is the default; a window asked for below goes to SDL's
@@ -76,15 +80,12 @@ if [ -e "$(dirname "$(find "$prefix" -name rasterlibConfig.cmake)")/rasterlibVie
   cmake_consumer "$tmp/view-build" -DRASTERLIB_WITH_VIEW=ON
   PCEMU_DISPLAY=headless PCEMU_SCREENSHOTS=$tmp/shots \
     check_drawing "$tmp/view-build/consumer" view
-  if find "$prefix" -name 'provide_png.cpp' | grep -q .; then
-    shot=$(find "$tmp/shots" -name '*.png' 2>/dev/null | head -n 1)
-    [ -n "$shot" ] || fail "view: PCEMU_SCREENSHOTS gave no PNG file"
-    [ "$(head -c 4 "$shot" | od -An -tx1 | tr -d ' ')" = "89504e47" ] ||
-      fail "view: $shot is not a PNG file"
-  fi
+  shot=$(find "$tmp/shots" -name '*.png' 2>/dev/null | head -n 1)
+  [ -n "$shot" ] || fail "view: PCEMU_SCREENSHOTS gave no PNG file"
+  is_png "$shot" || fail "view: $shot is not a PNG file"
   # The window's SDL is loaded when a window is asked for, not linked: it
   # opens (on SDL's display-less driver, named) without the program needing it.
-  if find "$prefix" -name 'provide_window.cpp' | grep -q .; then
+  if find "$prefix" -name 'libpc_window.a' | grep -q .; then
     ! ldd "$tmp/view-build/consumer" | grep -q libSDL2 ||
       fail "view: the consumer needs libSDL2 to start"
     PCEMU_DISPLAY=window check_drawing "$tmp/view-build/consumer" view-window 2>"$tmp/window.err"
@@ -94,11 +95,35 @@ fi
 
 # 2. pkg-config, with nothing but what the .pc file says.
 pcdir=$(dirname "$(find "$prefix" -name rasterlib.pc)")
+system_pc_path=$(pkg-config --variable pc_path pkg-config)
 export PKG_CONFIG_PATH=$pcdir PKG_CONFIG_LIBDIR=$pcdir
 [ "$(pkg-config --modversion rasterlib)" = "$version" ] ||
   fail "pkg-config reports version $(pkg-config --modversion rasterlib), not $version"
-# shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++20 $flags $(pkg-config --cflags rasterlib) "$src/consumer.cpp" \
-  -o "$tmp/consumer-pc" $(pkg-config --libs rasterlib) || fail "building the pkg-config consumer"
+# The compiler is given no flag of its own: the C++ standard comes from the
+# .pc file too.
+pc_build() {  # module output
+  # shellcheck disable=SC2046,SC2086
+  "$cxx" $flags $(pkg-config --cflags "$1") "$src/consumer.cpp" -o "$2" \
+    $(pkg-config --libs "$1") || fail "building the pkg-config consumer of $1"
+}
+pc_build rasterlib "$tmp/consumer-pc"
 check_drawing "$tmp/consumer-pc" pkg-config
-echo "both consumers drew what they should"
+# Headless, a screenshot cannot be had, and the program says so by its status.
+if "$tmp/consumer-pc" "$tmp/headless.dump" "$tmp/headless.png"; then
+  fail "pkg-config: a program without the display side took a screenshot"
+fi
+[ ! -e "$tmp/headless.png" ] || fail "pkg-config: a headless program wrote a screenshot"
+
+# 3. pkg-config's second module brings the display side: the screenshot
+# writer reaches the program with no source of the kit compiled into it. It
+# needs libpng, found where the system keeps it.
+export PKG_CONFIG_LIBDIR=$pcdir:$system_pc_path
+[ "$(pkg-config --modversion rasterlib-view)" = "$version" ] ||
+  fail "pkg-config reports rasterlib-view $(pkg-config --modversion rasterlib-view)"
+pc_build rasterlib-view "$tmp/consumer-view-pc"
+check_drawing "$tmp/consumer-view-pc" pkg-config-view "$tmp/view-pc.png"
+is_png "$tmp/view-pc.png" || fail "pkg-config-view: save_screenshot wrote no PNG file"
+PCEMU_SCREENSHOTS=$tmp/pc-shots check_drawing "$tmp/consumer-view-pc" pkg-config-view-env
+ls "$tmp/pc-shots"/*.png >/dev/null 2>&1 ||
+  fail "pkg-config-view: PCEMU_SCREENSHOTS gave no PNG file"
+echo "every consumer drew what it should"

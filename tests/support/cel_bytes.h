@@ -30,6 +30,15 @@ inline Bytes cel_bytes(std::uint16_t width, std::uint16_t height, const Bytes& p
   return b;
 }
 
+// A CEL as another writer might leave it: magic, width and height, and every
+// other byte, `pixels` pixel bytes included, set to `fill`.
+inline Bytes cel_bytes_filled(std::uint16_t width, std::uint16_t height, std::size_t pixels,
+                              std::uint8_t fill) {
+  Bytes b = cel_bytes(width, height, Bytes(768, fill), Bytes(pixels, fill));
+  for (std::size_t i = 6; i < 32; ++i) b[i] = fill;
+  return b;
+}
+
 // `count` bytes that repeat only every 256 and differ from those of other seeds.
 inline Bytes byte_pattern(std::size_t count, unsigned seed) {
   Bytes b(count);

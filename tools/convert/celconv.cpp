@@ -1,8 +1,11 @@
-// celconv: converts the kit's pictures, palettes and sprite sets to and from
-// PNG, and prints the header fields of the kit's files. Prints nothing on
-// success (info prints the fields); errors go to standard error. Exit status
-// 0 on success, 1 when a conversion fails (no output is then written), 2 for
-// a command line it does not understand.
+// celconv's command line: converts the kit's pictures, palettes and sprite
+// sets to and from PNG, and prints the header fields of the kit's files.
+// Prints nothing on success (info prints the fields); errors go to the error
+// stream. Exit status 0 on success, 1 when a conversion fails (no output is
+// then written), 2 for a command line it does not understand.
+#include "tools/convert/celconv.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,9 +25,11 @@
 #error "CELCONV_VERSION must be defined to the kit's version"
 #endif
 
-namespace {
+namespace celconv {
 
-using namespace celconv;
+const char* const kVersion = CELCONV_VERSION;
+
+namespace {
 
 constexpr const char* kUsage =
     "Usage: celconv COMMAND ARGUMENTS...\n"
@@ -51,9 +56,6 @@ constexpr const char* kUsage =
     "Outputs appear whole or not at all. Exit status: 0 success, 1 failure\n"
     "(nothing written), 2 bad command line.\n";
 
-constexpr int kFailed = 1;
-constexpr int kBadCommandLine = 2;
-
 const std::string kCelSize = "a CEL file holds at most 65535 x 65535 pixels";
 const std::string kCelColours = "a CEL palette holds at most 256";
 const std::string kSwatchSize = "a palette swatch is at most 4096 x 4096 pixels";
@@ -61,6 +63,7 @@ const std::string kSwatchSize = "a palette swatch is at most 4096 x 4096 pixels"
 struct Invocation {
   std::vector<std::string> args;  // the command's operands
   std::optional<std::string> palette;
+  std::FILE* out;  // where info prints its fields
 };
 
 Palette sprite_palette(const Invocation& in) {
@@ -111,7 +114,7 @@ const Command kCommands[] = {
      }},
     {"dir-to-rsd", "DIR OUT.rsd", true,
      [](const Invocation& in) { folder_to_rsd(in.args[0], in.args[1], sprite_palette(in)); }},
-    {"info", "FILE", false, [](const Invocation& in) { print_info(in.args[0], stdout); }},
+    {"info", "FILE", false, [](const Invocation& in) { print_info(in.args[0], in.out); }},
 };
 
 std::size_t operand_count(const char* operands) {
@@ -120,67 +123,73 @@ std::size_t operand_count(const char* operands) {
   return n;
 }
 
-int bad_command_line(const std::string& why) {
-  std::fprintf(stderr, "celconv: %s\nTry 'celconv --help'.\n", why.c_str());
+int bad_command_line(std::FILE* err, const std::string& why) {
+  std::fprintf(err, "celconv: %s\nTry 'celconv --help'.\n", why.c_str());
   return kBadCommandLine;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return bad_command_line("no command given");
-  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
+int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  // A missing argument reads as an empty one, as it would for the program.
+  auto arg = [&](std::size_t i) -> std::string { return args[i] ? args[i] : ""; };
+  const std::size_t argc = args.size();
+  if (argc < 1) return bad_command_line(err, "no command given");
+  for (std::size_t i = 0; i < argc && arg(i) != "--"; ++i) {
+    if (arg(i) == "--help" || arg(i) == "-h") {
+      std::fputs(kUsage, out);
+      return kSucceeded;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("celconv %s\n", CELCONV_VERSION);
-      return 0;
+    if (arg(i) == "--version") {
+      std::fprintf(out, "celconv %s\n", kVersion);
+      return kSucceeded;
     }
   }
 
-  const std::string name = argv[1];
+  const std::string name = arg(0);
   const Command* command = nullptr;
   for (const Command& c : kCommands) {
     if (name == c.name) command = &c;
   }
-  if (command == nullptr) return bad_command_line("unknown command '" + name + "'");
+  if (command == nullptr) return bad_command_line(err, "unknown command '" + name + "'");
 
   Invocation in;
+  in.out = out;
   bool options_end = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
+  for (std::size_t i = 1; i < argc; ++i) {
+    const std::string a = arg(i);
     if (options_end || a.size() < 2 || a[0] != '-') {
       in.args.push_back(a);
     } else if (a == "--") {
       options_end = true;
     } else if (a == "--palette" && command->takes_palette) {
-      if (++i == argc) return bad_command_line("--palette needs a file name");
-      in.palette = argv[i];
+      if (++i == argc) return bad_command_line(err, "--palette needs a file name");
+      in.palette = arg(i);
     } else if (a.rfind("--palette=", 0) == 0 && command->takes_palette) {
       in.palette = a.substr(std::strlen("--palette="));
     } else {
-      return bad_command_line("unknown option '" + a + "' for " + name);
+      return bad_command_line(err, "unknown option '" + a + "' for " + name);
     }
   }
   if (in.args.size() != operand_count(command->operands)) {
-    return bad_command_line(name + " takes " + command->operands);
+    return bad_command_line(err, name + " takes " + command->operands);
   }
 
   try {
     command->run(in);
   } catch (const Failure& f) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "celconv: %s\n", f.what());
+    std::fflush(out);
+    std::fprintf(err, "celconv: %s\n", f.what());
     return kFailed;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "celconv: %s\n", e.what());
+    std::fprintf(err, "celconv: %s\n", e.what());
     return kFailed;
   }
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "celconv: standard output could not be written\n");
+  if (std::fflush(out) != 0) {
+    std::fprintf(err, "celconv: standard output could not be written\n");
     return kFailed;
   }
-  return 0;
+  return kSucceeded;
 }
+
+}  // namespace celconv

@@ -1,68 +1,63 @@
 // Header fields of the kit's files, for people and scripts to read. Each
-// format's fields are printed as stored; the file is then checked by the same
-// reader that a conversion would use.
+// format's fields are printed as stored; the same bytes are then checked by
+// the decoder that a conversion would use.
 #include "tools/convert/file_info.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <vector>
 
-#include "formats/cel_format.h"
+#include "formats/cel.h"
+#include "formats/palette.h"
+#include "formats/pcx.h"
+#include "formats/rsd.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
 
 namespace celconv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr char kRsdSignature[] = "SAVEtheB52s";
+namespace cel = formats::cel;
+namespace pcx = formats::pcx;
+namespace rsd = formats::rsd;
 
 // Highest level and number of distinct colours of a palette.
 void print_palette(std::FILE* out, const std::uint8_t* palette) {
   std::set<std::uint32_t> colours;
   unsigned highest = 0;
-  for (std::size_t k = 0; k < 256; ++k) {
+  for (std::size_t k = 0; k < kPaletteEntries; ++k) {
     const std::uint8_t* e = palette + 3 * k;
     colours.insert(std::uint32_t{e[0]} << 16 | std::uint32_t{e[1]} << 8 | e[2]);
     highest = std::max({highest, unsigned{e[0]}, unsigned{e[1]}, unsigned{e[2]}});
   }
-  std::fprintf(out, "palette: 256 entries, %zu distinct colours, highest level %u\n",
-               colours.size(), highest);
+  std::fprintf(out, "palette: %u entries, %zu distinct colours, highest level %u\n",
+               kPaletteEntries, colours.size(), highest);
 }
 
-void print_cel(const std::string& name, const Bytes& b, std::FILE* out) {
+void print_cel(const std::string& name, Bytes b, std::FILE* out) {
   std::fprintf(out, "format: CEL\n");
-  if (b.size() >= cel::kHeaderSize) {
-    const std::uint8_t* h = b.data();
-    std::fprintf(out, "magic: 0x%04X\n", unsigned{cel::read_u16(h + cel::kMagicOffset)});
-    const unsigned width = cel::read_u16(h + cel::kWidthOffset);
-    const unsigned height = cel::read_u16(h + cel::kHeightOffset);
-    std::fprintf(out, "width: %u\nheight: %u\n", width, height);
-    std::fprintf(out, "x: %u\ny: %u\n", unsigned{cel::read_u16(h + cel::kXOffset)},
-                 unsigned{cel::read_u16(h + cel::kYOffset)});
-    std::fprintf(out, "depth: %u\ncompression: %u\n", unsigned{h[cel::kDepthOffset]},
-                 unsigned{h[cel::kCompressionOffset]});
-    std::fprintf(out, "size: %lu\n",
-                 static_cast<unsigned long>(cel::read_u32(h + cel::kSizeOffset)));
+  if (const formats::Result<cel::Fields> fields = cel::read_fields(b)) {
+    const cel::Fields& f = fields.value();
+    std::fprintf(out, "magic: 0x%04X\n", unsigned{cel::kMagic});
+    std::fprintf(out, "width: %u\nheight: %u\n", f.width, f.height);
+    std::fprintf(out, "x: %u\ny: %u\n", f.x, f.y);
+    std::fprintf(out, "depth: %u\ncompression: %u\n", f.depth, f.compression);
+    std::fprintf(out, "size: %lu\n", static_cast<unsigned long>(f.size));
     std::fprintf(out, "reserved:");
-    for (std::size_t i = cel::kReservedOffset; i < cel::kHeaderSize; ++i) {
-      std::fprintf(out, " %02X", unsigned{h[i]});
-    }
+    for (std::uint8_t r : f.reserved) std::fprintf(out, " %02X", unsigned{r});
     std::fprintf(out, "\n");
-    if (b.size() >= cel::kPixelOffset) print_palette(out, h + cel::kPaletteOffset);
+    if (b.size() >= cel::kPixelOffset) print_palette(out, b.data() + cel::kPaletteOffset);
     std::fprintf(out, "length: %zu bytes, the picture needs %zu\n", b.size(),
-                 cel::file_size(width, height));
+                 cel::file_size(f.width, f.height));
   }
-  read_cel(name);
+  decode_cel(name, b);
 }
 
-void print_pcx(const std::string& name, const Bytes& b, std::FILE* out) {
+void print_pcx(const std::string& name, Bytes b, std::FILE* out) {
   std::fprintf(out, "format: PCX\n");
-  if (b.size() >= kPcxHeaderBytes) {
-    const PcxHeader h = pcx_header(b.data());
+  if (const formats::Result<pcx::Header> header = pcx::read_header(b)) {
+    const pcx::Header& h = header.value();
     std::fprintf(out, "manufacturer: 0x%02X\nversion: %u\nencoding: %u\nbits per pixel: %u\n",
                  unsigned{h.manufacturer}, unsigned{h.version}, unsigned{h.encoding},
                  unsigned{h.bits_per_pixel});
@@ -71,50 +66,52 @@ void print_pcx(const std::string& name, const Bytes& b, std::FILE* out) {
     std::fprintf(out, "resolution: %u x %u dpi\n", unsigned{h.hdpi}, unsigned{h.vdpi});
     std::fprintf(out, "planes: %u\nbytes per line: %u\npalette type: %u\n", unsigned{h.planes},
                  unsigned{h.bytes_per_line}, unsigned{h.palette_type});
-    if (b.size() >= kPcxHeaderBytes + kPaletteBytes + 1) {
-      const bool marked = b[b.size() - kPaletteBytes - 1] == kPcxPaletteMarker;
-      std::fprintf(out, "palette marker: %s\n", marked ? "0x0C" : "missing");
+    if (b.size() > pcx::kMinimumSize) {
+      const pcx::PaletteSource source = pcx::palette_source(b);
+      std::fprintf(out, "palette marker: %s\n",
+                   source == pcx::PaletteSource::kAfterMarker ? "0x0C" : "missing");
+      std::fprintf(out, "palette source: %s\n", palette_origin(source));
     }
     std::fprintf(out, "length: %zu bytes\n", b.size());
   }
-  read_pcx(name);
+  // Checked without decode_pcx's warning: the lines above have said it.
+  value_or_fail(name, pcx::decode(b));
 }
 
-void print_rsd(const std::string& name, const Bytes& b, std::FILE* out) {
-  std::fprintf(out, "format: RSD\nsignature: %s\n", kRsdSignature);
-  if (b.size() >= kRsdHeaderBytes) {
-    std::fprintf(out, "count: %d\n",
-                 static_cast<std::int16_t>(cel::read_u16(b.data() + kRsdHeaderBytes - 2)));
+void print_rsd(const std::string& name, Bytes b, std::FILE* out) {
+  std::fprintf(out, "format: RSD\nsignature: %s\n", rsd::kSignature);
+  if (const formats::Result<rsd::Layout> prefix = rsd::parse_prefix(b)) {
+    std::fprintf(out, "count: %d\n", prefix.value().count);
   }
-  const RsdLayout layout = rsd_layout(name, b);
+  const rsd::Layout layout = value_or_fail(name, rsd::parse(b));
   for (std::size_t i = 0; i < layout.records.size(); ++i) {
-    const RsdLayout::Record& r = layout.records[i];
+    const rsd::Record& r = layout.records[i];
     std::fprintf(out, "sprite %zu: %u x %u at %zu\n", i, r.width, r.height, r.offset);
   }
   std::fprintf(out, "length: %zu bytes, the sprites need %zu\n", b.size(), layout.length);
 }
 
-void print_pal(const std::string& name, const Bytes& b, std::FILE* out) {
+void print_pal(const std::string& name, Bytes b, std::FILE* out) {
   std::fprintf(out, "format: PAL\n");
   print_palette(out, b.data());
   std::fprintf(out, "length: %zu bytes\n", b.size());
-  read_pal(name);
+  decode_pal(name, b);
 }
 
 }  // namespace
 
 void print_info(const std::string& name, std::FILE* out) {
-  const Bytes b = read_whole_file(name);
-  if (b.size() >= sizeof kRsdSignature &&
-      std::memcmp(b.data(), kRsdSignature, sizeof kRsdSignature) == 0) {
+  const std::vector<std::uint8_t> bytes = read_whole_file(name);
+  const Bytes b = bytes;
+  if (rsd::has_signature(b)) {
     print_rsd(name, b, out);
-  } else if (b.size() >= 2 && cel::read_u16(b.data()) == cel::kMagic) {
+  } else if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) {
     print_cel(name, b, out);
-  } else if (b.size() == kPaletteBytes) {
+  } else if (b.size() == formats::palette::kFileSize) {
     // Before PCX: a palette may well begin with the byte 0A, but a PCX
     // picture is longer than a palette alone.
     print_pal(name, b, out);
-  } else if (!b.empty() && b[0] == kPcxManufacturer) {
+  } else if (!b.empty() && b[0] == pcx::kManufacturer) {
     print_pcx(name, b, out);
   } else {
     fail(name, "not a CEL, PCX, RSD or PAL file");

@@ -3,27 +3,21 @@
 // the one way a conversion fails.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
+
+#include "base/mode13h.h"
+#include "formats/picture.h"
+#include "formats/result.h"
 
 namespace celconv {
 
-inline constexpr std::size_t kPaletteBytes = 768;  // 256 entries of red, green, blue
-inline constexpr unsigned kPaletteEntries = 256;
-inline constexpr unsigned kHighestLevel = 63;
-
-using Palette = std::array<std::uint8_t, kPaletteBytes>;
-
-struct Picture {
-  unsigned width = 0;
-  unsigned height = 0;
-  std::vector<std::uint8_t> pixels;  // width x height indices, top row first
-  Palette palette{};                 // 6-bit levels
-};
+using base::kHighestLevel;
+using base::kPaletteBytes;
+using base::kPaletteEntries;
+using formats::Palette;
+using formats::Picture;
 
 // A conversion that cannot go on; the message names the file and, where a
 // limit was passed, the limit. Nothing has been written when it is thrown
@@ -36,5 +30,16 @@ class Failure : public std::runtime_error {
 [[noreturn]] inline void fail(const std::string& file, const std::string& why) {
   throw Failure(file + ": " + why);
 }
+
+// The value of a decoder of formats/, or a Failure with its message.
+template <typename T>
+T value_or_fail(const std::string& file, formats::Result<T> result) {
+  if (!result) fail(file, result.message());
+  return std::move(result).value();
+}
+
+// A note on standard error about something the user should know of a
+// conversion that goes on all the same.
+void warn(const std::string& file, const std::string& what);
 
 }  // namespace celconv

@@ -1,25 +1,17 @@
-// PNG files through libpng: any PNG read into either its palette's indices
-// or 8-bit red, green, blue triples, and indexed PNGs written.
+// PNG files for the converter: read whole and decoded by the PNG bridge of
+// formats/, into either the palette's indices or 8-bit red, green, blue
+// triples; indexed PNGs encoded there and written through a temporary.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/file_replace.h"
+#include "formats/png.h"
 
 namespace celconv {
 
-struct PngImage {
-  unsigned width = 0;
-  unsigned height = 0;
-  bool indexed = false;
-  // Indexed: one palette index a pixel. Otherwise red, green, blue, 8 bits
-  // each: 16-bit samples are scaled down, greys spread to all three, and an
-  // alpha channel or transparent colour is dropped.
-  std::vector<std::uint8_t> pixels;
-  std::vector<std::uint8_t> palette;  // indexed only: the PLTE's triples, 8-bit
-};
+using PngImage = formats::png::Image;
 
 // Reads `name`, refusing before any pixel is decoded a picture wider than
 // max_width or taller than max_height, with `limit` saying what holds at most

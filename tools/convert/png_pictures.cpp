@@ -73,7 +73,7 @@ Picture picture_from_png(const PngImage& png, const std::string& name, const std
     return p;
   }
   const std::optional<std::vector<Rgb>> found = distinct_colours(png.pixels, kPaletteEntries);
-  if (!found) fail(name, "more than 256 colours; " + limit);
+  if (!found) fail(name, "more than " + std::to_string(kPaletteEntries) + " colours; " + limit);
   const std::vector<Rgb>& colours = *found;
   for (std::size_t k = 0; k < colours.size(); ++k) put_levels(&p.palette[3 * k], colours[k]);
   p.pixels.resize(std::size_t{p.width} * p.height);

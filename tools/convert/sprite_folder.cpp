@@ -163,9 +163,10 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Pale
                        std::to_string(number));
     }
   }
-  if (by_number.size() > kRsdMaxSprites) {
+  if (by_number.size() > formats::rsd::kMaxRecords) {
     fail(folder, "holds " + std::to_string(by_number.size()) +
-                     " sprites; an RSD file holds at most " + std::to_string(kRsdMaxSprites));
+                     " sprites; an RSD file holds at most " +
+                     std::to_string(formats::rsd::kMaxRecords));
   }
   unsigned long expected = 0;
   for (const auto& [number, filename] : by_number) {

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/cel_format.h"
-#include "rasterlib/adapter.h"
-#include "rasterlib/rasterlib.h"
 #include "base/file_replace.h"
+#include "formats/cel.h"
+#include "pc/machine.h"
+#include "pc/vga_numbers.h"
+#include "rasterlib/rasterlib.h"
 
 namespace greyout {
 namespace {
@@ -35,7 +36,7 @@ constexpr std::uint16_t kGreyRegisters = 255;  // entry 255 keeps its colour
 struct CelFile {
   unsigned width = 0;
   unsigned height = 0;
-  std::uint8_t palette[cel::kPaletteSize] = {};
+  std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
 // Reads the header and palette, and refuses a file that load_CEL would not
@@ -44,37 +45,41 @@ const char* inspect(const char* name, CelFile& file) {
   if (name == nullptr) return kCouldNotOpen;
   std::FILE* fp = std::fopen(name, "rb");
   if (fp == nullptr) return kCouldNotOpen;
-  std::uint8_t head[cel::kPixelOffset];
+  std::uint8_t head[formats::cel::kPixelOffset];
   const std::size_t got = std::fread(head, 1, sizeof head, fp);
   const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
   std::fclose(fp);
 
-  if (got != sizeof head || cel::read_u16(head + cel::kMagicOffset) != cel::kMagic) return kNotCel;
-  file.width = cel::read_u16(head + cel::kWidthOffset);
-  file.height = cel::read_u16(head + cel::kHeightOffset);
+  if (got != sizeof head ||
+      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic)
+    return kNotCel;
+  file.width = formats::read_u16(head + formats::cel::kWidthOffset);
+  file.height = formats::read_u16(head + formats::cel::kHeightOffset);
   if (file.width > kMaxWidth) return kTooWide;
   if (file.height > kMaxHeight) return kTooTall;
-  if (length < 0 || static_cast<unsigned long>(length) < cel::file_size(file.width, file.height)) {
+  if (length < 0 ||
+      static_cast<unsigned long>(length) < formats::cel::file_size(file.width, file.height)) {
     return kNotCel;  // cut off inside the pixels
   }
-  std::memcpy(file.palette, head + cel::kPaletteOffset, cel::kPaletteSize);
+  std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
 }
 
-// Video BIOS AX=101Bh: DAC registers first..first+count-1 become grey shades.
+// DAC registers first..first+count-1 become grey shades, by the video BIOS of
+// the machine the library draws on.
 void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   pc::Registers regs;
-  regs.ax = 0x101B;
+  regs.ax = pc::kBiosSumToGrey;
   regs.bx = first;
   regs.cx = count;
-  rasterlib::adapter::video_bios(regs);
+  pc::machine().int10(regs);
 }
 
 // Reads the file save_CEL wrote back whole, puts the palette at its place and
 // writes it whole again. The buffer holds the largest file the run can save,
 // so the file never comes out shorter.
 bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) {
-  static std::uint8_t cbuf[cel::file_size(kMaxWidth, kMaxHeight)];
+  static std::uint8_t cbuf[formats::cel::file_size(kMaxWidth, kMaxHeight)];
   if (size > sizeof cbuf) return false;
   std::FILE* fp = std::fopen(path, "rb");
   if (fp == nullptr) return false;
@@ -83,7 +88,7 @@ bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) 
   std::fclose(fp);
   if (got != size || !at_end) return false;
 
-  std::memcpy(cbuf + cel::kPaletteOffset, PAL, cel::kPaletteSize);
+  std::memcpy(cbuf + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
   fp = std::fopen(path, "wb");
   if (fp == nullptr) return false;
   bool ok = std::fwrite(cbuf, 1, size, fp) == size;
@@ -105,7 +110,7 @@ const char* grey_cel(const char* name) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
-  std::uint8_t* screen = rasterlib::adapter::screen();
+  std::uint8_t* screen = pc::machine().screen();
 
   // The file's own palette, and the picture.
   CelFile file;
@@ -117,7 +122,7 @@ const char* grey_cel(const char* name) {
   rasterlib::pal_set(file.palette);
   x.block_put_sprite(0, 0, screen);
   sum_to_grey(0, kGreyRegisters);
-  std::uint8_t PAL[cel::kPaletteSize];
+  std::uint8_t PAL[formats::cel::kPaletteSize];
   rasterlib::pal_get(PAL);
   x.get_sprite(0, 0, screen);
 
@@ -125,7 +130,7 @@ const char* grey_cel(const char* name) {
   base::FileReplacement out;
   if (!out.begin(name)) return kCouldNotWrite;
   if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
-  if (!patch_palette(out.temp_path(), PAL, cel::file_size(file.width, file.height))) {
+  if (!patch_palette(out.temp_path(), PAL, formats::cel::file_size(file.width, file.height))) {
     return kCouldNotWrite;
   }
   if (!out.commit()) return kCouldNotWrite;

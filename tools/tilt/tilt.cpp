@@ -1,101 +1,96 @@
 // Row-wrap shear of a square CEL tile: row i is rotated right by i pixels,
-// the pixels leaving the right edge coming back in at the left. The tile
-// size is fixed when the program is built (TILE_SIZE), and the named file is
-// replaced by a TILE_SIZE x TILE_SIZE CEL holding its palette and the sheared
-// tile. Exit status 0 on success, 1 on any failure.
-#include <cstddef>
+// the pixels leaving the right edge coming back in at the left. The named
+// file is replaced by an N x N CEL holding its palette and the sheared tile.
+#include "tools/tilt/tilt.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "formats/cel_format.h"
 #include "base/file_replace.h"
+#include "formats/cel.h"
 
-#ifndef TILE_SIZE
-#error "TILE_SIZE must be defined to the tile's width and height"
-#endif
-
+namespace tilt {
 namespace {
 
-constexpr std::size_t N = TILE_SIZE;
-static_assert(N >= 1 && N <= 255, "the tile size must fit the low byte of the header's width");
+constexpr std::size_t kMaxTile = 255;  // the header's width must fit its low byte
 
-// The whole file as it is read and written: the header, then the palette and
-// the tile, which are read straight into place and written back in one go.
-struct CelImage {
-  std::uint8_t header[cel::kHeaderSize];
-  std::uint8_t palbuf[cel::kPaletteSize];
-  std::uint8_t oldbuf[N * N];
-};
-static_assert(sizeof(CelImage) == cel::file_size(N, N), "no padding inside the file image");
-static_assert(offsetof(CelImage, palbuf) == cel::kPaletteOffset);
-static_assert(offsetof(CelImage, oldbuf) == cel::kPixelOffset);
-
-CelImage image;
-// Each tile row twice, side by side, so that every rotation is one
-// contiguous copy out of it.
-std::uint8_t newbuf[2 * N * N];
-
-int fail(const char* message) {
-  std::puts(message);
+int fail(std::FILE* out, const char* message) {
+  std::fprintf(out, "%s\n", message);
   return 1;
 }
 
-// Refuses, with one line saying why, anything but an N x N CEL: `got` bytes
-// were read and `longer` tells whether more followed.
-bool is_tile_file(std::size_t got, bool longer) {
-  const std::uint8_t* h = image.header;
-  if (got < cel::kHeightOffset + 2 || cel::read_u16(h + cel::kMagicOffset) != cel::kMagic) {
-    std::printf("Not a CEL file: a %zu x %zu CEL file was expected\n", N, N);
+// Refuses, with one line saying why, anything but an n x n CEL: `got` bytes
+// of `image` were read and `longer` tells whether more followed.
+bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::size_t got,
+                  bool longer, std::FILE* out) {
+  const std::uint8_t* h = image.data();
+  if (got < formats::cel::kHeightOffset + 2 ||
+      formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+    std::fprintf(out, "Not a CEL file: a %zu x %zu CEL file was expected\n", n, n);
     return false;
   }
-  unsigned width = cel::read_u16(h + cel::kWidthOffset);
-  unsigned height = cel::read_u16(h + cel::kHeightOffset);
-  if (width != N || height != N) {
-    std::printf("Not a %zu x %zu CEL file: the picture is %u x %u\n", N, N, width, height);
+  unsigned width = formats::read_u16(h + formats::cel::kWidthOffset);
+  unsigned height = formats::read_u16(h + formats::cel::kHeightOffset);
+  if (width != n || height != n) {
+    std::fprintf(out, "Not a %zu x %zu CEL file: the picture is %u x %u\n", n, n, width, height);
     return false;
   }
-  if (got != sizeof image || longer) {
-    std::printf("Not a %zu x %zu CEL file: the file is not %zu bytes long\n", N, N, sizeof image);
+  if (got != image.size() || longer) {
+    std::fprintf(out, "Not a %zu x %zu CEL file: the file is not %zu bytes long\n", n, n,
+                 image.size());
     return false;
   }
   return true;
 }
 
-void shear() {
-  for (std::size_t i = 0; i < N; ++i) {
-    std::memcpy(newbuf + i * 2 * N, image.oldbuf + i * N, N);
-    std::memcpy(newbuf + i * 2 * N + N, image.oldbuf + i * N, N);
+// Each tile row twice, side by side, so that every rotation is one
+// contiguous copy out of it.
+void shear(std::uint8_t* tile, std::size_t n) {
+  std::vector<std::uint8_t> doubled(2 * n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::memcpy(doubled.data() + i * 2 * n, tile + i * n, n);
+    std::memcpy(doubled.data() + i * 2 * n + n, tile + i * n, n);
   }
-  // Output pixel j of row i is input pixel (j - i) mod N: the N bytes that
-  // start N - i bytes into the doubled row.
-  for (std::size_t i = 0; i < N; ++i)
-    std::memcpy(image.oldbuf + i * N, newbuf + i * 2 * N + (N - i), N);
+  // Output pixel j of row i is input pixel (j - i) mod n: the n bytes that
+  // start n - i bytes into the doubled row.
+  for (std::size_t i = 0; i < n; ++i)
+    std::memcpy(tile + i * n, doubled.data() + i * 2 * n + (n - i), n);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) return fail("Could not open file");
-  const char* filename = argv[1];
+int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out) {
+  const std::size_t n = tile_size;
+  if (n < 1 || n > kMaxTile) return fail(out, "Unsupported tile size");
+  if (args.empty() || args[0] == nullptr) return fail(out, "Could not open file");
+  const char* filename = args[0];
 
+  // The whole file as it is read and written: the header, then the palette
+  // and the tile, read straight into place and written back in one go.
+  std::vector<std::uint8_t> image(formats::cel::file_size(n, n));
   std::FILE* fp = std::fopen(filename, "rb");
-  if (fp == nullptr) return fail("Could not open file");
-  std::size_t got = std::fread(&image, 1, sizeof image, fp);
-  bool longer = got == sizeof image && std::fgetc(fp) != EOF;
+  if (fp == nullptr) return fail(out, "Could not open file");
+  std::size_t got = std::fread(image.data(), 1, image.size(), fp);
+  bool longer = got == image.size() && std::fgetc(fp) != EOF;
   bool read_failed = std::ferror(fp) != 0;
   std::fclose(fp);
-  if (read_failed) return fail("Could not open file");
-  if (!is_tile_file(got, longer)) return 1;
+  if (read_failed) return fail(out, "Could not open file");
+  if (!is_tile_file(image, n, got, longer, out)) return 1;
 
-  shear();
+  shear(image.data() + formats::cel::kPixelOffset, n);
 
   // The header is fixed whatever the input held; its reserved bytes are zero.
-  const cel::Header fixed = cel::make_header(N, N);
-  std::memcpy(image.header, fixed.bytes, sizeof image.header);
+  const auto side = static_cast<std::uint16_t>(n);
+  const formats::cel::Header fixed = formats::cel::make_header(side, side);
+  std::memcpy(image.data(), fixed.bytes, formats::cel::kHeaderSize);
 
-  base::FileReplacement out;
-  if (!out.begin(filename) || !out.write_all(&image, sizeof image) || !out.commit())
-    return fail("Could not write to file");
+  base::FileReplacement replacement;
+  if (!replacement.begin(filename) || !replacement.write_all(image.data(), image.size()) ||
+      !replacement.commit()) {
+    return fail(out, "Could not write to file");
+  }
   return 0;
 }
+
+}  // namespace tilt

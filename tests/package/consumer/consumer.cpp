@@ -1,10 +1,13 @@
 // A program of a rasterlib user, built outside the tree against an installed
 // kit. It draws with both modules of the library and the emulated PC, then
 // writes the 64,000 screen bytes and the 768 DAC bytes to the file named by
-// its argument, for the test to compare with what it should have drawn.
+// its first argument, for the test to compare with what it should have drawn.
+// A second argument names a PNG screenshot of the drawing to take, which only
+// a program linked with the display side can.
 #include <cstdint>
 #include <cstdio>
 
+#include "pc/devices.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
 
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   bool written = std::fwrite(screen, 1, kFrameBytes, out) == kFrameBytes &&
                  std::fwrite(palette, 1, sizeof palette, out) == sizeof palette;
   if (std::fclose(out) != 0 || !written) return 4;
+  if (argc > 2 && !pc::save_screenshot(argv[2])) return 5;
   off();
   return 0;
 }

@@ -1,4 +1,5 @@
-// CEL image files: the one picture format that every program of the kit reads and writes.
+// CEL image files: the one picture format that every program of the kit reads
+// and writes.
 //
 // Layout (all multi-byte fields little-endian):
 //
@@ -15,13 +16,30 @@
 //       32   768  palette: 256 entries of red, green, blue, 6-bit levels 0-63
 //      800   w*h  pixel block, row-major, top row first
 //
-// Every reader and writer of CEL files takes its offsets from here.
+// Bytes after the pixel block are ignored. Every reader and writer of CEL
+// files takes its offsets from here.
+//
+//   read_fields(bytes)   the header as stored (magic checked, 32 bytes present)
+//   view(bytes)          where the picture lies, once magic, header, palette and
+//                        pixels are all there; depth, compression and levels
+//                        are not looked at (the library's load_CEL reads so)
+//   decode(bytes)        an 8-bit uncompressed picture with a palette of 6-bit
+//                        levels, checked in full
+//   encode(picture)      the file of a picture of at most 65535 x 65535
+//   make_header(w, h)    the 32 header bytes the kit writes
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
-namespace cel {
+#include "formats/bytes.h"
+#include "formats/picture.h"
+#include "formats/result.h"
+
+namespace formats::cel {
 
 inline constexpr std::uint16_t kMagic = 0x9119;
 
@@ -37,31 +55,16 @@ inline constexpr std::size_t kReservedOffset = 16;
 
 inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr std::size_t kPaletteOffset = kHeaderSize;
-inline constexpr std::size_t kPaletteSize = 768;
+inline constexpr std::size_t kPaletteSize = base::kPaletteBytes;
 inline constexpr std::size_t kPixelOffset = kPaletteOffset + kPaletteSize;
 
 inline constexpr std::uint8_t kDepth = 8;
 inline constexpr std::uint8_t kCompressionNone = 0;
+inline constexpr unsigned kLargestSide = 65535;  // what the 16-bit fields hold
 
 // Length of a CEL file holding a width x height picture.
 constexpr std::size_t file_size(std::size_t width, std::size_t height) {
   return kPixelOffset + width * height;
-}
-
-// Little-endian field access on a byte buffer.
-constexpr std::uint16_t read_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-constexpr std::uint32_t read_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-constexpr void write_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-constexpr void write_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // The 32 header bytes of an uncompressed 8-bit picture at position (0, 0),
@@ -83,4 +86,21 @@ constexpr Header make_header(std::uint16_t width, std::uint16_t height) {
   return h;
 }
 
-}  // namespace cel
+struct Fields {
+  unsigned width = 0, height = 0, x = 0, y = 0, depth = 0, compression = 0;
+  std::uint32_t size = 0;
+  std::array<std::uint8_t, kHeaderSize - kReservedOffset> reserved{};
+};
+
+struct View {
+  unsigned width = 0, height = 0;
+  std::span<const std::uint8_t> palette;  // 768 bytes
+  std::span<const std::uint8_t> pixels;   // width x height bytes
+};
+
+Result<Fields> read_fields(std::span<const std::uint8_t> bytes);
+Result<View> view(std::span<const std::uint8_t> bytes);
+Result<Picture> decode(std::span<const std::uint8_t> bytes);
+Result<std::vector<std::uint8_t>> encode(const Picture& picture);
+
+}  // namespace formats::cel

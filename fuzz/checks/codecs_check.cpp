@@ -1,0 +1,102 @@
+// The memory codecs of formats/ on any bytes, called directly: each decoder
+// either refuses with a message or gives a value that is consistent with the
+// bytes, that its encoder writes back as the bytes it came from (as far as
+// the format fixes them), and, for PCX pixels, that decodes the same however
+// the stream is cut into pieces. The file readers' checks compare the
+// decoders with oracles of their own; these hold the codecs to themselves.
+#include <algorithm>
+#include <vector>
+
+#include "formats/cel.h"
+#include "formats/palette.h"
+#include "formats/pcx.h"
+#include "formats/png.h"
+#include "formats/rsd.h"
+#include "fuzz/checks/checks.h"
+#include "fuzz/checks/scratch.h"
+
+namespace fuzzcheck {
+namespace {
+
+std::string cel_codec(Input f) {
+  const auto view = formats::cel::view(f);
+  const auto picture = formats::cel::decode(f);
+  if (picture && !view) return "cel::decode took a file that cel::view refuses";
+  if (!picture) return picture.message().empty() ? "cel::decode refused without a word" : "";
+  const formats::Picture& p = picture.value();
+  if (p.pixels.size() != std::size_t{p.width} * p.height) return "CEL pixels do not fill w x h";
+  const auto again = formats::cel::encode(p);
+  if (!again) return "cel::encode refused what cel::decode gave";
+  const Bytes& e = again.value();
+  // Header fields the kit writes its own way (position, size, reserved) aside.
+  if (!std::equal(e.begin() + formats::cel::kPaletteOffset, e.end(),
+                  f.begin() + formats::cel::kPaletteOffset) ||
+      !std::equal(e.begin(), e.begin() + formats::cel::kXOffset, f.begin())) {
+    return "a decoded CEL does not encode back to its own bytes";
+  }
+  return {};
+}
+
+std::string rsd_codec(Input f) {
+  const auto layout = formats::rsd::parse(f);
+  if (!layout) return layout.message().empty() ? "rsd::parse refused without a word" : "";
+  if (layout.value().count < 0) return {};
+  const auto again = formats::rsd::encode(layout.value().records);
+  if (!again) return "rsd::encode refused what rsd::parse gave";
+  if (again.value().size() != layout.value().length ||
+      !std::equal(again.value().begin(), again.value().end(), f.begin())) {
+    return "a parsed RSD does not encode back to its own bytes";
+  }
+  return {};
+}
+
+std::string pcx_codec(Input f) {
+  const auto decoded = formats::pcx::decode(f);
+  if (!decoded) return decoded.message().empty() ? "pcx::decode refused without a word" : "";
+  if (decoded.value().picture.pixels.size() != formats::pcx::kFrameBytes) {
+    return "a PCX picture is not 64,000 pixels";
+  }
+  // The same stream fed in pieces of a size the input itself chooses.
+  const std::size_t piece = 1 + f.back() % 7;
+  Bytes frame(formats::pcx::kFrameBytes);
+  formats::pcx::PixelDecoder d(frame.data());
+  const Input stream = f.subspan(formats::pcx::kHeaderSize);
+  for (std::size_t at = 0; at < stream.size() && !d.complete(); at += piece) {
+    d.feed(stream.subspan(at, std::min(piece, stream.size() - at)));
+  }
+  if (!d.complete() || frame != decoded.value().picture.pixels) {
+    return "PCX pixels fed in pieces decode otherwise than whole";
+  }
+  return {};
+}
+
+std::string palette_codec(Input f) {
+  const auto p = formats::palette::decode(f);
+  if (!p) return p.message().empty() ? "palette::decode refused without a word" : "";
+  if (!std::ranges::equal(formats::palette::encode(p.value()), f)) {
+    return "a palette does not encode back to its bytes";
+  }
+  return {};
+}
+
+std::string png_codec(Input f) {
+  const auto image = formats::png::decode(f, 1024, 1024, "limit");
+  if (!image) return image.message().empty() ? "png::decode refused without a word" : "";
+  const formats::png::Image& i = image.value();
+  const std::size_t per_pixel = i.indexed ? 1 : 3;
+  if (i.pixels.size() != std::size_t{i.width} * i.height * per_pixel) {
+    return "a decoded PNG's pixels do not fill its size";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string codecs(Input file) {
+  for (Check check : {cel_codec, rsd_codec, pcx_codec, palette_codec, png_codec}) {
+    if (std::string failure = check(file); !failure.empty()) return failure;
+  }
+  return {};
+}
+
+}  // namespace fuzzcheck

@@ -1,0 +1,14 @@
+// tiltbig FILE, tiltsmall FILE: shears a square CEL tile in place. The tile
+// size is fixed when the program is built (TILE_SIZE).
+#include <cstdio>
+
+#include "tools/tilt/tilt.h"
+
+#ifndef TILE_SIZE
+#error "TILE_SIZE must be defined to the tile's width and height"
+#endif
+
+int main(int argc, char** argv) {
+  const char* const* args = argv;
+  return tilt::run_tilt(TILE_SIZE, {args + (argc > 0 ? 1 : 0), args + argc}, stdout);
+}
