@@ -250,7 +250,8 @@ TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
       {{"bad.pal"}, 1, "rasterview: bad.pal: is not a CEL, PCX, RSD or palette file\n"},
       {{"--palette", "bad.pal", "odd.cel"},
        1,
-       "rasterview: bad.pal: is not a palette file (768 bytes of levels 0-63)\n"},
+       "rasterview: bad.pal: palette entry 0 has a level of 64; palette levels are 6-bit, 0-63\n"},
+      {{"cut.cel"}, 1, "rasterview: cut.cel: "},  // and the codec's reason
       {{}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
       {{"a", "b"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
       {{"--zoom", "a"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
@@ -262,7 +263,12 @@ TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
     const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, c.args, options);
     EXPECT_TRUE(r.exited) << r;
     EXPECT_EQ(r.status, c.status) << r;
-    EXPECT_EQ(r.err, c.message);
+    const std::string want = c.message;
+    if (want.back() == ' ') {
+      EXPECT_TRUE(r.err.starts_with(want) && r.err.size() > want.size() + 10) << r.err;
+    } else {
+      EXPECT_EQ(r.err, want);
+    }
   }
 }
 

@@ -4,7 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
 
+#include "formats/cel.h"
+#include "formats/palette.h"
+#include "formats/pcx.h"
+#include "formats/rsd.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
 
@@ -14,36 +22,19 @@ namespace {
 constexpr int kScreenW = 320, kScreenH = 200, kBarH = 8;
 constexpr int kZoom = 4;
 constexpr int kSwatch = 12;  // a palette's cells, 16 x 16 of them
-constexpr char kRsdSignature[12] = "SAVEtheB52s";
 
 // Scan codes of the keys the viewer answers to.
 constexpr std::uint8_t kEsc = 0x01, kZ = 0x2C, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
                        kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
 
-std::vector<std::uint8_t> head_of(const std::string& name, long& size) {
-  std::vector<std::uint8_t> head;
-  size = -1;
-  std::FILE* fp = std::fopen(name.c_str(), "rb");
-  if (fp == nullptr) return head;
-  head.resize(16);
-  head.resize(std::fread(head.data(), 1, head.size(), fp));
-  if (std::fseek(fp, 0, SEEK_END) == 0) size = std::ftell(fp);
-  std::fclose(fp);
-  return head;
-}
-
-bool levels_only(const std::uint8_t* p, std::size_t n) {
-  return std::all_of(p, p + n, [](std::uint8_t v) { return v <= 63; });
-}
-
-bool read_palette_file(const std::string& name, std::array<std::uint8_t, 768>& palette) {
-  long size = 0;
-  head_of(name, size);
-  std::array<std::uint8_t, 768> p{};
-  if (size != 768 || !rasterlib::load_PAL(p.data(), name.c_str())) return false;
-  if (!levels_only(p.data(), p.size())) return false;
-  palette = p;
-  return true;
+// The whole file; nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_all(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
 std::int16_t w16(int v) {
@@ -61,66 +52,72 @@ pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t a
 
 bool Viewer::load(const std::string& file, const std::string& palette_file, std::string& error) {
   name_ = file;
-  long size = 0;
-  std::vector<std::uint8_t> head = head_of(file, size);
-  if (size < 0) {
+  const auto bytes = read_all(file);
+  if (!bytes) {
     error = "cannot be read";
     return false;
   }
-  if (head.size() >= 2 && head[0] == 0x19 && head[1] == 0x91) {
+  const std::span<const std::uint8_t> b(*bytes);
+  auto one_picture = [this](const formats::Picture& p) {
+    images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), p.pixels});
+    palette_ = p.palette;
+  };
+  if (b.size() >= 2 && b[0] == 0x19 && b[1] == 0x91) {
     kind_ = FileKind::cel;
-    rasterlib::SPRITE s;
-    if (!rasterlib::load_CEL(&s, file.c_str()) || s.spr == nullptr) {
-      error = "is not a CEL picture this viewer can show (8 bits, at most 255 x 255)";
+    auto r = formats::cel::decode(b);
+    if (!r) {
+      error = r.message();
       return false;
     }
-    width_ = s.get_width();
-    height_ = s.get_height();
-    pixels_.assign(s.spr, s.spr + width_ * height_);
-    std::FILE* fp = std::fopen(file.c_str(), "rb");
-    bool read = fp && std::fseek(fp, 32, SEEK_SET) == 0 &&
-                std::fread(palette_.data(), 1, palette_.size(), fp) == palette_.size();
-    if (fp) std::fclose(fp);
-    if (!read) {
-      error = "cannot be read";
-      return false;
-    }
-    for (auto& level : palette_) level &= 0x3F;
-  } else if (head.size() >= 14 && std::memcmp(head.data(), kRsdSignature, 12) == 0) {
+    one_picture(r.value());
+  } else if (formats::rsd::has_signature(b)) {
     kind_ = FileKind::rsd;
-    const auto count = static_cast<std::int16_t>(head[12] | head[13] << 8);
-    if (count <= 0) {
+    auto r = formats::rsd::parse(b);
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    if (r.value().records.empty()) {
       error = "holds no sprites";
       return false;
     }
-    sprites_ = std::vector<rasterlib::SPRITE>(static_cast<std::size_t>(count));
-    if (rasterlib::load_RSD(sprites_.data(), count, file.c_str()) != count) {
-      error = "is not a whole RSD sprite set";
-      return false;
+    for (const formats::rsd::Record& rec : r.value().records) {
+      images_.push_back({static_cast<int>(rec.width), static_cast<int>(rec.height),
+                         std::vector<std::uint8_t>(rec.pixels.begin(), rec.pixels.end())});
     }
     std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), palette_.begin());
-  } else if (size == 768 && read_palette_file(file, palette_)) {
+  } else if (b.size() == formats::palette::kFileSize && formats::palette::decode(b)) {
     kind_ = FileKind::palette;
-    width_ = height_ = 16;
-    pixels_.resize(256);
-    for (int i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
-  } else if (!head.empty() && head[0] == 0x0A) {
+    palette_ = formats::palette::decode(b).value();
+    Image swatches{16, 16, std::vector<std::uint8_t>(256)};
+    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
+    images_.push_back(std::move(swatches));
+  } else if (!b.empty() && b[0] == formats::pcx::kManufacturer) {
     kind_ = FileKind::pcx;
-    pixels_.resize(64000);
-    if (!rasterlib::PCX(file.c_str(), pixels_.data(), palette_.data())) {
-      error = "is not a 320 x 200 PCX picture of 256 colours";
+    auto r = formats::pcx::decode(b);
+    if (!r) {
+      error = r.message();
       return false;
     }
-    width_ = kScreenW;
-    height_ = kScreenH;
+    one_picture(r.value().picture);
   } else {
     error = "is not a CEL, PCX, RSD or palette file";
     return false;
   }
-  if (!palette_file.empty() && !read_palette_file(palette_file, palette_)) {
+  if (!palette_file.empty()) {
     name_ = palette_file;
-    error = "is not a palette file (768 bytes of levels 0-63)";
-    return false;
+    const auto levels = read_all(palette_file);
+    if (!levels) {
+      error = "cannot be read";
+      return false;
+    }
+    auto r = formats::palette::decode(*levels);
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    palette_ = r.value();
+    name_ = file;
   }
   choose_text_colours();
   return true;
@@ -148,27 +145,9 @@ void Viewer::finish() {
   rasterlib::off();
 }
 
-void Viewer::picture_size(int& w, int& h) const {
-  if (kind_ == FileKind::rsd) {
-    w = sprites_[sprite_].get_width();
-    h = sprites_[sprite_].get_height();
-  } else {
-    w = width_;
-    h = height_;
-  }
-}
-
-std::uint8_t Viewer::picture_pixel(int x, int y) const {
-  int w = 0, h = 0;
-  picture_size(w, h);
-  const std::uint8_t* p = kind_ == FileKind::rsd ? sprites_[sprite_].spr : pixels_.data();
-  return p[y * w + x];
-}
-
 Viewer::Layout Viewer::layout() const {
   Layout l;
-  int w = 0, h = 0;
-  picture_size(w, h);
+  const int w = image().width, h = image().height;
   l.scale = kind_ == FileKind::palette ? kSwatch : zoom_;
   l.columns = std::min(w - origin_x_, kScreenW / l.scale);
   l.rows = std::min(h - origin_y_, kScreenH / l.scale);
@@ -189,7 +168,7 @@ bool Viewer::pixel_at(int sx, int sy, int& px, int& py, std::uint8_t& index) con
 }
 
 void Viewer::handle_key(std::uint16_t key) {
-  const int count = static_cast<int>(sprites_.size());
+  const int count = static_cast<int>(images_.size());
   int next = sprite_;
   switch (key >> 8) {
     case kLeft:
@@ -219,8 +198,7 @@ void Viewer::handle_key(std::uint16_t key) {
       const bool over = pixel_at(mouse_x_, mouse_y_, px, py, index);
       if (zoom_ == 1) {
         zoom_ = kZoom;
-        int w = 0, h = 0;
-        picture_size(w, h);
+        const int w = image().width, h = image().height;
         const int cols = kScreenW / kZoom, rows = kScreenH / kZoom;
         if (!over) px = py = 0;
         origin_x_ = std::clamp(px - cols / 2, 0, std::max(0, w - cols));
@@ -237,8 +215,7 @@ void Viewer::handle_key(std::uint16_t key) {
   if (kind_ != FileKind::rsd || count == 0) return;
   sprite_ = std::clamp(next, 0, count - 1);
   // A zoomed view stays where it was, within the new sprite.
-  int w = 0, h = 0;
-  picture_size(w, h);
+  const int w = image().width, h = image().height;
   origin_x_ = std::clamp(origin_x_, 0, std::max(0, w - kScreenW / zoom_));
   origin_y_ = std::clamp(origin_y_, 0, std::max(0, h - kScreenH / zoom_));
 }
@@ -281,7 +258,7 @@ void Viewer::draw() {
   char line[64];
   int at = 0;
   if (kind_ == FileKind::rsd) {
-    at = std::snprintf(line, sizeof line, "%d/%zu ", sprite_ + 1, sprites_.size());
+    at = std::snprintf(line, sizeof line, "%d/%zu ", sprite_ + 1, images_.size());
   }
   int px = 0, py = 0;
   std::uint8_t index = 0;
@@ -290,8 +267,7 @@ void Viewer::draw() {
     std::snprintf(line + at, sizeof line - at, "%d,%d #%d %d %d %d", px, py, index, c[0], c[1],
                   c[2]);
   } else {
-    int w = 0, h = 0;
-    picture_size(w, h);
+    const int w = image().width, h = image().height;
     std::string base = name_.substr(name_.find_last_of('/') + 1);
     std::snprintf(line + at, sizeof line - at, "%dx%d %.24s", w, h, base.c_str());
   }

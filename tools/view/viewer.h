@@ -3,7 +3,8 @@
 //   rasterview [--palette FILE.pal] FILE
 //
 // FILE is a CEL picture, a 320 x 200 PCX picture, an RSD sprite set or a
-// 768-byte palette, told apart by their contents. The screen shows it
+// 768-byte palette, told apart by their contents and read by the codecs of
+// formats/, whose messages say what is wrong with a file refused. The screen shows it
 // through its own palette (a CEL's or PCX's; the standard mode-13h palette
 // for an RSD set; a palette file shows its own 256 colours as 16 x 16
 // swatches), or through the palette given. A line of text at the bottom
@@ -65,16 +66,18 @@ class Viewer {
   void draw();
   // The picture's pixel shown at screen (sx, sy); false when none is.
   bool pixel_at(int sx, int sy, int& px, int& py, std::uint8_t& index) const;
-  void picture_size(int& w, int& h) const;
-  std::uint8_t picture_pixel(int x, int y) const;
+  struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // row by row
+  };
+  const Image& image() const { return images_[static_cast<std::size_t>(sprite_)]; }
+  std::uint8_t picture_pixel(int x, int y) const { return image().pixels[y * image().width + x]; }
   void choose_text_colours();
 
   FileKind kind_ = FileKind::cel;
   std::string name_;
   std::array<std::uint8_t, 768> palette_{};
-  int width_ = 0, height_ = 0;        // CEL or PCX
-  std::vector<std::uint8_t> pixels_;  // CEL or PCX, row by row
-  std::vector<rasterlib::SPRITE> sprites_;
+  std::vector<Image> images_;  // the sprites of a set; one for the other kinds
   int sprite_ = 0;
   int zoom_ = 1;
   int origin_x_ = 0, origin_y_ = 0;  // picture pixel at the view's top left
