@@ -284,3 +284,32 @@ TEST_F(RasterviewTest, HeadlessWithoutAScriptItEndsSayingWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputSettings, AScriptThatCannotBeUsedEndsTheRunAtOnce) {
+  testsupport::TempDir dir;
+  testsupport::write_bytes(dir / "odd.cel",
+                           testsupport::cel_bytes(3, 2, test_palette(), Bytes(6, 1)));
+  const std::string bad = "1 key esc\n2 press thumb\n";
+  testsupport::write_bytes(dir / "bad.txt", Bytes(bad.begin(), bad.end()));
+  const struct {
+    const char* setting;
+    const char* message;
+  } cases[] = {
+      {"PCEMU_INPUT=missing.txt", "pcemu: input script missing.txt: cannot be read\n"},
+      {"PCEMU_INPUT=bad.txt",
+       "pcemu: input script bad.txt: line 2: a button is left, right or middle, not \"thumb\"\n"},
+  };
+  for (const auto& c : cases) {
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    options.environment = {c.setting};
+    options.capture_stderr = true;
+    const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, {"odd.cel"}, options);
+    EXPECT_TRUE(r.exited && r.status == 2) << r;
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+}  // namespace
