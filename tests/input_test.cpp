@@ -308,6 +308,28 @@ TEST_F(InputTest, TheTickCountFollowsTheRetracesAtTheTimersRate) {
   EXPECT_EQ(r.al(), 0);
 }
 
+TEST_F(InputTest, TheTickCountCarriesOnWhenTheClockIsExchanged) {
+  // A clock that counts what it is told, as a window's real-time beam would.
+  struct Counted final : pc::RetraceClock {
+    bool sample_retrace() override { return false; }
+    std::uint64_t retrace_count() override { return count; }
+    std::uint64_t count = 5000;
+  } clock;
+  auto ticks = [&] {
+    pc::Registers r;
+    m->int1a(r);
+    return std::uint32_t{r.cx} << 16 | r.dx;
+  };
+  run_frames(700);
+  EXPECT_EQ(ticks(), 182u);
+  m->vga().set_retrace_clock(&clock);
+  EXPECT_EQ(ticks(), 182u);  // not 5000 retraces' worth
+  clock.count += 70;
+  EXPECT_EQ(ticks(), 200u);
+  m->vga().set_retrace_clock(nullptr);
+  EXPECT_EQ(ticks(), 200u);
+}
+
 TEST_F(InputTest, ALoopWaitingForTheTicksToChangeEnds) {
   pc::Registers r;
   m->int1a(r);
