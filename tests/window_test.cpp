@@ -99,6 +99,47 @@ TEST(WindowLayout, APointInTheWindowMapsBackToTheScreenPixelShownThere) {
   }
 }
 
+TEST(WindowLayout, TheCursorIsCutAtThePicturesAndTheCanvassEdges) {
+  struct Case {
+    int w, h;  // canvas
+    int x, y;  // cursor tip, a screen pixel
+  };
+  const Case cases[] = {
+      {660, 500, 0, 0}, {660, 500, 318, 198}, {200, 100, 150, 90}, {963, 721, 319, 199}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.x << ", " << c.y);
+    const pc::window::PictureLayout l = fit_picture(c.w, c.h);
+    constexpr int kGuard = 4096;
+    const int pitch = c.w + 3;
+    std::vector<std::uint32_t> mem(static_cast<std::size_t>(pitch) * c.h + 2 * kGuard, 7);
+    std::uint32_t* canvas = mem.data() + kGuard;
+    pc::window::paint_cursor(l, c.x, c.y, 1, 2, canvas, c.w, c.h, pitch);
+    for (int i = 0; i < kGuard; ++i) {
+      ASSERT_EQ(mem[i], 7u);
+      ASSERT_EQ(mem[mem.size() - 1 - i], 7u);
+    }
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = c.w; x < pitch; ++x) ASSERT_EQ(canvas[y * pitch + x], 7u) << x << ", " << y;
+      for (int x = 0; x < c.w; ++x) {
+        const std::uint32_t v = canvas[y * pitch + x];
+        if (v == 7u) continue;
+        // Only over the picture, and only at or right of and below the tip.
+        int sx = 0, sy = 0;
+        pc::window::picture_pixel(l, x, y, sx, sy);
+        ASSERT_TRUE(x >= l.x && y >= l.y && x < l.x + l.width && y < l.y + l.height)
+            << x << ", " << y;
+        ASSERT_GE(sx, c.x);
+        ASSERT_GE(sy, c.y);
+      }
+    }
+    // The tip itself is outline, wherever it shows.
+    const int tx = l.x + c.x * l.scale, ty = l.y + (c.y * 240 * l.scale + 199) / 200;
+    if (tx >= 0 && tx < c.w && ty >= 0 && ty < c.h) {
+      EXPECT_EQ(canvas[ty * pitch + tx], 1u);
+    }
+  }
+}
+
 // An X server of the test's own, for every case of this program.
 class PrivateXServer {
  public:
