@@ -148,6 +148,7 @@ void KeyboardBios::reset() {
   left_ctrl_ = right_ctrl_ = left_alt_ = right_alt_ = false;
   scroll_held_ = num_held_ = caps_held_ = insert_held_ = sysreq_held_ = false;
   after_prefix_ = false;
+  alt_number_ = -1;
 }
 
 bool KeyboardBios::store(std::uint16_t key) {
@@ -188,7 +189,12 @@ void KeyboardBios::key_released(std::uint8_t code, bool extended) {
       break;
     case kAlt:
       (extended ? right_alt_ : left_alt_) = false;
-      if (!left_alt_ && !right_alt_) flags_ &= ~kShiftAlt;
+      if (!left_alt_ && !right_alt_) {
+        flags_ &= ~kShiftAlt;
+        // A character typed by its number on the keypad with Alt held.
+        if (alt_number_ >= 0) store(static_cast<std::uint8_t>(alt_number_));
+      }
+      alt_number_ = -1;
       break;
     case kCapsLock:
       caps_held_ = false;
@@ -229,6 +235,7 @@ void KeyboardBios::key_pressed(std::uint8_t code, bool extended) {
       flags_ |= kShiftCtrl;
       return;
     case kAlt:
+      if (!(flags_ & kShiftAlt)) alt_number_ = -1;
       (extended ? right_alt_ : left_alt_) = true;
       flags_ |= kShiftAlt;
       return;
@@ -258,6 +265,13 @@ void KeyboardBios::key_pressed(std::uint8_t code, bool extended) {
   }
   if (codes == nullptr) return;
 
+  if (!extended && (flags_ & kShiftAlt) && !(flags_ & kShiftCtrl) && is_keypad_digit(code)) {
+    const int digit = (codes->shift & 0xFF) - '0';
+    if (digit >= 0 && digit <= 9) {
+      alt_number_ = ((alt_number_ < 0 ? 0 : alt_number_) * 10 + digit) % 1000;
+      return;
+    }
+  }
   const bool shifted = flags_ & (kShiftLeft | kShiftRight);
   std::uint16_t key;
   if (flags_ & kShiftAlt) {

@@ -20,7 +20,9 @@
 // code is below 85h. The type-ahead buffer is 16 words with a head and a
 // tail, so it holds 15 keys; a key that arrives when it is full is lost.
 // Caps Lock, Num Lock, Scroll Lock and Insert toggle once per press, however
-// long the key is held.
+// long the key is held. Keypad digits typed while Alt is held make one
+// character of that number (modulo 256), stored with scan code 0 when Alt is
+// let go.
 #pragma once
 
 #include <array>
@@ -80,6 +82,7 @@ class KeyboardBios {
   bool scroll_held_ = false, num_held_ = false, caps_held_ = false, insert_held_ = false;
   bool sysreq_held_ = false;
   bool after_prefix_ = false;
+  int alt_number_ = -1;  // the keypad digits typed with Alt held, if any
 };
 
 }  // namespace pc

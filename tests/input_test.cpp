@@ -105,6 +105,10 @@ TEST_F(InputTest, KeysGiveTheScanAndAsciiCodesOfARealBios) {
       {"0 down lalt\n0 key backspace", 0, 0x0E00},
       {"0 down lalt\n0 key esc", 0, 0x0100},
       {"0 key f11\n0 key b", 0x3062, 0x8500},
+      // A character by its number: Alt held, keypad digits, Alt let go.
+      {"0 down lalt\n0 key kp6\n0 key kp5\n0 up lalt", 0x0041, 0x0041},
+      {"0 down lalt\n0 key kp2\n0 key kp5\n0 key kp9\n0 up lalt", 0x0003, 0x0003},
+      {"0 down lalt\n0 up lalt", 0, 0},
       // Releasing keys stores nothing.
       {"0 down lshift\n0 up lshift\n0 key a", 0x1E61, 0x1E61},
       {"0 down lctrl\n0 up lctrl", 0, 0},
