@@ -181,6 +181,24 @@ TEST_F(RasterviewTest, ZoomShowsFourTimesAsLargeAroundTheMouse) {
   expect_picture(s, "cel-zoomed.png");
 }
 
+TEST_F(RasterviewTest, ArrowsMoveTheViewOverAPictureLargerThanTheScreen) {
+  const Bytes palette = test_palette();
+  testsupport::write_bytes(dir / "wide.cel",
+                           testsupport::cel_bytes(400, 210, palette, picture_pixels(400, 210)));
+  // Three steps right and one down, then Right past the end: the view stops
+  // at column 400 - 320 = 80, row 8.
+  Shot s = run({"wide.cel"},
+               "5 key right\n+1 key right\n+1 key down\n+1 key pgdn\n"
+               "+1 key up\n+1 key right\n"
+               "+1 key right\n+1 key right\n+1 key right\n+1 key right\n"
+               "+1 key right\n+1 key right\n+1 key right\n+1 key right\n"
+               "+1 mouse 0 150\n+2 screenshot shot.png\n+1 key esc\n");
+  for (int y = 8; y < 200; y += 37)
+    for (int x = 0; x < 320; x += 13) {
+      ASSERT_EQ(s.at(x, y), colour_of(palette, picture_index(80 + x, 2 + y))) << x << ", " << y;
+    }
+}
+
 TEST_F(RasterviewTest, ArrowsAndPageKeysMoveThroughASpriteSet) {
   std::vector<std::pair<int, int>> sizes;
   for (int i = 0; i < 14; ++i) sizes.push_back({5 + i, 3 + 2 * i});

@@ -167,7 +167,37 @@ bool Viewer::pixel_at(int sx, int sy, int& px, int& py, std::uint8_t& index) con
   return true;
 }
 
+void Viewer::pan(int dx, int dy) {
+  const Layout l = layout();
+  const int w = image().width, h = image().height;
+  const int cols = kScreenW / l.scale, rows = kScreenH / l.scale;
+  origin_x_ = std::clamp(origin_x_ + dx, 0, std::max(0, w - cols));
+  origin_y_ = std::clamp(origin_y_ + dy, 0, std::max(0, h - rows));
+}
+
 void Viewer::handle_key(std::uint16_t key) {
+  // A single picture: the arrows and page keys move the view over it.
+  if (kind_ == FileKind::cel || kind_ == FileKind::pcx) {
+    const int step = 8, page = kScreenH / zoom_;
+    switch (key >> 8) {
+      case kLeft:
+        return pan(-step, 0);
+      case kRight:
+        return pan(step, 0);
+      case kUp:
+        return pan(0, -step);
+      case kDown:
+        return pan(0, step);
+      case kPgUp:
+        return pan(0, -page);
+      case kPgDn:
+        return pan(0, page);
+      case kHome:
+        return pan(-origin_x_, -origin_y_);
+      default:
+        break;
+    }
+  }
   const int count = static_cast<int>(images_.size());
   int next = sprite_;
   switch (key >> 8) {

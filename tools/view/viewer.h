@@ -12,8 +12,11 @@
 // gives the pixel under the mouse: its place, colour index and levels.
 //
 // Keys: Left/Up and Right/Down the previous and next sprite of a set,
-// PgUp/PgDn ten back or on, Home/End the first and last; Z zooms in four
-// times on the place under the mouse, and out again; Escape ends.
+// PgUp/PgDn ten back or on, Home/End the first and last; over a picture
+// larger than the view (zoomed, or larger than the screen) the arrows move
+// the view 8 pixels, PgUp/PgDn a screenful, Home back to the top left; Z
+// zooms in four times on the place under the mouse, and out again; Escape
+// ends.
 //
 // The work is in Viewer, one frame at a time, so that a host with an event
 // loop of its own (a browser) can drive it; run_rasterview is the whole
@@ -63,6 +66,8 @@ class Viewer {
   };
   Layout layout() const;
   void handle_key(std::uint16_t key);
+  // Moves the view over the picture, as far as there is picture to show.
+  void pan(int dx, int dy);
   void draw();
   // The picture's pixel shown at screen (sx, sy); false when none is.
   bool pixel_at(int sx, int sy, int& px, int& py, std::uint8_t& index) const;
