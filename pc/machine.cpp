@@ -28,6 +28,7 @@ void Machine::reset() {
   mouse_.reset();
   timer_.reset();
   keyboard_handler_ = nullptr;
+  keyboard_irq_pending_ = false;
   frame_ = 0;
   buttons_ = 0;
   script_.reset();
@@ -40,9 +41,14 @@ void Machine::reset() {
 std::uint8_t Machine::in(std::uint16_t port) {
   if (port == kPortKeyboardData || port == kPortKeyboardStatus) {
     input_polled();
+    service_keyboard();
     std::uint8_t value = keyboard_.in(port);
-    // Taking the byte lets the controller pass on the next.
-    if (port == kPortKeyboardData) service_keyboard();
+    // Taking the byte lets the controller pass on the next; an IRQ still
+    // waiting (interrupts off) stood for the byte just taken.
+    if (port == kPortKeyboardData && !in_keyboard_interrupt_) {
+      keyboard_irq_pending_ = false;
+      service_keyboard();
+    }
     return value;
   }
   return vga_.in(port);
@@ -59,14 +65,29 @@ void Machine::service_keyboard() {
   // passes on the next byte.
   if (in_keyboard_interrupt_) return;
   in_keyboard_interrupt_ = true;
-  while (keyboard_.deliver_next()) {
+  for (;;) {
+    // A byte entering the output buffer raises IRQ 1 once.
+    if (!keyboard_irq_pending_) {
+      if (!keyboard_.deliver_next()) break;
+      keyboard_irq_pending_ = true;
+    }
+    // With interrupts off it waits, and the byte is the program's to read.
+    if (!cpu_.interrupts_enabled()) break;
+    keyboard_irq_pending_ = false;
     if (keyboard_handler_) {
       keyboard_handler_();
     } else {
       keyboard_bios_.irq1();
     }
+    // A handler that leaves the byte holds up the ones behind it.
+    if (keyboard_.output_full()) break;
   }
   in_keyboard_interrupt_ = false;
+}
+
+void Machine::int16(Registers& regs) {
+  service_keyboard();
+  keyboard_bios_.int16(regs);
 }
 
 void Machine::feed(const InputEvent& event) {

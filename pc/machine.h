@@ -17,7 +17,10 @@
 // scripted events are fed at the start of their frame, before the window
 // shows it. A key goes through the keyboard controller, whose IRQ 1 is
 // handled at once by the keyboard BIOS (or by a handler the program put in
-// its place).
+// its place). While interrupts are disabled (cli) the IRQ waits: the byte
+// stays in the controller for the program to read from port 60h, and what
+// is still waiting once interrupts are enabled again is handled at the next
+// keyboard port read, interrupt 16h call or retrace.
 //
 // When input has ended. Headless, input can only come from a script, and it
 // has ended once the script is played through (at once without a script). A
@@ -83,7 +86,8 @@ class Machine final : private InputWait {
   void out(std::uint16_t port, std::uint8_t value);
 
   void int10(Registers& regs) { bios_.int10(regs); }
-  void int16(Registers& regs) { keyboard_bios_.int16(regs); }
+  // Keys that came while interrupts were off reach the BIOS first.
+  void int16(Registers& regs);
   void int1a(Registers& regs) { timer_.int1a(regs); }
   void int33(Registers& regs) { mouse_.int33(regs); }
 
@@ -164,7 +168,8 @@ class Machine final : private InputWait {
   Display* window_ = nullptr;
   std::function<void()> keyboard_handler_;
   bool in_keyboard_interrupt_ = false;
-  bool in_frame_start_ = false;  // handing over the frame's scripted input
+  bool keyboard_irq_pending_ = false;  // a byte in the output buffer not yet handled
+  bool in_frame_start_ = false;        // handing over the frame's scripted input
   std::uint64_t frame_ = 0;
   std::uint8_t buttons_ = 0;
   std::unique_ptr<InputScript> script_;

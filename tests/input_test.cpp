@@ -191,6 +191,25 @@ TEST_F(InputTest, ThePortsShowTheScanCodesAsTheKeyboardSendsThem) {
   EXPECT_EQ(m->keyboard_bios().keys_waiting(), 1);  // Up, from before the handler
 }
 
+TEST_F(InputTest, WithInterruptsOffTheScanCodesWaitForTheProgramToReadThem) {
+  m->cpu().cli();
+  press("0 key a\n0 key b");
+  std::vector<std::uint8_t> read;
+  while (m->in(pc::kPortKeyboardStatus)&pc::kKeyboardOutputFull) {
+    read.push_back(m->in(pc::kPortKeyboardData));
+  }
+  EXPECT_EQ(read, (std::vector<std::uint8_t>{0x1E, 0x9E, 0x30, 0xB0}));
+  EXPECT_EQ(m->keyboard_bios().keys_waiting(), 0);
+
+  // A key left unread with interrupts off reaches the BIOS once they are on.
+  press("0 key c");
+  run_frames(3);
+  EXPECT_EQ(m->keyboard_bios().keys_waiting(), 0);
+  m->cpu().sti();
+  EXPECT_EQ(call16(0x10).ax, 0x2E63);
+  EXPECT_TRUE(call16(0x11).zf);
+}
+
 TEST_F(InputTest, AHeldKeyRepeatsAfterTheTypematicDelay) {
   press("0 down a");
   run_frames(pc::KeyboardController::kTypematicDelayFrames - 1);
