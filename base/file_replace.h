@@ -1,174 +1,156 @@
-// Replacing a user's file without ever leaving it truncated or half-written.
+// Replacing a user's file without ever leaving it truncated, half-written,
+// wider open than it was, or written through a link planted by someone else.
 //
 //   base::FileReplacement out;
-//   if (!out.begin(name)) fail();          // may the user write name? temporary created beside it
-//   out.write_all(bytes, n) ...            // or let a routine write out.temp_path() by name
-//   if (!out.commit()) fail();             // flushed, synced, renamed over the original
+//   if (!out.begin(name)) fail(out.reason());  // locked, may be written, temporary made
+//   out.read_original(bytes, limit);            // what the file holds now, if needed
+//   out.write_all(data, n) ...                  // or hand out.fd() to a writer
+//   if (!out.commit()) fail(out.reason());      // synced and renamed over the original
 //
-// begin_or_create(name) does the same for a file that may not exist yet: the
-// temporary is made in the directory that is to hold it and renamed to the
-// new name, which then has the mode a plain creation would give it (0666 less
-// the umask).
+// What a target may be (Target):
+//   kExisting       an existing regular file; a symbolic link is followed and
+//                   the file it names is replaced, the link staying a link.
+//   kExistingOrNew  the same, or a name that does not exist yet, created in
+//                   its folder with the mode a plain creation would give it.
+//   kNew            a name that does not exist: one that does, even as a
+//                   link leading nowhere, is refused, at commit as at begin.
+//   kOwnEntry       an existing regular file or a new one, but never a link:
+//                   the members of a numbered set of outputs.
 //
-// The new content goes to a temporary made by mkstemp in the directory of the
-// file, so the final rename stays within one file system and is atomic: a
-// reader, or a run killed at any moment, sees either the old file or the whole
-// new one. The temporary stays private (mode 0600) while it is written and
-// takes the original's permission bits (and owner, when allowed) just before
-// the rename. A symbolic link is followed, so the file it names is replaced and
-// the link stays a link. A file the user may not write is refused before
-// anything is created, just as opening it for writing in place would be.
-// Until commit succeeds the original is untouched; an abandoned or failed
-// replacement removes its temporary.
+// The guarantees:
+// - The new content goes to a temporary created exclusively in the target's
+//   folder (unnamed where the file system allows, else a fresh hidden name),
+//   and is written, synced and closed through the descriptor that created
+//   it; nothing is reopened by name. The rename stays within one file system
+//   and is atomic: a reader, or a run killed at any moment, sees the old file
+//   or the whole new one, and a commit replaces the file the run locked.
+// - The path is walked one component at a time, as the kernel's
+//   protected-symlinks rule would: a link in a sticky, world-writable folder
+//   is followed only when it belongs to the user or to the folder's owner.
+// - A replaced file keeps its owner and group where the user may give them,
+//   its permission bits, its access ACL and its extended attributes. It never
+//   gains a permission: when the owner or group cannot be kept, the set-id
+//   bits are dropped (as an in-place write by another user would drop them)
+//   and the new group gets no more than everyone else had.
+// - begin takes an exclusive advisory lock (flock) on the file and checks that
+//   the locked file is still the one holding the name, so that two runs of
+//   the kit that read, change and rewrite one file take turns and neither
+//   change is lost. The lock lasts until commit or abandon.
+// - A file the user may not write, or a name that is not a regular file (a
+//   folder, a FIFO, a device), is refused at once, before anything is made.
+// - SIGINT, SIGTERM and SIGHUP remove a temporary that has a name and then
+//   end the run as the signal would (see temp_cleanup.h).
+//
+// A rewrite gives the file a new inode: other hard links to it keep the old
+// content.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "base/failure.h"
 
 namespace base {
 
+enum class Target { kExisting, kExistingOrNew, kNew, kOwnEntry };
+
 class FileReplacement {
  public:
-  FileReplacement() = default;
+  FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  ~FileReplacement() { abandon(); }
+  FileReplacement(FileReplacement&&) noexcept;
+  FileReplacement& operator=(FileReplacement&&) noexcept;
+  ~FileReplacement();
 
-  // Prepares to replace the regular file `target`. False when it does not
-  // exist, is not a regular file, may not be written, or no temporary can be
-  // created beside it.
-  bool begin(const char* target) {
-    abandon();
-    char resolved[PATH_MAX];
-    if (target == nullptr || realpath(target, resolved) == nullptr) return false;
-    struct stat st;
-    if (stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    // Ask the kernel rather than the mode bits, so that root, ACLs and
-    // read-only mounts are judged exactly as an in-place open would be.
-    int probe = open(resolved, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (probe < 0) return false;
-    close(probe);
+  // Prepares to replace or create `target`. False, with reason() saying why,
+  // when it may not be written as `kind` allows or no temporary can be made.
+  bool begin(const char* target, Target kind = Target::kExisting);
+  bool begin_or_create(const char* target) { return begin(target, Target::kExistingOrNew); }
 
-    target_ = resolved;
-    mode_ = st.st_mode & 07777;
-    uid_ = st.st_uid;
-    gid_ = st.st_gid;
-    keep_owner_ = true;
-    return make_temporary();
-  }
+  // Whether begin found a file to replace (else the commit creates one).
+  bool replaces_existing() const;
 
-  // Like begin for an existing name (a link that leads nowhere is refused);
-  // otherwise prepares to create `target` in its directory, which must exist.
-  bool begin_or_create(const char* target) {
-    abandon();
-    if (target == nullptr || *target == '\0') return false;
-    struct stat st;
-    if (lstat(target, &st) == 0) return begin(target);
-    if (errno != ENOENT) return false;
+  // Reads the locked original through its descriptor: at most `limit` bytes.
+  // When it holds more, `longer` (if given) is set and the first `limit`
+  // bytes are kept; without `longer` that fails (kTooLong).
+  bool read_original(std::vector<std::uint8_t>& bytes, std::size_t limit, bool* longer = nullptr);
 
-    const std::string name(target);
-    const std::string::size_type slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    char resolved[PATH_MAX];
-    if (realpath(dir.c_str(), resolved) == nullptr) return false;
-    target_ = resolved;
-    if (target_.back() != '/') target_ += '/';
-    target_ += slash == std::string::npos ? name : name.substr(slash + 1);
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode_ = 0666 & ~mask;
-    keep_owner_ = false;  // the new file is the caller's own
-    return make_temporary();
-  }
-
-  // Name of the temporary, for routines that open a file by name.
-  const char* temp_path() const { return temp_.c_str(); }
+  // The temporary's descriptor, for writers that take one; -1 before begin.
+  int fd() const;
 
   // Appends bytes to the temporary through its descriptor.
-  bool write_all(const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-      ssize_t n = write(fd_, p, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool write_all(const void* data, std::size_t size);
 
-  // Gives the temporary the original's owner and permission bits, makes it
-  // durable and renames it over the original.
-  bool commit() {
-    if (fd_ < 0) return false;
-    // Owner first: a change of owner clears the set-user-ID and set-group-ID
-    // bits, which the mode then restores. An ordinary user may not give the
-    // file away; it then belongs to them, keeping the original's group where
-    // they are allowed to set it.
-    if (keep_owner_ && fchown(fd_, uid_, gid_) != 0) {
-      (void)!fchown(fd_, static_cast<uid_t>(-1), gid_);
-    }
-    bool ok = fchmod(fd_, mode_) == 0;
-    ok = ok && fsync(fd_) == 0;
-    ok = (close(fd_) == 0) && ok;
-    fd_ = -1;
-    ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
-      abandon();
-      return false;
-    }
-    temp_.clear();
-    sync_directory();
-    return true;
-  }
+  // Gives the temporary the original's owner, mode, ACL and attributes, syncs
+  // and closes it, and renames it into place (atomically, or not at all).
+  bool commit();
 
-  // Drops the temporary; the original stays as it was.
-  void abandon() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-  }
+  // Drops the temporary and the lock; the original stays as it was.
+  void abandon();
+
+  // Why the last step failed; reason() is its text, never "Success".
+  const Failure& failure() const;
+  std::string reason() const { return failure().text(); }
 
  private:
-  // Opens the temporary beside target_: ".<name>.XXXXXX", which must itself
-  // be a valid name however long <name> is.
-  bool make_temporary() {
-    std::string::size_type slash = target_.rfind('/');
-    std::string base = target_.substr(slash + 1, NAME_MAX - 8);
-    temp_ = target_.substr(0, slash + 1) + "." + base + ".XXXXXX";
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      temp_.clear();
-      return false;
-    }
-    return true;
-  }
+  friend class FileSet;
+  struct State;
+  // The first half of commit: everything up to the rename, after which the
+  // temporary has a name of its own in the target's folder.
+  bool finish();
+  std::unique_ptr<State> s_;
+};
 
-  // Makes the rename itself durable. The replacement has already happened,
-  // so a failure here changes nothing that the caller could act on.
-  void sync_directory() {
-    std::string dir = target_.substr(0, target_.rfind('/') + 1);
-    int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    fsync(d);
-    close(d);
-  }
+// Whether a refusal of begin means that the name cannot be opened as a file
+// at all (missing, a folder, a FIFO, a link that may not be followed), so
+// that reading it would fail as well. Other failures concern writing alone.
+bool cannot_be_opened(const Failure& f);
 
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-  mode_t mode_ = 0;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  bool keep_owner_ = true;
+// The first step of an in-place tool: begins the replacement of `name` and
+// reads what it holds (at most `limit` bytes; `longer` tells whether more
+// follow). kLocked: ready to be rewritten. kNotWritable: begin refused for a
+// reason of writing alone; the file was read all the same, so that a tool
+// can judge its content first, as it would before writing in place.
+// kCannotOpen: neither begun nor read (out.failure() or `why` says why).
+enum class Rewrite { kLocked, kNotWritable, kCannotOpen };
+Rewrite begin_rewrite(FileReplacement& out, const char* name, std::size_t limit,
+                      std::vector<std::uint8_t>& bytes, bool& longer, Failure& why);
+
+// A set of outputs that appear together or not at all: every member is
+// written beside its target first, and only when all are complete is any
+// renamed into place. When a rename fails, the members already renamed are
+// put back as they were.
+class FileSet {
+ public:
+  FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+  ~FileSet();
+
+  // Adds a member for `target`, begun as `kind`; nullptr, with reason() set,
+  // when begin refused it. The reference stays valid until commit or abandon.
+  FileReplacement* add(const char* target, Target kind = Target::kOwnEntry);
+
+  bool commit();
+  void abandon();
+
+  const Failure& failure() const { return failure_; }
+  std::string reason() const { return failure_.text(); }
+  // The target of the member that failed, for messages.
+  const std::string& failed_target() const { return failed_target_; }
+
+ private:
+  std::vector<std::unique_ptr<FileReplacement>> members_;
+  std::vector<std::string> targets_;
+  Failure failure_;
+  std::string failed_target_;
 };
 
 }  // namespace base

@@ -38,8 +38,10 @@ endif()
 
 # The libraries carry their own C++ standard and position-independent code
 # (set where each is defined); here they are only installed and exported.
-set(RASTERKIT_LIBRARIES rasterlib formats pc_platform)
-install(TARGETS ${RASTERKIT_LIBRARIES} base
+# base holds the safe replacement of files that the library's writers use,
+# and keeps the ACLs of replaced files through the system's libacl.
+set(RASTERKIT_LIBRARIES rasterlib formats pc_platform base)
+install(TARGETS ${RASTERKIT_LIBRARIES}
   EXPORT rasterlibTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
@@ -51,7 +53,7 @@ file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
 file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
 install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
-install(FILES base/file_replace.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
+install(FILES base/file_replace.h base/failure.h base/mode13h.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side
 
@@ -112,7 +114,15 @@ set(RASTERKIT_PC_DEST "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(NOT IS_ABSOLUTE "${RASTERKIT_PC_DEST}")
   set(RASTERKIT_PC_DEST "\${CMAKE_INSTALL_PREFIX}/${RASTERKIT_PC_DEST}")
 endif()
-list(TRANSFORM RASTERKIT_LIBRARIES PREPEND "-l" OUTPUT_VARIABLE RASTERKIT_PC_LIBS)
+set(RASTERKIT_PC_LIBS "")
+foreach(lib IN LISTS RASTERKIT_LIBRARIES)
+  get_target_property(file_name ${lib} OUTPUT_NAME)
+  if(NOT file_name)
+    set(file_name ${lib})
+  endif()
+  list(APPEND RASTERKIT_PC_LIBS "-l${file_name}")
+endforeach()
+list(APPEND RASTERKIT_PC_LIBS -lacl)
 list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
 # rasterlib-view: the registration archive is linked whole, as pc_view links
 # it in this tree, and the parts it registers after it.
@@ -182,13 +192,14 @@ find_program(RASTERKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(RASTERKIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libacl1")
 endif()
 # SDL2's library, named as the window loads it, is what the tools need to
 # show a window (PCEMU_DISPLAY=window), so it is recommended where the window
 # is in. The display side is static: programs built on it link libpng
-# themselves, so its development files are recommended too.
-set(RASTERKIT_DEB_RECOMMENDS libpng-dev)
+# themselves, so its development files are recommended too, as are libacl's,
+# which the library's file routines keep the ACLs of replaced files with.
+set(RASTERKIT_DEB_RECOMMENDS libpng-dev libacl1-dev)
 if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
   list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-2.0-0)
 endif()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
+#include "base/standard_output.h"
 #include "formats/cel.h"
 
 namespace {
@@ -88,6 +89,7 @@ void draw_picture(std::uint8_t* pixels, std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::check_standard_output_at_exit("make_example_tile");
   bool usable = argc == 2 || argc == 3;
   std::size_t n = 128;
   if (argc == 3) {

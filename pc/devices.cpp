@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/quote.h"
 #include "pc/screenshot_recorder.h"
 
 namespace pc {
@@ -51,7 +52,8 @@ bool save_screenshot(const Machine& m, const char* path) {
   if (screenshot_writer == nullptr || path == nullptr) return false;
   auto picture = std::make_unique<ScreenPicture>();
   capture_screen(m.vga(), *picture);
-  return screenshot_writer(path, *picture);
+  std::string why;
+  return screenshot_writer(path, *picture, false, why);
 }
 
 void apply_environment(Machine& m) {
@@ -64,7 +66,7 @@ void apply_environment(Machine& m) {
       std::fprintf(stderr,
                    "pcemu: PCEMU_DISPLAY=%s is none of headless, window, window-pause; "
                    "running headless\n",
-                   display);
+                   base::quote(display).c_str());
     } else if (!open_window(m, options, &why)) {
       std::fprintf(stderr, "pcemu: no window (%s); running headless\n", why.c_str());
     }
@@ -79,7 +81,8 @@ void apply_environment(Machine& m) {
     std::vector<TimedEvent> events;
     std::string why;
     if (!InputScript::load(script, events, why)) {
-      std::fprintf(stderr, "pcemu: input script %s: %s\n", script, why.c_str());
+      std::fprintf(stderr, "pcemu: input script %s: %s\n", base::quote(script).c_str(),
+                   why.c_str());
       std::fflush(stderr);
       std::exit(kBadInputScriptStatus);
     }
@@ -96,7 +99,7 @@ void apply_environment(Machine& m) {
     std::filesystem::create_directories(directory, ec);
     if (!std::filesystem::is_directory(directory, ec)) {
       std::fprintf(stderr, "pcemu: no screenshots: %s is not a folder and cannot be made one\n",
-                   directory);
+                   base::quote(directory).c_str());
       return;
     }
     m.attach_display(std::make_unique<ScreenshotRecorder>(directory, screenshot_writer));

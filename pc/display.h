@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pc/display_events.h"
@@ -41,8 +42,11 @@ struct ScreenPicture {
 
 void capture_screen(const VgaHardware& vga, ScreenPicture& picture);
 
-// Writes a picture as an image file (PNG screenshots, pc/png); false when no
-// file was written.
-using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture);
+// Writes a picture as an image file (PNG screenshots, pc/png): replaces
+// `path` whole or creates it; with `new_file` only creates it, never through
+// a name already taken (a link included). False, with `why` saying why,
+// when no file was written.
+using ScreenshotWriter = bool (*)(const char* path, const ScreenPicture& picture, bool new_file,
+                                  std::string& why);
 
 }  // namespace pc

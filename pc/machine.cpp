@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/file_replace.h"
+#include "base/quote.h"
 
 namespace pc {
 
@@ -113,18 +114,21 @@ void Machine::feed(const InputEvent& event) {
       mouse_.device_buttons(buttons_);
       break;
     case InputEvent::Kind::screenshot:
-      if (!take_screenshot(event.path.c_str())) {
-        std::fprintf(stderr, "pcemu: could not write screenshot %s\n", event.path.c_str());
-      }
+      take_screenshot(event.path.c_str());
       break;
   }
 }
 
 bool Machine::take_screenshot(const char* path) const {
-  if (screenshot_writer_ == nullptr) return false;
-  auto picture = std::make_unique<ScreenPicture>();
-  capture_screen(vga_, *picture);
-  return screenshot_writer_(path, *picture);
+  std::string why = "this program was built without screenshots";
+  if (screenshot_writer_ != nullptr) {
+    auto picture = std::make_unique<ScreenPicture>();
+    capture_screen(vga_, *picture);
+    if (screenshot_writer_(path, *picture, false, why)) return true;
+  }
+  std::fprintf(stderr, "pcemu: could not write screenshot %s: %s\n", base::quote(path).c_str(),
+               why.c_str());
+  return false;
 }
 
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
@@ -158,7 +162,8 @@ bool Machine::save_recording() {
   base::FileReplacement out;
   if (!out.begin_or_create(record_path_.c_str()) || !out.write_all(text.data(), text.size()) ||
       !out.commit()) {
-    std::fprintf(stderr, "pcemu: could not write the input recording %s\n", record_path_.c_str());
+    std::fprintf(stderr, "pcemu: could not write the input recording %s: %s\n",
+                 base::quote(record_path_).c_str(), out.reason().c_str());
     return false;
   }
   return true;
@@ -170,7 +175,7 @@ bool Machine::input_can_arrive() const {
 
 std::string Machine::input_ended_because() const {
   if (script_) {
-    return "the input script " + script_name_ + " was played through at frame " +
+    return "the input script " + base::quote(script_name_) + " was played through at frame " +
            std::to_string(script_->last_frame());
   }
   return "no window and no PCEMU_INPUT script";

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/quote.h"
+
 namespace pc {
 namespace {
 
@@ -34,8 +36,12 @@ void ScreenshotRecorder::shoot(const VgaHardware& vga, const char* suffix) {
   char tail[40];
   std::snprintf(tail, sizeof tail, "-%04u-%02Xh%s.png", ++count_, picture_->mode, suffix);
   std::string path = directory_ + "/" + run_ + tail;
-  if (!write_(path.c_str(), *picture_)) {
-    std::fprintf(stderr, "pcemu: could not write screenshot %s\n", path.c_str());
+  // A new name each time, made exclusively: a file or link planted under a
+  // name the run was going to use is left alone and reported.
+  std::string why;
+  if (!write_(path.c_str(), *picture_, true, why)) {
+    std::fprintf(stderr, "pcemu: could not write screenshot %s: %s\n", base::quote(path).c_str(),
+                 why.c_str());
   }
 }
 

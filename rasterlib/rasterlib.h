@@ -176,6 +176,14 @@ void ellipse(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16_t b, s
 // start or run off any edge; what lies outside is clipped.
 void text(std::int16_t x, std::int16_t y, std::int16_t colour, const char* s, std::uint8_t* fb);
 
+// The file routines refuse a null sprite, palette or name (result 0). Each
+// reads no more of a file than its format can need, and does not wait for a
+// FIFO that no one writes to. Each writer replaces an existing regular file
+// whole or not at all, through a temporary beside it that is renamed over
+// it (base/file_replace.h): a failure, a full disk included, leaves the old
+// file as it was, and the new one keeps its owner, mode, ACL and attributes.
+// A device or FIFO is written in place.
+
 // CEL image files. load_CEL fills an empty sprite with the file's picture
 // (its palette is passed over); save_CEL writes the sprite with the palette
 // that the DAC holds.

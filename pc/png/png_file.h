@@ -7,18 +7,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/display.h"
 
 namespace pc::png {
 
-// Makes `bytes` the whole content of the file `path`, existing or new, whole
-// or not at all (base/file_replace.h). False when nothing was written.
-bool write_file(const char* path, const std::vector<std::uint8_t>& bytes);
+// Makes `bytes` the whole content of the file `path`, existing or new (only
+// new with `new_file`), whole or not at all (base/file_replace.h). False,
+// with `why`, when nothing was written.
+bool write_file(const char* path, const std::vector<std::uint8_t>& bytes, bool new_file,
+                std::string& why);
 
 // The screen as a 320 x 200 PNG with the DAC's 256 colours as its palette.
-bool write_screen(const char* path, const ScreenPicture& picture);
+bool write_screen(const char* path, const ScreenPicture& picture, bool new_file, std::string& why);
 
 // Hands write_screen to the adapter; done before main by pc/view.
 void provide();

@@ -33,6 +33,11 @@ int opening_scale(const SdlApi& sdl) {
   return l.scale;
 }
 
+bool named_in_environment(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(Machine& m, const WindowOptions& options,
@@ -45,6 +50,18 @@ std::unique_ptr<SdlWindow> SdlWindow::open(Machine& m, const WindowOptions& opti
   // The picture is painted in software; the window's own framebuffer takes
   // it without bringing in an OpenGL driver and its threads.
   sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Unless a driver is asked for by name, only a display that the
+  // environment names is tried: probing for one that is not there makes the
+  // display libraries print lines of their own, beside the run's one line.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    const bool x11 = named_in_environment("DISPLAY");
+    const bool wayland = named_in_environment("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+      error = "no display to show it on";
+      return nullptr;
+    }
+    if (!wayland) sdl.SetHint("SDL_VIDEODRIVER", "x11");
+  }
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = sdl.GetError();
     sdl.Quit();

@@ -12,6 +12,7 @@ constexpr unsigned kLargestSide = 255;  // what a sprite's size word holds
 }  // namespace
 
 std::int16_t load_CEL(SPRITE* sprite, const char* name) {
+  if (sprite == nullptr || name == nullptr) return 0;
   // No sprite takes more than this, so nothing further is read.
   const auto bytes = read_file(name, formats::cel::file_size(kLargestSide, kLargestSide));
   if (!bytes) return 0;
@@ -31,6 +32,7 @@ std::int16_t load_CEL(SPRITE* sprite, const char* name) {
 }
 
 std::int16_t save_CEL(const SPRITE* sprite, const char* name) {
+  if (sprite == nullptr || name == nullptr) return 0;
   // A size without a block has no pixels to write; refused before the file
   // is created or emptied.
   if (sprite->WxH != 0 && sprite->spr == nullptr) return 0;

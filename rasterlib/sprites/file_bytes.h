@@ -13,11 +13,14 @@
 namespace rasterlib {
 
 // The first `limit` bytes of `name`, or all of them when it is shorter;
-// nothing when it cannot be opened or read.
+// nothing when it cannot be opened or read. A FIFO without a writer reads
+// as empty rather than waiting for one.
 std::optional<std::vector<std::uint8_t>> read_file(const char* name, std::size_t limit);
 
-// Creates or empties `name` and writes the pieces into it, in order. False
-// when it cannot be opened, or a write or the close fails.
+// Makes the pieces, in order, the whole content of `name`. A regular file,
+// existing or new, is replaced whole or not at all (base/file_replace.h), so
+// that a failure leaves the old one as it was; a device or FIFO is written
+// in place. False when nothing could be written whole.
 bool write_file(const char* name, std::initializer_list<std::span<const std::uint8_t>> pieces);
 
 }  // namespace rasterlib

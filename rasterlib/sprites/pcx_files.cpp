@@ -3,10 +3,13 @@
 // describe the one shape decoded are accepted. The palette is the file's
 // last 768 bytes whether or not the marker byte precedes them, as every
 // reader of these pictures takes it; the converter says when it is missing.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "base/bounded_read.h"
 #include "formats/palette.h"
 #include "formats/pcx.h"
 #include "rasterlib/rasterlib.h"
@@ -74,8 +77,16 @@ std::int16_t read_picture(std::FILE* fp, std::uint8_t* fb, std::uint8_t* palette
 
 std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette) {
   if (name == nullptr || fb == nullptr) return 0;
-  std::FILE* fp = std::fopen(name, "rb");
-  if (fp == nullptr) return 0;
+  // Opened without waiting for a FIFO's writer; a stream that cannot seek
+  // is refused by read_picture, which needs the file's end for the palette.
+  base::Failure why;
+  const int fd = base::open_for_reading(name, why);
+  if (fd < 0) return 0;
+  std::FILE* fp = fdopen(fd, "rb");
+  if (fp == nullptr) {
+    close(fd);
+    return 0;
+  }
   // The file is read in a few large blocks, straight into the decoder's buffer.
   std::setvbuf(fp, nullptr, _IONBF, 0);
   const std::int16_t result = read_picture(fp, fb, palette);

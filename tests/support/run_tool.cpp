@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -126,7 +127,14 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
 
   int out_pipe[2];
   int report_pipe[2];
+  int in_pipe[2] = {-1, -1};
   if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    result.error = "pipe failed";
+    return result;
+  }
+  if (options.input && pipe2(in_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
     result.error = "pipe failed";
     return result;
   }
@@ -145,7 +153,16 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   pid_t pid = fork();
   if (pid == 0) {
     int report = report_pipe[1];
-    if (dup2(out_pipe[1], STDOUT_FILENO) < 0) child_failed(report, "dup2");
+    if (options.output == RunOptions::Output::kFull) {
+      const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (full < 0 || dup2(full, STDOUT_FILENO) < 0) child_failed(report, "/dev/full");
+    } else {
+      if (options.output == RunOptions::Output::kClosedPipe) close(out_pipe[0]);
+      if (dup2(out_pipe[1], STDOUT_FILENO) < 0) child_failed(report, "dup2");
+    }
+    if (options.input && dup2(in_pipe[0], STDIN_FILENO) < 0) child_failed(report, "dup2");
+    // The default action for SIGPIPE, as a shell gives it, whatever the test's.
+    signal(SIGPIPE, SIG_DFL);
     if (err_file != nullptr && dup2(fileno(err_file), STDERR_FILENO) < 0) {
       child_failed(report, "dup2");
     }
@@ -161,12 +178,34 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
       if (setresgid(as->gid, as->gid, as->gid) != 0) child_failed(report, "setresgid");
       if (setresuid(as->uid, as->uid, as->uid) != 0) child_failed(report, "setresuid");
     }
+    if (options.timeout_seconds > 0) alarm(options.timeout_seconds);  // survives the exec
     execve(exe.c_str(), argv.data(), envp.data());
     if (errno == EACCES && !fallback.empty()) execve(fallback.c_str(), argv.data(), envp.data());
     child_failed(report, "exec");
   }
   close(out_pipe[1]);
   close(report_pipe[1]);
+  if (options.output == RunOptions::Output::kClosedPipe) {
+    close(out_pipe[0]);
+    out_pipe[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  if (options.input) {
+    close(in_pipe[0]);
+    signal(SIGPIPE, SIG_IGN);  // a child that stops reading must not end the test
+    // A feeder of its own, so that a child that reads nothing, or writes
+    // much before reading, cannot block the test.
+    const int to_child = in_pipe[1];
+    std::thread([to_child, bytes = *options.input] {
+      std::size_t at = 0;
+      while (at < bytes.size()) {
+        const ssize_t n = write(to_child, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      close(to_child);
+    }).detach();
+  }
   if (pid < 0) {
     close(out_pipe[0]);
     close(report_pipe[0]);

@@ -27,6 +27,16 @@ struct RunOptions {
   std::vector<std::string> environment;
   // Collect standard error into RunResult::err instead of passing it through.
   bool capture_stderr = false;
+  // Bytes fed to the child's standard input through a pipe; without, the
+  // child's standard input is the test's own.
+  std::optional<std::string> input;
+  // Where standard output goes: collected, a pipe whose reading end is
+  // already closed, or /dev/full.
+  enum class Output { kCollected, kClosedPipe, kFull };
+  Output output = Output::kCollected;
+  // A child still running after this many seconds is ended by SIGALRM
+  // (RunResult::signal), so that a run that would hang fails its test.
+  unsigned timeout_seconds = 0;
 };
 
 struct RunResult {

@@ -6,6 +6,8 @@
 #include "tools/convert/celconv.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
+#include "base/quote.h"
 #include "pc/video_bios.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
@@ -51,6 +55,9 @@ constexpr const char* kUsage =
     "                       sprites' palette (default: the standard palette of\n"
     "                       mode 13h); dir-to-rsd looks up the colours of PNGs\n"
     "                       that are not indexed in it\n"
+    "  --max-pixels N       the most pixels a picture read may hold, or a sprite\n"
+    "                       set in all (default 178956970): larger ones are\n"
+    "                       refused before their memory is taken\n"
     "  --help, --version\n"
     "\n"
     "Outputs appear whole or not at all. Exit status: 0 success, 1 failure\n"
@@ -63,6 +70,7 @@ const std::string kSwatchSize = "a palette swatch is at most 4096 x 4096 pixels"
 struct Invocation {
   std::vector<std::string> args;  // the command's operands
   std::optional<std::string> palette;
+  std::uint64_t max_pixels = kDefaultMaxPixels;
   std::FILE* out;  // where info prints its fields
 };
 
@@ -82,10 +90,10 @@ struct Command {
 
 const Command kCommands[] = {
     {"cel-to-png", "IN.cel OUT.png", false,
-     [](const Invocation& in) { write_png(in.args[1], read_cel(in.args[0])); }},
+     [](const Invocation& in) { write_png(in.args[1], read_cel(in.args[0], in.max_pixels)); }},
     {"png-to-cel", "IN.png OUT.cel", false,
      [](const Invocation& in) {
-       const PngImage png = read_png(in.args[0], kCelSide, kCelSide, kCelSize);
+       const PngImage png = read_png(in.args[0], kCelSide, kCelSide, kCelSize, in.max_pixels);
        write_cel(in.args[1], picture_from_png(png, in.args[0], kCelColours));
      }},
     {"pcx-to-png", "IN.pcx OUT.png", false,
@@ -101,26 +109,52 @@ const Command kCommands[] = {
     {"png-to-pal", "IN.png OUT.pal", false,
      [](const Invocation& in) {
        const unsigned side = kSwatchCells * kSwatchMaxCell;
-       const PngImage png = read_png(in.args[0], side, side, kSwatchSize);
+       const PngImage png = read_png(in.args[0], side, side, kSwatchSize, in.max_pixels);
        write_pal(in.args[1], palette_from_swatch(png, in.args[0]));
      }},
     {"rsd-to-cels", "IN.rsd DIR", true,
      [](const Invocation& in) {
-       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kCel, sprite_palette(in));
+       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kCel, sprite_palette(in), in.max_pixels);
      }},
     {"rsd-to-pngs", "IN.rsd DIR", true,
      [](const Invocation& in) {
-       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kPng, sprite_palette(in));
+       rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kPng, sprite_palette(in), in.max_pixels);
      }},
     {"dir-to-rsd", "DIR OUT.rsd", true,
      [](const Invocation& in) { folder_to_rsd(in.args[0], in.args[1], sprite_palette(in)); }},
-    {"info", "FILE", false, [](const Invocation& in) { print_info(in.args[0], in.out); }},
+    {"info", "FILE", false,
+     [](const Invocation& in) { print_info(in.args[0], in.out, in.max_pixels); }},
 };
 
 std::size_t operand_count(const char* operands) {
   std::size_t n = 1;
   for (const char* p = operands; *p; ++p) n += *p == ' ';
   return n;
+}
+
+std::optional<std::uint64_t> whole_number(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
+}
+
+// A name as the command line's messages show it: in quotes, and in the
+// shell's $'...' form where it holds control bytes (base/quote.h).
+std::string quoted(const std::string& text) {
+  const std::string q = base::quote(text);
+  return q.front() == '\'' || q.front() == '$' ? q : "'" + q + "'";
+}
+
+// What is printed on `out` must reach it: a full disk or a closed pipe
+// fails the run.
+int finish_output(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return kSucceeded;
+  std::fprintf(err, "celconv: standard output: %s\n", base::Failure::system(errno).text().c_str());
+  return kFailed;
 }
 
 int bad_command_line(std::FILE* err, const std::string& why) {
@@ -138,11 +172,11 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
   for (std::size_t i = 0; i < argc && arg(i) != "--"; ++i) {
     if (arg(i) == "--help" || arg(i) == "-h") {
       std::fputs(kUsage, out);
-      return kSucceeded;
+      return finish_output(out, err);
     }
     if (arg(i) == "--version") {
       std::fprintf(out, "celconv %s\n", kVersion);
-      return kSucceeded;
+      return finish_output(out, err);
     }
   }
 
@@ -151,7 +185,7 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
   for (const Command& c : kCommands) {
     if (name == c.name) command = &c;
   }
-  if (command == nullptr) return bad_command_line(err, "unknown command '" + name + "'");
+  if (command == nullptr) return bad_command_line(err, "unknown command " + quoted(name));
 
   Invocation in;
   in.out = out;
@@ -167,8 +201,19 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
       in.palette = arg(i);
     } else if (a.rfind("--palette=", 0) == 0 && command->takes_palette) {
       in.palette = a.substr(std::strlen("--palette="));
+    } else if (a == "--max-pixels" || a.rfind("--max-pixels=", 0) == 0) {
+      std::string value;
+      if (a == "--max-pixels") {
+        if (++i == argc) return bad_command_line(err, "--max-pixels needs a number");
+        value = arg(i);
+      } else {
+        value = a.substr(std::strlen("--max-pixels="));
+      }
+      const std::optional<std::uint64_t> n = whole_number(value);
+      if (!n || *n == 0) return bad_command_line(err, "--max-pixels needs a number above 0");
+      in.max_pixels = *n;
     } else {
-      return bad_command_line(err, "unknown option '" + a + "' for " + name);
+      return bad_command_line(err, "unknown option " + quoted(a) + " for " + name);
     }
   }
   if (in.args.size() != operand_count(command->operands)) {
@@ -185,11 +230,7 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
     std::fprintf(err, "celconv: %s\n", e.what());
     return kFailed;
   }
-  if (std::fflush(out) != 0) {
-    std::fprintf(err, "celconv: standard output could not be written\n");
-    return kFailed;
-  }
-  return kSucceeded;
+  return finish_output(out, err);
 }
 
 }  // namespace celconv

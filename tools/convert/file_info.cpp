@@ -3,6 +3,8 @@
 // the decoder that a conversion would use.
 #include "tools/convert/file_info.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -35,7 +37,8 @@ void print_palette(std::FILE* out, const std::uint8_t* palette) {
                kPaletteEntries, colours.size(), highest);
 }
 
-void print_cel(const std::string& name, Bytes b, std::FILE* out) {
+void print_cel(const std::string& name, Bytes b, const std::string& length,
+               std::uint64_t max_pixels, std::uint64_t too_many, std::FILE* out) {
   std::fprintf(out, "format: CEL\n");
   if (const formats::Result<cel::Fields> fields = cel::read_fields(b)) {
     const cel::Fields& f = fields.value();
@@ -48,13 +51,14 @@ void print_cel(const std::string& name, Bytes b, std::FILE* out) {
     for (std::uint8_t r : f.reserved) std::fprintf(out, " %02X", unsigned{r});
     std::fprintf(out, "\n");
     if (b.size() >= cel::kPixelOffset) print_palette(out, b.data() + cel::kPaletteOffset);
-    std::fprintf(out, "length: %zu bytes, the picture needs %zu\n", b.size(),
+    std::fprintf(out, "length: %s bytes, the picture needs %zu\n", length.c_str(),
                  cel::file_size(f.width, f.height));
   }
+  if (too_many > 0) fail_pixels(name, too_many, max_pixels, "CEL picture");
   decode_cel(name, b);
 }
 
-void print_pcx(const std::string& name, Bytes b, std::FILE* out) {
+void print_pcx(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: PCX\n");
   if (const formats::Result<pcx::Header> header = pcx::read_header(b)) {
     const pcx::Header& h = header.value();
@@ -72,13 +76,13 @@ void print_pcx(const std::string& name, Bytes b, std::FILE* out) {
                    source == pcx::PaletteSource::kAfterMarker ? "0x0C" : "missing");
       std::fprintf(out, "palette source: %s\n", palette_origin(source));
     }
-    std::fprintf(out, "length: %zu bytes\n", b.size());
+    std::fprintf(out, "length: %s bytes\n", length.c_str());
   }
   // Checked without decode_pcx's warning: the lines above have said it.
   value_or_fail(name, pcx::decode(b));
 }
 
-void print_rsd(const std::string& name, Bytes b, std::FILE* out) {
+void print_rsd(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: RSD\nsignature: %s\n", rsd::kSignature);
   if (const formats::Result<rsd::Layout> prefix = rsd::parse_prefix(b)) {
     std::fprintf(out, "count: %d\n", prefix.value().count);
@@ -88,31 +92,40 @@ void print_rsd(const std::string& name, Bytes b, std::FILE* out) {
     const rsd::Record& r = layout.records[i];
     std::fprintf(out, "sprite %zu: %u x %u at %zu\n", i, r.width, r.height, r.offset);
   }
-  std::fprintf(out, "length: %zu bytes, the sprites need %zu\n", b.size(), layout.length);
+  std::fprintf(out, "length: %s bytes, the sprites need %zu\n", length.c_str(), layout.length);
 }
 
-void print_pal(const std::string& name, Bytes b, std::FILE* out) {
+void print_pal(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: PAL\n");
   print_palette(out, b.data());
-  std::fprintf(out, "length: %zu bytes\n", b.size());
+  std::fprintf(out, "length: %s bytes\n", length.c_str());
   decode_pal(name, b);
+}
+
+// The input's length: a regular file's own, or what was read of a stream,
+// and "more than" that when it went on past what its format can need.
+std::string length_of(const std::string& name, const Input& in) {
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return std::to_string(st.st_size);
+  return (in.longer ? "more than " : "") + std::to_string(in.bytes.size());
 }
 
 }  // namespace
 
-void print_info(const std::string& name, std::FILE* out) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
-  const Bytes b = bytes;
+void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels, true);
+  const Bytes b = in.bytes;
+  const std::string length = length_of(name, in);
   if (rsd::has_signature(b)) {
-    print_rsd(name, b, out);
+    print_rsd(name, b, length, out);
   } else if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) {
-    print_cel(name, b, out);
+    print_cel(name, b, length, max_pixels, in.too_many, out);
   } else if (b.size() == formats::palette::kFileSize) {
     // Before PCX: a palette may well begin with the byte 0A, but a PCX
     // picture is longer than a palette alone.
-    print_pal(name, b, out);
+    print_pal(name, b, length, out);
   } else if (!b.empty() && b[0] == pcx::kManufacturer) {
-    print_pcx(name, b, out);
+    print_pcx(name, b, length, out);
   } else {
     fail(name, "not a CEL, PCX, RSD or PAL file");
   }

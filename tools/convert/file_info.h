@@ -2,6 +2,7 @@
 // "field: value" line each, the format told from the file's content.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@ namespace celconv {
 
 // Prints what `name` holds on `out`. When the file is not one the converter
 // would read, a Failure saying why follows whatever could be printed.
-void print_info(const std::string& name, std::FILE* out);
+// An input is read no further than its format can need (output_file.h).
+void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels);
 
 }  // namespace celconv

@@ -22,8 +22,8 @@ Picture decode_cel(const std::string& name, Bytes bytes) {
   return value_or_fail(name, formats::cel::decode(bytes));
 }
 
-Picture read_cel(const std::string& name) {
-  return decode_cel(name, read_whole_file(name));
+Picture read_cel(const std::string& name, std::uint64_t max_pixels) {
+  return decode_cel(name, read_input(name, max_pixels).bytes);
 }
 
 void write_cel(const std::string& name, const Picture& picture) {
@@ -51,7 +51,9 @@ PcxPicture decode_pcx(const std::string& name, Bytes bytes) {
 }
 
 PcxPicture read_pcx(const std::string& name) {
-  return decode_pcx(name, read_whole_file(name));
+  const Input in = read_input(name, kDefaultMaxPixels);
+  if (in.longer) fail(name, "is longer than any 320 x 200 PCX picture can need (16 MiB)");
+  return decode_pcx(name, in.bytes);
 }
 
 // ------------------------------------------------------------------- PAL
@@ -61,7 +63,9 @@ Palette decode_pal(const std::string& name, Bytes bytes) {
 }
 
 Palette read_pal(const std::string& name) {
-  return decode_pal(name, read_whole_file(name));
+  const Input in = read_input(name, kDefaultMaxPixels);
+  if (in.longer) fail(name, "a PAL file is exactly 768 bytes; this one is far longer");
+  return decode_pal(name, in.bytes);
 }
 
 void write_pal(const std::string& name, const Palette& palette) {
@@ -72,9 +76,15 @@ void write_pal(const std::string& name, const Palette& palette) {
 
 // ------------------------------------------------------------------- RSD
 
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name) {
-  const std::vector<std::uint8_t> bytes = read_whole_file(name);
-  const formats::rsd::Layout layout = value_or_fail(name, formats::rsd::parse(bytes));
+std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels);
+  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
+  // Cut off at the limit rather than in the file.
+  if (!parsed && in.longer) {
+    fail(name, "sprites of more than " + std::to_string(max_pixels) +
+                   " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
+  }
+  const formats::rsd::Layout layout = value_or_fail(name, parsed);
   std::vector<rasterlib::SPRITE> sprites(layout.records.size());
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const formats::rsd::Record& r = layout.records[i];

@@ -15,6 +15,7 @@
 #include "formats/pcx.h"
 #include "formats/rsd.h"
 #include "rasterlib/rasterlib.h"
+#include "tools/convert/output_file.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
@@ -30,7 +31,7 @@ inline constexpr unsigned kSpriteSide = formats::rsd::kLargestSide;
 // its picture (bytes after the picture are ignored). `name` is where the
 // bytes came from, for the messages.
 Picture decode_cel(const std::string& name, Bytes bytes);
-Picture read_cel(const std::string& name);
+Picture read_cel(const std::string& name, std::uint64_t max_pixels = kDefaultMaxPixels);
 void write_cel(const std::string& name, const Picture& picture);
 
 // A 320 x 200 PCX picture, its palette as the library reads it (each 8-bit
@@ -48,7 +49,8 @@ Palette decode_pal(const std::string& name, Bytes bytes);
 Palette read_pal(const std::string& name);
 void write_pal(const std::string& name, const Palette& palette);
 
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name);
+std::vector<rasterlib::SPRITE> read_rsd(const std::string& name,
+                                        std::uint64_t max_pixels = kDefaultMaxPixels);
 // At most 32,767 sprites, each at most kSpriteSide on a side.
 void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites);
 

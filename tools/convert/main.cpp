@@ -1,9 +1,11 @@
 // celconv COMMAND ARGUMENTS...: the kit's files to and from PNG.
 #include <cstdio>
 
+#include "base/standard_output.h"
 #include "tools/convert/celconv.h"
 
 int main(int argc, char** argv) {
+  base::check_standard_output_at_exit("celconv");
   const char* const* args = argv;
   return celconv::run_celconv({args + (argc > 0 ? 1 : 0), args + argc}, stdout, stderr);
 }

@@ -1,47 +1,137 @@
-// Input files read whole, outputs written through a temporary.
+// Inputs read as far as their format needs, outputs written through a
+// temporary.
 #include "tools/convert/output_file.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-namespace celconv {
+#include "base/bounded_read.h"
+#include "formats/bytes.h"
+#include "formats/cel.h"
+#include "formats/rsd.h"
 
-std::vector<std::uint8_t> read_whole_file(const std::string& name) {
-  std::FILE* fp = std::fopen(name.c_str(), "rb");
-  if (fp == nullptr) fail(name, std::string("cannot be opened: ") + std::strerror(errno));
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t block[64 * 1024];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, fp)) > 0) {
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  const int error = std::ferror(fp) ? errno : 0;
-  std::fclose(fp);
-  if (error != 0) fail(name, std::string("cannot be read: ") + std::strerror(error));
-  return bytes;
+namespace celconv {
+namespace {
+
+constexpr std::size_t kOtherLimit = 16 * 1024 * 1024;
+constexpr std::size_t kHeadBytes = 33;  // a PNG's signature and header chunk
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t big_endian_32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
-std::string why_not_writable(const std::string& name) {
-  const int error = errno;
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+// Reads until `bytes` holds `want` bytes or the input ends; false on a
+// read error, with `why`. The buffer grows with what arrives, never ahead
+// of it, so a header that claims much costs nothing until the bytes come.
+bool fill(int fd, std::vector<std::uint8_t>& bytes, std::size_t want, bool& ended,
+          base::Failure& why) {
+  std::vector<std::uint8_t> block(64 * 1024);
+  while (!ended && bytes.size() < want) {
+    const std::size_t chunk = std::min(want - bytes.size(), block.size());
+    const ssize_t n = read(fd, block.data(), chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = errno == EISDIR ? base::Failure::of(base::Refusal::kFolder)
+                            : base::Failure::system(errno);
+      return false;
+    }
+    bytes.insert(bytes.end(), block.data(), block.data() + n);
+    ended = n == 0;
   }
-  return std::string("cannot be written: ") + std::strerror(error);
+  return true;
+}
+
+// How many bytes a file that begins with `head` can need.
+std::size_t needed(const std::string& name, const std::vector<std::uint8_t>& head,
+                   std::uint64_t max_pixels, Input& in, bool read_oversized) {
+  namespace cel = formats::cel;
+  if (head.size() >= 6 && formats::read_u16(head.data()) == cel::kMagic &&
+      !formats::rsd::has_signature(head)) {
+    const unsigned width = formats::read_u16(head.data() + cel::kWidthOffset);
+    const unsigned height = formats::read_u16(head.data() + cel::kHeightOffset);
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels <= max_pixels) return cel::file_size(width, height);
+    if (!read_oversized) fail_pixels(name, pixels, max_pixels, "CEL picture");
+    in.too_many = pixels;
+    return static_cast<std::size_t>(cel::kPixelOffset + max_pixels);
+  }
+  if (head.size() >= kHeadBytes && std::memcmp(head.data(), kPngSignature, 8) == 0 &&
+      std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
+    // Judged against the limit once read (png_files.cpp), as a header that
+    // claims more than its file can hold is damaged whatever its size.
+    // Deflate never takes much more room than the rows it holds (at most 8
+    // bytes a pixel and a filter byte a row); twice that and a mebibyte of
+    // other chunks is more than any PNG of the size needs.
+    const std::uint64_t width = big_endian_32(head.data() + 16);
+    const std::uint64_t height = big_endian_32(head.data() + 20);
+    const std::uint64_t pixels = std::min(width * height, max_pixels);
+    return static_cast<std::size_t>(2 * (8 * pixels + height) + 1024 * 1024);
+  }
+  if (formats::rsd::has_signature(head) && head.size() >= formats::rsd::kHeaderSize) {
+    const auto count = static_cast<std::int16_t>(formats::read_u16(head.data() + 12));
+    return formats::rsd::kHeaderSize + 2 * std::size_t(std::max<int>(count, 0)) + max_pixels;
+  }
+  return kOtherLimit;
+}
+
+// "cannot be opened: Permission denied", but "is a folder, not a file".
+std::string reason(const char* step, const base::Failure& why) {
+  if (why.refusal == base::Refusal::kFolder || why.refusal == base::Refusal::kNotRegular ||
+      why.refusal == base::Refusal::kProtectedSymlink || why.refusal == base::Refusal::kLink ||
+      why.refusal == base::Refusal::kDanglingLink || why.refusal == base::Refusal::kExists) {
+    return why.text();
+  }
+  return std::string(step) + why.text();
+}
+
+}  // namespace
+
+void fail_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t max_pixels,
+                 const std::string& what) {
+  fail(name, "a " + what + " of " + std::to_string(pixels) + " pixels; celconv reads at most " +
+                 std::to_string(max_pixels) + " (--max-pixels N sets the limit)");
+}
+
+Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized) {
+  base::Failure why;
+  const int fd = base::open_for_reading(name.c_str(), why);
+  if (fd < 0) fail(name, reason("cannot be opened: ", why));
+  struct Close {
+    int fd;
+    ~Close() { close(fd); }
+  } closer{fd};
+
+  Input in;
+  bool ended = false;
+  if (!fill(fd, in.bytes, kHeadBytes, ended, why)) fail(name, reason("cannot be read: ", why));
+  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
+  if (!fill(fd, in.bytes, limit, ended, why)) fail(name, reason("cannot be read: ", why));
+  if (in.bytes.size() > limit) {
+    in.bytes.resize(limit);
+    in.longer = true;
+  }
+  // One byte more tells whether the input goes on.
+  if (!ended && !in.longer && in.bytes.size() == limit) {
+    std::uint8_t next;
+    ssize_t n;
+    while ((n = read(fd, &next, 1)) < 0 && errno == EINTR) {
+    }
+    in.longer = n > 0;
+  }
+  return in;
 }
 
 void begin_output(base::FileReplacement& out, const std::string& name) {
-  if (!out.begin_or_create(name.c_str())) fail(name, why_not_writable(name));
+  if (!out.begin_or_create(name.c_str())) fail(name, reason("cannot be written: ", out.failure()));
 }
 
 void write_or_fail(base::FileReplacement& out, const std::string& name, const void* data,
                    std::size_t size) {
-  if (!out.write_all(data, size)) {
-    fail(name, std::string("could not be written: ") + std::strerror(errno));
-  }
+  if (!out.write_all(data, size)) fail(name, "could not be written: " + out.reason());
 }
 
 }  // namespace celconv

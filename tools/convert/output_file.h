@@ -1,7 +1,7 @@
-// Reading a whole input file, and writing an output so that it is never seen
-// half-written: the new content goes to a temporary beside it, renamed into
-// place once complete. A failure leaves an existing output as it was and
-// creates nothing.
+// Reading an input no further than its format can need, and writing an
+// output so that it is never seen half-written: the new content goes to a
+// temporary beside it, renamed into place once complete (base/file_replace.h).
+// A failure leaves an existing output as it was and creates nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,23 +13,45 @@
 
 namespace celconv {
 
-// The bytes of `name`; a Failure saying why when it cannot be read.
-std::vector<std::uint8_t> read_whole_file(const std::string& name);
+// The most pixels a picture, or a set of sprites together, may hold before
+// its memory is taken: the figure other image libraries stop decompression
+// bombs at, about 179 million (a 13,377 x 13,377 square, 716 MB as 8-bit
+// red, green, blue, alpha). --max-pixels raises or lowers it.
+inline constexpr std::uint64_t kDefaultMaxPixels = 178956970;
 
-// Why `name` cannot be written, after begin_or_create refused it.
-std::string why_not_writable(const std::string& name);
+// An input's first bytes, as many as its format can need.
+struct Input {
+  std::vector<std::uint8_t> bytes;
+  bool longer = false;         // more followed, and were not read
+  std::uint64_t too_many = 0;  // the pixels a CEL claims past the limit, if told to read on
+};
 
-// Prepares `out` for `name`, or throws.
+// Reads `name`: a regular file, a pipe or a device alike, a FIFO without a
+// writer as empty. Its first bytes tell the format and the size it claims,
+// which bound the rest: a CEL or PNG of more than `max_pixels` pixels is
+// refused from its header, an RSD is read to at most `max_pixels` pixels,
+// anything else to 16 MiB, more than any 320 x 200 PCX can hold. Throws a
+// Failure saying why it cannot be read.
+// With `read_oversized`, a CEL over the limit is not refused but read no
+// further than the limit's worth, and `too_many` says so (for info, which
+// shows its header before refusing it).
+Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized = false);
+
+// The message for a picture over the limit.
+[[noreturn]] void fail_pixels(const std::string& name, std::uint64_t pixels,
+                              std::uint64_t max_pixels, const std::string& what);
+
+// Prepares `out` for `name`, existing or new, or throws.
 void begin_output(base::FileReplacement& out, const std::string& name);
 
-// Writes `name` through `write(out)`, which fills the temporary (by
-// out.write_all, or by name through out.temp_path()) or throws.
+// Writes `name` through `write(out)`, which fills the temporary through
+// out.write_all, or throws.
 template <typename Write>
 void write_output(const std::string& name, Write&& write) {
   base::FileReplacement out;
   begin_output(out, name);
   write(out);
-  if (!out.commit()) fail(name, "could not be written");
+  if (!out.commit()) fail(name, "could not be written: " + out.reason());
 }
 
 // Appends bytes to the temporary, or throws.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/mode13h.h"
+#include "base/quote.h"
 #include "formats/picture.h"
 #include "formats/result.h"
 
@@ -27,8 +28,11 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The name is quoted as messages quote names (base/quote.h), so that one
+// holding a newline or an escape sequence stays on its line and off the
+// terminal.
 [[noreturn]] inline void fail(const std::string& file, const std::string& why) {
-  throw Failure(file + ": " + why);
+  throw Failure(base::quote(file) + ": " + why);
 }
 
 // The value of a decoder of formats/, or a Failure with its message.

@@ -8,6 +8,7 @@
 
 #include "base/file_replace.h"
 #include "formats/png.h"
+#include "tools/convert/output_file.h"
 
 namespace celconv {
 
@@ -17,7 +18,7 @@ using PngImage = formats::png::Image;
 // max_width or taller than max_height, with `limit` saying what holds at most
 // that. Throws a Failure for a missing, unreadable, damaged or oversized file.
 PngImage read_png(const std::string& name, unsigned max_width, unsigned max_height,
-                  const std::string& limit);
+                  const std::string& limit, std::uint64_t max_pixels = kDefaultMaxPixels);
 
 // Writes an 8-bit indexed PNG with a 256-entry palette of 8-bit levels
 // (768 bytes) into the temporary of `out`. Throws on failure.

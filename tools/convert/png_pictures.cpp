@@ -120,12 +120,24 @@ void write_png(const std::string& name, unsigned width, unsigned height,
   });
 }
 
-void write_png(const std::string& name, const Picture& picture) {
+namespace {
+
+Palette channels_of(const Palette& levels) {
   Palette levels8;
-  for (std::size_t i = 0; i < kPaletteBytes; ++i) {
-    levels8[i] = channel_from_level(picture.palette[i]);
-  }
-  write_png(name, picture.width, picture.height, picture.pixels, levels8);
+  for (std::size_t i = 0; i < kPaletteBytes; ++i) levels8[i] = channel_from_level(levels[i]);
+  return levels8;
+}
+
+}  // namespace
+
+void write_png(const std::string& name, const Picture& picture) {
+  write_png(name, picture.width, picture.height, picture.pixels, channels_of(picture.palette));
+}
+
+std::vector<std::uint8_t> encode_png(const std::string& name, const Picture& picture) {
+  const Palette levels8 = channels_of(picture.palette);
+  return value_or_fail(
+      name, formats::png::encode_indexed(picture.width, picture.height, picture.pixels, levels8));
 }
 
 Picture swatch(const Palette& palette) {

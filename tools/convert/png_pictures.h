@@ -25,6 +25,8 @@ std::vector<std::uint8_t> indices_in_palette(const PngImage& png, const Palette&
 
 // Writes `picture` as an indexed PNG with its palette scaled to 8 bits.
 void write_png(const std::string& name, const Picture& picture);
+// The PNG file write_png would write, in memory.
+std::vector<std::uint8_t> encode_png(const std::string& name, const Picture& picture);
 // Writes pixels as an indexed PNG with a palette of 8-bit levels as given.
 void write_png(const std::string& name, unsigned width, unsigned height,
                const std::vector<std::uint8_t>& pixels, const Palette& levels8);

@@ -1,8 +1,11 @@
 // RSD sprite sets to and from folders of numbered CEL or PNG pictures.
 #include "tools/convert/sprite_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,9 @@
 #include <set>
 #include <vector>
 
+#include "base/file_replace.h"
+#include "base/quote.h"
+#include "formats/cel.h"
 #include "rasterlib/rasterlib.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/png_files.h"
@@ -87,6 +93,10 @@ SPRITE sprite_of(const std::string& name, unsigned width, unsigned height,
 }
 
 SPRITE read_sprite(const std::string& name, const Palette& palette) {
+  // A folder's pictures are files: a FIFO or device among them is refused
+  // rather than waited on or read without end.
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) fail(name, "is not a regular file");
   if (lower(fs::path(name).extension().string()) == ".cel") {
     const Picture p = read_cel(name);
     check_sprite_size(name, p.width, p.height);
@@ -99,8 +109,8 @@ SPRITE read_sprite(const std::string& name, const Palette& palette) {
 }  // namespace
 
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
-                   const Palette& palette) {
-  const std::vector<SPRITE> sprites = read_rsd(rsd);
+                   const Palette& palette, std::uint64_t max_pixels) {
+  const std::vector<SPRITE> sprites = read_rsd(rsd, max_pixels);
   const char* ext = kind == SpriteFiles::kCel ? ".cel" : ".png";
   std::set<std::string> names;
   for (std::size_t i = 0; i < sprites.size(); ++i) {
@@ -120,34 +130,41 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
     if (!fs::is_directory(status)) fail(folder, "is not a folder");
     for (const auto& [filename, number] : numbered_files(folder)) {
       if (!names.count(filename)) {
-        fail(folder, "already holds " + filename + ", which is not one of the " +
+        fail(folder, "already holds " + base::quote(filename) + ", which is not one of the " +
                          std::to_string(sprites.size()) +
                          " sprites of this set; empty the folder or choose another");
       }
     }
   } else {
-    if (!fs::create_directory(folder, ec)) fail(folder, "cannot be created: " + ec.message());
+    // False with no error means that the folder appeared meanwhile.
+    if (!fs::create_directory(folder, ec)) {
+      fail(folder, "cannot be created: " + base::Failure::system(ec ? ec.value() : EEXIST).text());
+    }
     created = true;
   }
 
-  std::vector<std::string> written;
+  // One set: every file is written beside its name first, and only when all
+  // are complete are they renamed in, so that a failure anywhere leaves the
+  // folder as it was. A name there that is a link is refused, never
+  // written through.
   try {
+    base::FileSet set;
     for (std::size_t i = 0; i < sprites.size(); ++i) {
       const std::string name = (fs::path(folder) / numbered_name(i, sprites.size(), ext)).string();
       const Picture p = picture_of(sprites[i], palette);
-      if (kind == SpriteFiles::kCel) {
-        write_cel(name, p);
-      } else {
-        write_png(name, p);
+      const std::vector<std::uint8_t> bytes = kind == SpriteFiles::kCel
+                                                  ? value_or_fail(name, formats::cel::encode(p))
+                                                  : encode_png(name, p);
+      base::FileReplacement* member = set.add(name.c_str(), base::Target::kOwnEntry);
+      if (member == nullptr) fail(set.failed_target(), "cannot be written: " + set.reason());
+      if (!member->write_all(bytes.data(), bytes.size())) {
+        fail(name, "could not be written: " + member->reason());
       }
-      written.push_back(name);
     }
+    if (!set.commit()) fail(set.failed_target(), "could not be written: " + set.reason());
   } catch (const Failure&) {
-    // A folder made for this run is taken away again with what went into it.
-    if (created) {
-      for (const std::string& name : written) fs::remove(name, ec);
-      fs::remove(folder, ec);
-    }
+    // A folder made for this run is taken away again; nothing went into it.
+    if (created) fs::remove(folder, ec);
     throw;
   }
 }
@@ -159,8 +176,8 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Pale
   for (const auto& [filename, number] : numbered_files(folder)) {
     auto [it, added] = by_number.emplace(number, filename);
     if (!added) {
-      fail(folder, "holds both " + it->second + " and " + filename + " for sprite " +
-                       std::to_string(number));
+      fail(folder, "holds both " + base::quote(it->second) + " and " + base::quote(filename) +
+                       " for sprite " + std::to_string(number));
     }
   }
   if (by_number.size() > formats::rsd::kMaxRecords) {

@@ -3,6 +3,7 @@
 // when the set needs them), and such a folder back into a set.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tools/convert/picture.h"
@@ -15,8 +16,9 @@ enum class SpriteFiles { kCel, kPng };
 // folder when it does not exist. A folder that already holds numbered
 // pictures other than those the set gives is refused, so that no stale
 // sprite is taken into the set when the folder is read back.
+// The folder's numbered files appear all together or not at all.
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
-                   const Palette& palette);
+                   const Palette& palette, std::uint64_t max_pixels);
 
 // Reads the folder's numbered pictures, which must run from 0 without gaps
 // (one file a number, .cel or .png in any case), into an RSD file. An indexed

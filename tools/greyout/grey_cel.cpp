@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/file_replace.h"
 #include "formats/cel.h"
@@ -39,30 +40,32 @@ struct CelFile {
   std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
-// Reads the header and palette, and refuses a file that load_CEL would not
-// read or that does not fit the screen, so that each gets its own line.
-const char* inspect(const char* name, CelFile& file) {
-  if (name == nullptr) return kCouldNotOpen;
-  std::FILE* fp = std::fopen(name, "rb");
-  if (fp == nullptr) return kCouldNotOpen;
-  std::uint8_t head[formats::cel::kPixelOffset];
-  const std::size_t got = std::fread(head, 1, sizeof head, fp);
-  const long length = std::fseek(fp, 0, SEEK_END) == 0 ? std::ftell(fp) : -1;
-  std::fclose(fp);
-
-  if (got != sizeof head ||
-      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic)
+// Takes the header and palette from the file's first bytes, and refuses a
+// file that load_CEL would not read or that does not fit the screen, so
+// that each gets its own line.
+const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file) {
+  const std::uint8_t* head = bytes.data();
+  if (bytes.size() < formats::cel::kPixelOffset ||
+      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
     return kNotCel;
+  }
   file.width = formats::read_u16(head + formats::cel::kWidthOffset);
   file.height = formats::read_u16(head + formats::cel::kHeightOffset);
   if (file.width > kMaxWidth) return kTooWide;
   if (file.height > kMaxHeight) return kTooTall;
-  if (length < 0 ||
-      static_cast<unsigned long>(length) < formats::cel::file_size(file.width, file.height)) {
-    return kNotCel;  // cut off inside the pixels
-  }
+  if (bytes.size() < formats::cel::file_size(file.width, file.height)) return kNotCel;  // cut off
   std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
+}
+
+// The picture of a checked file into the sprite, as load_CEL reads it.
+bool load_picture(SPRITE& x, const CelFile& file, const std::vector<std::uint8_t>& bytes) {
+  if (!x.allocate(static_cast<std::uint8_t>(file.width), static_cast<std::uint8_t>(file.height))) {
+    return false;
+  }
+  const std::size_t pixels = std::size_t{file.width} * file.height;
+  if (pixels > 0) std::memcpy(x.spr, bytes.data() + formats::cel::kPixelOffset, pixels);
+  return true;
 }
 
 // DAC registers first..first+count-1 become grey shades, by the video BIOS of
@@ -75,25 +78,19 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   pc::machine().int10(regs);
 }
 
-// Reads the file save_CEL wrote back whole, puts the palette at its place and
-// writes it whole again. The buffer holds the largest file the run can save,
-// so the file never comes out shorter.
-bool patch_palette(const char* path, const std::uint8_t* PAL, std::size_t size) {
-  static std::uint8_t cbuf[formats::cel::file_size(kMaxWidth, kMaxHeight)];
-  if (size > sizeof cbuf) return false;
-  std::FILE* fp = std::fopen(path, "rb");
-  if (fp == nullptr) return false;
-  const std::size_t got = std::fread(cbuf, 1, size, fp);
-  const bool at_end = std::fgetc(fp) == EOF;
-  std::fclose(fp);
-  if (got != size || !at_end) return false;
-
-  std::memcpy(cbuf + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
-  fp = std::fopen(path, "wb");
-  if (fp == nullptr) return false;
-  bool ok = std::fwrite(cbuf, 1, size, fp) == size;
-  ok = std::fclose(fp) == 0 && ok;
-  return ok;
+// The file as save_CEL lays it out, with the grey palette: built in memory
+// and written through the temporary's own descriptor, never reopened.
+std::vector<std::uint8_t> grey_file(const SPRITE& x, const std::uint8_t* PAL) {
+  const unsigned width = static_cast<unsigned>(x.get_width());
+  const unsigned height = static_cast<unsigned>(x.get_height());
+  std::vector<std::uint8_t> file(formats::cel::file_size(width, height));
+  const formats::cel::Header header = formats::cel::make_header(static_cast<std::uint16_t>(width),
+                                                                static_cast<std::uint16_t>(height));
+  std::memcpy(file.data(), header.bytes, formats::cel::kHeaderSize);
+  std::memcpy(file.data() + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
+  if (width * height > 0)
+    std::memcpy(file.data() + formats::cel::kPixelOffset, x.spr, width * height);
+  return file;
 }
 
 // Returns the display to text mode however the run ends.
@@ -112,11 +109,21 @@ const char* grey_cel(const char* name) {
   TextModeAtEnd text_mode;
   std::uint8_t* screen = pc::machine().screen();
 
-  // The file's own palette, and the picture.
+  // The file's own palette, and the picture: read through the replacement,
+  // which holds the file locked until the new one is in place, so that
+  // another run of the kit on it waits and then works on this run's result.
+  // Nothing a picture that fits the screen can need lies further on.
+  if (name == nullptr) return kCouldNotOpen;
+  base::FileReplacement out;
+  std::vector<std::uint8_t> bytes;
+  bool longer = false;
+  base::Failure why;
+  const base::Rewrite opened = base::begin_rewrite(
+      out, name, formats::cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
+  if (opened == base::Rewrite::kCannotOpen) return kCouldNotOpen;
   CelFile file;
-  if (const char* refused = inspect(name, file)) return refused;
-  // The file has just been checked, so what is left to fail is the block.
-  if (!rasterlib::load_CEL(&x, name)) return kNoMemory;
+  if (const char* refused = inspect(bytes, file)) return refused;
+  if (!load_picture(x, file, bytes)) return kNoMemory;
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
   rasterlib::pal_set(file.palette);
@@ -127,13 +134,9 @@ const char* grey_cel(const char* name) {
   x.get_sprite(0, 0, screen);
 
   // Saved with the grey palette beside the original, then renamed over it.
-  base::FileReplacement out;
-  if (!out.begin(name)) return kCouldNotWrite;
-  if (!rasterlib::save_CEL(&x, out.temp_path())) return kCouldNotWrite;
-  if (!patch_palette(out.temp_path(), PAL, formats::cel::file_size(file.width, file.height))) {
-    return kCouldNotWrite;
-  }
-  if (!out.commit()) return kCouldNotWrite;
+  if (opened == base::Rewrite::kNotWritable) return kCouldNotWrite;
+  const std::vector<std::uint8_t> grey = grey_file(x, PAL);
+  if (!out.write_all(grey.data(), grey.size()) || !out.commit()) return kCouldNotWrite;
   return nullptr;
 }
 

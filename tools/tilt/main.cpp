@@ -2,6 +2,7 @@
 // size is fixed when the program is built (TILE_SIZE).
 #include <cstdio>
 
+#include "base/standard_output.h"
 #include "tools/tilt/tilt.h"
 
 #ifndef TILE_SIZE
@@ -9,6 +10,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  base::check_standard_output_at_exit(argc > 0 ? argv[0] : "tilt");
   const char* const* args = argv;
   return tilt::run_tilt(TILE_SIZE, {args + (argc > 0 ? 1 : 0), args + argc}, stdout);
 }

@@ -67,16 +67,19 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
   const char* filename = args[0];
 
   // The whole file as it is read and written: the header, then the palette
-  // and the tile, read straight into place and written back in one go.
-  std::vector<std::uint8_t> image(formats::cel::file_size(n, n));
-  std::FILE* fp = std::fopen(filename, "rb");
-  if (fp == nullptr) return fail(out, "Could not open file");
-  std::size_t got = std::fread(image.data(), 1, image.size(), fp);
-  bool longer = got == image.size() && std::fgetc(fp) != EOF;
-  bool read_failed = std::ferror(fp) != 0;
-  std::fclose(fp);
-  if (read_failed) return fail(out, "Could not open file");
+  // and the tile, read and written back in one go. It is locked from the
+  // read to the rename, so that another run of the kit on it waits its turn.
+  std::vector<std::uint8_t> image;
+  bool longer = false;
+  base::Failure why;
+  base::FileReplacement replacement;
+  const base::Rewrite opened =
+      base::begin_rewrite(replacement, filename, formats::cel::file_size(n, n), image, longer, why);
+  if (opened == base::Rewrite::kCannotOpen) return fail(out, "Could not open file");
+  const std::size_t got = image.size();
+  image.resize(formats::cel::file_size(n, n));
   if (!is_tile_file(image, n, got, longer, out)) return 1;
+  if (opened == base::Rewrite::kNotWritable) return fail(out, "Could not write to file");
 
   shear(image.data() + formats::cel::kPixelOffset, n);
 
@@ -85,9 +88,7 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
   const formats::cel::Header fixed = formats::cel::make_header(side, side);
   std::memcpy(image.data(), fixed.bytes, formats::cel::kHeaderSize);
 
-  base::FileReplacement replacement;
-  if (!replacement.begin(filename) || !replacement.write_all(image.data(), image.size()) ||
-      !replacement.commit()) {
+  if (!replacement.write_all(image.data(), image.size()) || !replacement.commit()) {
     return fail(out, "Could not write to file");
   }
   return 0;

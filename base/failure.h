@@ -1,0 +1,35 @@
+// Why a file operation failed: a system error or one of the kit's own
+// refusals, with a text for messages that never reads "Success".
+#pragma once
+
+#include <string>
+
+namespace base {
+
+enum class Refusal {
+  kNone,               // not failed
+  kSystem,             // `error` holds the errno value
+  kNotRegular,         // a FIFO, device or socket where a regular file is needed
+  kFolder,             // a folder where a file is needed
+  kProtectedSymlink,   // a link in a sticky world-writable folder, of another user
+  kLink,               // a symbolic link where none may be followed
+  kDanglingLink,       // a link to a name that does not exist
+  kExists,             // a new file's name already taken
+  kTooLong,            // more bytes than the reader can need
+  kReplacedMeanwhile,  // the name kept changing hands while waiting for the lock
+  kTemporaryTaken,     // someone else put another file under the temporary's name
+};
+
+struct Failure {
+  Refusal refusal = Refusal::kNone;
+  int error = 0;
+
+  static Failure system(int e);
+  static Failure of(Refusal r) { return Failure{r, 0}; }
+  bool failed() const { return refusal != Refusal::kNone; }
+  // "Permission denied", "is a symbolic link in a sticky folder ...": a
+  // phrase that reads after a file's name. An errno of 0 gives "failed".
+  std::string text() const;
+};
+
+}  // namespace base

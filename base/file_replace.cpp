@@ -1,0 +1,559 @@
+#include "base/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#define RASTERKIT_HAVE_GETRANDOM 1
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "base/bounded_read.h"
+#include "base/file_metadata.h"
+#include "base/locate.h"
+#include "base/temp_cleanup.h"
+
+namespace base {
+namespace {
+
+// How often the name may change hands under a waiting run before it gives
+// up: each round means another run replaced the file meanwhile.
+constexpr int kLockRounds = 10000;
+
+// A folder descriptor that several members of a set may share.
+struct Folder {
+  int fd = -1;
+  explicit Folder(int f) : fd(f) {}
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ".name.XXXXXX", a valid name however long `name` is.
+std::string random_name(const std::string& entry, const char* suffix) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char r[6];
+#if RASTERKIT_HAVE_GETRANDOM
+  const bool random = getrandom(r, sizeof r, 0) == static_cast<ssize_t>(sizeof r);
+#else
+  const bool random = false;
+#endif
+  if (!random) {
+    static unsigned counter = 0;
+    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+    for (std::size_t i = 0; i < sizeof r; ++i) r[i] = static_cast<unsigned char>(seed >> (4 * i));
+  }
+  std::string name = "." + entry.substr(0, 200) + ".";
+  for (unsigned char c : r) name += kChars[c % (sizeof kChars - 1)];
+  return name + suffix;
+}
+
+// Whether an unnamed temporary can later be given a name: through
+// /proc/self/fd, which needs /proc.
+bool can_name_unnamed() {
+  static const int ok = access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+  return ok == 1;
+}
+
+bool link_unnamed(int fd, int dir_fd, const std::string& name) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, path, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Renames without replacing: false with EEXIST when `to` exists.
+bool rename_new(int dir_fd, const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // A file system without the flag: a hard link is just as exclusive.
+  if (linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) return false;
+  unlinkat(dir_fd, from.c_str(), 0);
+  return true;
+}
+
+void sync_folder(int dir_fd) {
+  const int d = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  fsync(d);
+  close(d);
+}
+
+}  // namespace
+
+struct FileReplacement::State {
+  std::shared_ptr<Folder> folder;
+  std::string entry;
+  Target kind = Target::kExisting;
+  bool replacing = false;
+  int orig_fd = -1;  // the locked original, when replacing
+  struct stat orig = {};
+  int temp_fd = -1;
+  bool unnamed = false;   // an O_TMPFILE that has no name yet
+  std::string temp_name;  // the temporary's name in the folder, once it has one
+  void* cleanup = nullptr;
+  struct stat temp = {};  // the temporary, to know it again by its name
+  bool finished = false;
+  Failure failure;
+
+  bool fail(Failure f) {
+    failure = f;
+    return false;
+  }
+  bool fail_errno() { return fail(Failure::system(errno)); }
+
+  void give_name(std::string name) {
+    temp_name = std::move(name);
+    cleanup = remember_temporary(folder->fd, temp_name);
+  }
+  void drop_name() {
+    if (temp_name.empty()) return;
+    unlinkat(folder->fd, temp_name.c_str(), 0);
+    forget_temporary(cleanup);
+    cleanup = nullptr;
+    temp_name.clear();
+  }
+  // The temporary is now the target: its name is no longer ours to remove.
+  void name_taken() {
+    forget_temporary(cleanup);
+    cleanup = nullptr;
+    temp_name.clear();
+  }
+  void release() {
+    if (temp_fd >= 0) close(temp_fd);
+    temp_fd = -1;
+    drop_name();
+    if (orig_fd >= 0) close(orig_fd);  // and with it the lock
+    orig_fd = -1;
+    finished = false;
+    replacing = false;
+    unnamed = false;
+    folder.reset();
+  }
+};
+
+FileReplacement::FileReplacement() : s_(std::make_unique<State>()) {}
+FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
+FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
+FileReplacement::~FileReplacement() {
+  if (s_) abandon();
+}
+
+bool FileReplacement::begin(const char* target, Target kind) {
+  abandon();
+  State& s = *s_;
+  s.failure = {};
+  s.kind = kind;
+  const bool follow = kind == Target::kExisting || kind == Target::kExistingOrNew;
+
+  // Find the file and lock it; when another run replaced it while this one
+  // waited, the lock is on the old file, so start over with the new one.
+  for (int round = 0;; ++round) {
+    if (round == kLockRounds) return s.fail(Failure::of(Refusal::kReplacedMeanwhile));
+    Located where;
+    Failure why;
+    if (!locate(target, follow, where, why)) return s.fail(why);
+    s.folder = std::make_shared<Folder>(where.dir_fd);
+    s.entry = where.entry;
+    if (!where.exists) {
+      if (kind == Target::kExisting) return s.fail(Failure::system(ENOENT));
+      if (where.via_link) return s.fail(Failure::of(Refusal::kDanglingLink));
+      s.replacing = false;
+      break;
+    }
+    const mode_t type = where.st.st_mode & S_IFMT;
+    if (kind == Target::kNew) return s.fail(Failure::of(Refusal::kExists));
+    if (type == S_IFLNK) return s.fail(Failure::of(Refusal::kLink));
+    if (type == S_IFDIR) return s.fail(Failure::of(Refusal::kFolder));
+    if (type != S_IFREG) return s.fail(Failure::of(Refusal::kNotRegular));
+
+    // Opening for writing asks the kernel whether the user may write it, so
+    // that root, ACLs and read-only mounts are judged as an in-place write
+    // would be. Without blocking, and never through a link: the entry was
+    // a regular file a moment ago and must still be one.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(s.folder->fd, s.entry.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = openat(s.folder->fd, s.entry.c_str(), O_WRONLY | flags);
+    if (fd < 0) {
+      if (errno == ELOOP) return s.fail(Failure::of(Refusal::kLink));
+      return s.fail_errno();
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return s.fail(Failure::of(Refusal::kNotRegular));
+    }
+    while (flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd);
+        return s.fail_errno();
+      }
+    }
+    struct stat holder;
+    if (fstatat(s.folder->fd, s.entry.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(holder, st)) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      s.orig_fd = fd;
+      s.orig = st;
+      s.replacing = true;
+      break;
+    }
+    close(fd);
+    s.folder.reset();
+  }
+
+  // The temporary: unnamed where the file system allows, so that no one
+  // can reach it and no end of the run can leave it behind. A replacement
+  // starts private and takes the original's mode at commit; a new file gets
+  // what a plain creation would give it (umask, the folder's default ACL).
+  const mode_t mode = s.replacing ? 0600 : 0666;
+#ifdef O_TMPFILE
+  if (can_name_unnamed()) {
+    s.temp_fd = openat(s.folder->fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    s.unnamed = s.temp_fd >= 0;
+  }
+#endif
+  for (int attempt = 0; s.temp_fd < 0 && attempt < 100; ++attempt) {
+    // Named and registered for removal as one step, as far as a signal sees.
+    const SignalsDeferred deferred;
+    const std::string name = random_name(s.entry, "");
+    s.temp_fd = openat(s.folder->fd, name.c_str(),
+                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (s.temp_fd >= 0) {
+      s.give_name(name);
+    } else if (errno != EEXIST) {
+      const Failure f = Failure::system(errno);
+      s.release();
+      return s.fail(f);
+    }
+  }
+  if (s.temp_fd < 0) {
+    s.release();
+    return s.fail(Failure::system(EEXIST));
+  }
+  return true;
+}
+
+bool FileReplacement::replaces_existing() const {
+  return s_->replacing;
+}
+
+bool FileReplacement::read_original(std::vector<std::uint8_t>& bytes, std::size_t limit,
+                                    bool* longer) {
+  State& s = *s_;
+  bytes.clear();
+  if (s.orig_fd < 0) return s.fail(Failure::system(EBADF));
+  // One byte past the limit tells a file that is too long.
+  const std::size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
+  bytes.resize(std::min(static_cast<std::size_t>(s.orig.st_size) + 1, cap));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got == cap) break;
+      bytes.resize(std::min(cap, 2 * got + 4096));
+    }
+    const ssize_t n =
+        pread(s.orig_fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.clear();
+      return s.fail(errno == EBADF ? Failure::system(EACCES) : Failure::system(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (longer != nullptr) *longer = got > limit;
+  if (got > limit && longer == nullptr) {
+    bytes.clear();
+    return s.fail(Failure::of(Refusal::kTooLong));
+  }
+  bytes.resize(std::min(got, limit));
+  return true;
+}
+
+int FileReplacement::fd() const {
+  return s_->temp_fd;
+}
+
+bool FileReplacement::write_all(const void* data, std::size_t size) {
+  State& s = *s_;
+  if (s.temp_fd < 0 || s.finished) return s.fail(Failure::system(EBADF));
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(s.temp_fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return s.fail_errno();
+    if (n == 0) return s.fail(Failure::system(EIO));
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool FileReplacement::finish() {
+  State& s = *s_;
+  if (s.finished) return true;
+  if (s.temp_fd < 0) return s.fail(Failure::system(EBADF));
+  Failure why;
+  if (s.replacing && !take_over_metadata(s.orig_fd, s.orig, s.temp_fd, why)) {
+    abandon();
+    return s.fail(why);
+  }
+  if (fsync(s.temp_fd) != 0) {
+    const Failure f = Failure::system(errno);
+    abandon();
+    return s.fail(f);
+  }
+  if (s.unnamed) {
+    const SignalsDeferred deferred;  // named and registered as one step
+    std::string name;
+    bool named = false;
+    for (int attempt = 0; !named && attempt < 100; ++attempt) {
+      name = random_name(s.entry, "");
+      named = link_unnamed(s.temp_fd, s.folder->fd, name);
+      if (!named && errno != EEXIST) break;
+    }
+    if (!named) {
+      const Failure f = Failure::system(errno);
+      abandon();
+      return s.fail(f);
+    }
+    s.give_name(name);
+    s.unnamed = false;
+  }
+  fstat(s.temp_fd, &s.temp);
+  const int fd = s.temp_fd;
+  s.temp_fd = -1;
+  if (close(fd) != 0) {
+    const Failure f = Failure::system(errno);
+    abandon();
+    return s.fail(f);
+  }
+  s.finished = true;
+  return true;
+}
+
+bool FileReplacement::commit() {
+  State& s = *s_;
+  if (s.temp_fd < 0 && !s.finished) return s.fail(Failure::system(EBADF));
+  // A new file with an unnamed temporary gets its name in one step, which
+  // fails when the name has been taken meanwhile: never through a link.
+  if (!s.replacing && s.unnamed) {
+    Failure why;
+    if (fsync(s.temp_fd) != 0) {
+      why = Failure::system(errno);
+    } else if (!link_unnamed(s.temp_fd, s.folder->fd, s.entry)) {
+      why = errno == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(errno);
+    }
+    if (why.failed()) {
+      abandon();
+      return s.fail(why);
+    }
+    sync_folder(s.folder->fd);
+    s.release();
+    return true;
+  }
+  if (!finish()) return false;
+  // In a folder that others may write, the name could now hold a file of
+  // theirs; it is not renamed into place.
+  struct stat named;
+  if (fstatat(s.folder->fd, s.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !same_file(named, s.temp)) {
+    s.name_taken();  // not ours to remove
+    abandon();
+    return s.fail(Failure::of(Refusal::kTemporaryTaken));
+  }
+  const bool placed =
+      s.replacing ? renameat(s.folder->fd, s.temp_name.c_str(), s.folder->fd, s.entry.c_str()) == 0
+                  : rename_new(s.folder->fd, s.temp_name, s.entry);
+  if (!placed) {
+    const Failure f = errno == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(errno);
+    abandon();
+    return s.fail(f);
+  }
+  s.name_taken();
+  sync_folder(s.folder->fd);
+  s.release();
+  return true;
+}
+
+void FileReplacement::abandon() {
+  s_->release();
+}
+
+const Failure& FileReplacement::failure() const {
+  return s_->failure;
+}
+
+bool cannot_be_opened(const Failure& f) {
+  switch (f.refusal) {
+    case Refusal::kFolder:
+    case Refusal::kNotRegular:
+    case Refusal::kProtectedSymlink:
+    case Refusal::kDanglingLink:
+    case Refusal::kLink:
+      return true;
+    case Refusal::kSystem:
+      return f.error == ENOENT || f.error == ENOTDIR || f.error == ELOOP ||
+             f.error == ENAMETOOLONG || f.error == EISDIR;
+    default:
+      return false;
+  }
+}
+
+Rewrite begin_rewrite(FileReplacement& out, const char* name, std::size_t limit,
+                      std::vector<std::uint8_t>& bytes, bool& longer, Failure& why) {
+  longer = false;
+  if (out.begin(name)) {
+    if (out.read_original(bytes, limit, &longer)) return Rewrite::kLocked;
+    why = out.failure();
+    out.abandon();
+    return Rewrite::kCannotOpen;
+  }
+  why = out.failure();
+  if (cannot_be_opened(why)) return Rewrite::kCannotOpen;
+  Failure read_why;
+  if (!read_file(name, limit, bytes, read_why, &longer)) {
+    why = read_why;
+    return Rewrite::kCannotOpen;
+  }
+  return Rewrite::kNotWritable;
+}
+
+// ------------------------------------------------------------------ FileSet
+
+FileSet::FileSet() = default;
+FileSet::~FileSet() {
+  abandon();
+}
+
+FileReplacement* FileSet::add(const char* target, Target kind) {
+  // The member before is complete once the next is begun: finishing it now
+  // closes its temporary, so that a set of thousands holds few descriptors.
+  if (!members_.empty() && !members_.back()->finish()) {
+    failure_ = members_.back()->failure();
+    failed_target_ = targets_.back();
+    abandon();
+    return nullptr;
+  }
+  // A set is written, not read and changed: its members need no lock, and a
+  // set of thousands must not hold a descriptor for each file it replaces.
+  if (!members_.empty()) {
+    FileReplacement::State& before = *members_.back()->s_;
+    if (before.orig_fd >= 0) close(before.orig_fd);
+    before.orig_fd = -1;
+  }
+  auto member = std::make_unique<FileReplacement>();
+  if (!member->begin(target, kind)) {
+    failure_ = member->failure();
+    failed_target_ = target;
+    abandon();
+    return nullptr;
+  }
+  // Members in one folder share its descriptor.
+  if (!members_.empty()) {
+    auto& here = member->s_->folder;
+    auto& before = members_.back()->s_->folder;
+    struct stat a, b;
+    if (fstat(here->fd, &a) == 0 && fstat(before->fd, &b) == 0 && same_file(a, b)) {
+      here = before;
+    }
+  }
+  members_.push_back(std::move(member));
+  targets_.emplace_back(target);
+  return members_.back().get();
+}
+
+bool FileSet::commit() {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (!members_[i]->finish()) {
+      failure_ = members_[i]->failure();
+      failed_target_ = targets_[i];
+      abandon();
+      return false;
+    }
+  }
+  // Each file replaced keeps a second name until all are in place, so that
+  // a failed rename can put every one back as it was.
+  std::vector<std::string> kept(members_.size());
+  std::size_t placed = 0;
+  // A signal waits until the set is all in place or all put back.
+  const SignalsDeferred deferred;
+  Failure why;
+  for (; placed < members_.size(); ++placed) {
+    FileReplacement::State& m = *members_[placed]->s_;
+    const int dir = m.folder->fd;
+    struct stat named;
+    if (fstatat(dir, m.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(named, m.temp)) {
+      m.name_taken();  // someone else's file now: not ours to remove
+      why = Failure::of(Refusal::kTemporaryTaken);
+      break;
+    }
+    if (m.replacing) {
+      bool linked = false;
+      for (int attempt = 0; !linked && attempt < 100; ++attempt) {
+        kept[placed] = random_name(m.entry, ".old");
+        linked = linkat(dir, m.entry.c_str(), dir, kept[placed].c_str(), 0) == 0;
+        if (!linked && errno != EEXIST) break;
+      }
+      if (!linked) {
+        kept[placed].clear();
+        why = Failure::system(errno);
+        break;
+      }
+      if (renameat(dir, m.temp_name.c_str(), dir, m.entry.c_str()) != 0) {
+        why = Failure::system(errno);
+        unlinkat(dir, kept[placed].c_str(), 0);
+        kept[placed].clear();
+        break;
+      }
+    } else if (!rename_new(dir, m.temp_name, m.entry)) {
+      why = errno == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(errno);
+      break;
+    }
+    m.name_taken();
+  }
+  if (placed < members_.size()) {
+    failure_ = why;
+    failed_target_ = targets_[placed];
+    for (std::size_t i = 0; i < placed; ++i) {
+      FileReplacement::State& m = *members_[i]->s_;
+      if (!kept[i].empty()) {
+        renameat(m.folder->fd, kept[i].c_str(), m.folder->fd, m.entry.c_str());
+      } else {
+        unlinkat(m.folder->fd, m.entry.c_str(), 0);
+      }
+    }
+    abandon();
+    return false;
+  }
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    FileReplacement::State& m = *members_[i]->s_;
+    if (!kept[i].empty()) unlinkat(m.folder->fd, kept[i].c_str(), 0);
+  }
+  if (!members_.empty()) sync_folder(members_.back()->s_->folder->fd);
+  abandon();  // only closes: every temporary now holds its target's name
+  return true;
+}
+
+void FileSet::abandon() {
+  for (auto& m : members_) m->abandon();
+  members_.clear();
+  targets_.clear();
+}
+
+}  // namespace base

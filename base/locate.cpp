@@ -1,0 +1,123 @@
+#include "base/locate.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <vector>
+
+// Where folders cannot be held open for lookups alone, they are opened for
+// reading.
+#ifndef O_PATH
+#define O_PATH O_RDONLY
+#endif
+
+namespace base {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own walk
+
+std::deque<std::string> components(const std::string& path) {
+  std::deque<std::string> parts;
+  std::string::size_type at = 0;
+  while (at <= path.size()) {
+    const std::string::size_type slash = path.find('/', at);
+    const std::string::size_type end = slash == std::string::npos ? path.size() : slash;
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  return parts;
+}
+
+int open_folder(int at, const char* name) {
+  return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool fail(int dir, Failure& why, Failure f) {
+  if (dir >= 0) close(dir);
+  why = f;
+  return false;
+}
+
+}  // namespace
+
+bool may_follow(int dir_fd, const struct stat& link) {
+  struct stat dir;
+  if (fstat(dir_fd, &dir) != 0) return false;
+  const bool sticky_and_open = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  return !sticky_and_open || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
+bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
+  if (path == nullptr || *path == '\0') return fail(-1, why, Failure::system(ENOENT));
+  const std::string whole(path);
+  std::deque<std::string> parts = components(whole);
+  // "name/" asks for a folder, which is never a file to write.
+  if (whole.back() == '/') return fail(-1, why, Failure::of(Refusal::kFolder));
+
+  int dir = open_folder(AT_FDCWD, whole[0] == '/' ? "/" : ".");
+  if (dir < 0) return fail(-1, why, Failure::system(errno));
+  int links = 0;
+  bool via_link = false;
+  while (!parts.empty()) {
+    const std::string part = parts.front();
+    parts.pop_front();
+    const bool last = parts.empty();
+    if (part == "." || part == "..") {
+      if (last) return fail(dir, why, Failure::of(Refusal::kFolder));
+      const int next = open_folder(dir, part.c_str());
+      if (next < 0) return fail(dir, why, Failure::system(errno));
+      close(dir);
+      dir = next;
+      continue;
+    }
+    struct stat st;
+    if (fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) {
+        out = Located{dir, part, false, via_link, {}};
+        return true;
+      }
+      return fail(dir, why, Failure::system(errno));
+    }
+    if (S_ISLNK(st.st_mode) && (!last || follow_last)) {
+      if (++links > kMaxLinks) return fail(dir, why, Failure::system(ELOOP));
+      if (!may_follow(dir, st)) return fail(dir, why, Failure::of(Refusal::kProtectedSymlink));
+      std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) +
+                               1);
+      const ssize_t n = readlinkat(dir, part.c_str(), target.data(), target.size());
+      if (n < 0) return fail(dir, why, Failure::system(errno));
+      if (n == 0 || static_cast<std::size_t>(n) == target.size()) {
+        return fail(dir, why, Failure::system(ENOENT));
+      }
+      const std::string to(target.data(), static_cast<std::size_t>(n));
+      std::deque<std::string> more = components(to);
+      if (to.back() == '/' && last) return fail(dir, why, Failure::of(Refusal::kFolder));
+      parts.insert(parts.begin(), more.begin(), more.end());
+      if (to[0] == '/') {
+        const int root = open_folder(AT_FDCWD, "/");
+        if (root < 0) return fail(dir, why, Failure::system(errno));
+        close(dir);
+        dir = root;
+      }
+      if (last) via_link = true;
+      if (parts.empty()) return fail(dir, why, Failure::of(Refusal::kFolder));  // "/" itself
+      continue;
+    }
+    if (last) {
+      out = Located{dir, part, true, via_link, st};
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode)) return fail(dir, why, Failure::system(ENOTDIR));
+    const int next = open_folder(dir, part.c_str());
+    if (next < 0) return fail(dir, why, Failure::system(errno));
+    close(dir);
+    dir = next;
+  }
+  // The path named a folder: "/", or only dots.
+  return fail(dir, why, Failure::of(Refusal::kFolder));
+}
+
+}  // namespace base
