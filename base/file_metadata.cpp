@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#if RASTERKIT_HAVE_LIBACL
-#include <acl/libacl.h>
-#include <sys/acl.h>
-#endif
 #if __has_include(<sys/xattr.h>)
 #include <sys/xattr.h>
 #define RASTERKIT_HAVE_XATTR 1
@@ -18,75 +14,6 @@
 
 namespace base {
 namespace {
-
-#if RASTERKIT_HAVE_LIBACL
-class Acl {
- public:
-  explicit Acl(acl_t a) : a_(a) {}
-  Acl(const Acl&) = delete;
-  Acl& operator=(const Acl&) = delete;
-  ~Acl() {
-    if (a_ != nullptr) acl_free(a_);
-  }
-  acl_t get() const { return a_; }
-
- private:
-  acl_t a_;
-};
-
-bool has_perm(acl_permset_t set, acl_perm_t perm) {
-  return acl_get_perm(set, perm) == 1;
-}
-
-// The owning group's entry gets no more than the entry for everyone else,
-// for a file whose group could not be kept.
-void narrow_group_entry(acl_t acl) {
-  acl_permset_t other = nullptr;
-  acl_permset_t group = nullptr;
-  acl_entry_t entry;
-  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-       which = ACL_NEXT_ENTRY) {
-    acl_tag_t tag;
-    if (acl_get_tag_type(entry, &tag) != 0) continue;
-    acl_permset_t set;
-    if (acl_get_permset(entry, &set) != 0) continue;
-    if (tag == ACL_OTHER) other = set;
-    if (tag == ACL_GROUP_OBJ) group = set;
-  }
-  if (other == nullptr || group == nullptr) return;
-  for (acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE}) {
-    if (!has_perm(other, perm)) acl_delete_perm(group, perm);
-  }
-}
-
-// The access ACL, which also sets the permission bits that it covers.
-// Without an extended ACL on the original, any that the new file inherited
-// from its folder's default ACL goes, so that it cannot grant more.
-bool take_over_acl(int from, int to, mode_t mode, bool group_changed, Failure& why) {
-  Acl acl(acl_get_fd(from));
-  if (acl.get() != nullptr && acl_equiv_mode(acl.get(), nullptr) == 1) {
-    if (group_changed) narrow_group_entry(acl.get());
-    if (acl_set_fd(to, acl.get()) != 0) {
-      why = Failure::system(errno);
-      return false;
-    }
-    return true;
-  }
-  if (acl_extended_fd(to) == 1) {
-    Acl plain(acl_from_mode(mode));
-    if (plain.get() == nullptr || acl_set_fd(to, plain.get()) != 0) {
-      why = Failure::system(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
-#else
-bool take_over_acl(int, int, mode_t, bool, Failure&) {
-  return true;
-}
-#endif
 
 #if RASTERKIT_HAVE_XATTR
 std::vector<char> attribute_names(int fd) {
@@ -117,6 +44,60 @@ bool attribute_value(int fd, const char* name, std::vector<char>& value) {
   }
 }
 
+// The access ACL as the kernel stores it in an extended attribute: a
+// little-endian version word (2), then entries of tag (16 bits),
+// permissions (16 bits) and qualifier (32 bits). Working on the attribute
+// itself keeps the library free of an ACL library; setting it also sets the
+// permission bits that it covers, the mask among them.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::size_t kAclHeader = 4;
+constexpr std::size_t kAclEntry = 8;
+constexpr unsigned kAclGroupObj = 0x04;
+constexpr unsigned kAclOther = 0x20;
+
+unsigned le16(const char* p) {
+  return static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+}
+
+// The owning group's entry gets no more than the entry for everyone else,
+// for a file whose group could not be kept.
+void narrow_group_entry(std::vector<char>& acl) {
+  char* group = nullptr;
+  unsigned other = 0;
+  bool has_other = false;
+  for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry) {
+    const unsigned tag = le16(acl.data() + at);
+    if (tag == kAclGroupObj) group = acl.data() + at + 2;
+    if (tag == kAclOther) {
+      other = le16(acl.data() + at + 2);
+      has_other = true;
+    }
+  }
+  if (group == nullptr || !has_other) return;
+  const unsigned narrowed = le16(group) & other;
+  group[0] = static_cast<char>(narrowed & 0xff);
+  group[1] = static_cast<char>(narrowed >> 8);
+}
+
+// Without an extended ACL on the original, any that the new file inherited
+// from its folder's default ACL goes, so that it cannot grant more.
+bool take_over_acl(int from, int to, mode_t mode, bool group_changed, Failure& why) {
+  std::vector<char> acl;
+  if (attribute_value(from, kAccessAcl, acl) && acl.size() > kAclHeader) {
+    if (group_changed) narrow_group_entry(acl);
+    if (fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) != 0) {
+      why = Failure::system(errno);
+      return false;
+    }
+    return true;
+  }
+  if (fremovexattr(to, kAccessAcl) == 0 && fchmod(to, mode) != 0) {
+    why = Failure::system(errno);
+    return false;
+  }
+  return true;
+}
+
 // Extended attributes other than the ACLs (taken over above) and file
 // capabilities, which an in-place write would drop. The user's own
 // namespace must come across; the privileged ones come when allowed.
@@ -138,6 +119,9 @@ bool take_over_attributes(int from, int to, Failure& why) {
 }
 
 #else
+bool take_over_acl(int, int, mode_t, bool, Failure&) {
+  return true;
+}
 bool take_over_attributes(int, int, Failure&) {
   return true;
 }

@@ -38,8 +38,7 @@ endif()
 
 # The libraries carry their own C++ standard and position-independent code
 # (set where each is defined); here they are only installed and exported.
-# base holds the safe replacement of files that the library's writers use,
-# and keeps the ACLs of replaced files through the system's libacl.
+# base holds the safe replacement of files that the library's writers use.
 set(RASTERKIT_LIBRARIES rasterlib formats pc_platform base)
 install(TARGETS ${RASTERKIT_LIBRARIES}
   EXPORT rasterlibTargets
@@ -122,7 +121,6 @@ foreach(lib IN LISTS RASTERKIT_LIBRARIES)
   endif()
   list(APPEND RASTERKIT_PC_LIBS "-l${file_name}")
 endforeach()
-list(APPEND RASTERKIT_PC_LIBS -lacl)
 list(JOIN RASTERKIT_PC_LIBS " " RASTERKIT_PC_LIBS)
 # rasterlib-view: the registration archive is linked whole, as pc_view links
 # it in this tree, and the parts it registers after it.
@@ -192,14 +190,13 @@ find_program(RASTERKIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(RASTERKIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libacl1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 # SDL2's library, named as the window loads it, is what the tools need to
 # show a window (PCEMU_DISPLAY=window), so it is recommended where the window
 # is in. The display side is static: programs built on it link libpng
-# themselves, so its development files are recommended too, as are libacl's,
-# which the library's file routines keep the ACLs of replaced files with.
-set(RASTERKIT_DEB_RECOMMENDS libpng-dev libacl1-dev)
+# themselves, so its development files are recommended too.
+set(RASTERKIT_DEB_RECOMMENDS libpng-dev)
 if("pc_window" IN_LIST RASTERKIT_VIEW_PARTS)
   list(APPEND RASTERKIT_DEB_RECOMMENDS libsdl2-2.0-0)
 endif()
