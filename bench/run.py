@@ -2,7 +2,8 @@
 """Builds the benchmark suite in Release (-O2), runs it with repetitions and
 prints one table: each workload's median time in every library, the ratio of
 rasterlib to the fastest peer and to the limit, then every target, met or
-missed. The tools are timed as whole processes against cp of the same file.
+missed. The tools are timed as whole processes against cp of the same file,
+and one tiltbig run over many tiles against one run for each tile.
 
     bench/run.py                      build, run everything, print the table
     bench/run.py --repetitions 5      fewer repetitions
@@ -137,6 +138,30 @@ def run_tools(build_dir, runs):
     return results
 
 
+def run_many_tiles(build_dir, count):
+    """(seconds for one tiltbig run over `count` tiles, seconds for `count`
+    runs of one tile each, started by a shell loop as a user would), in
+    memory where there is /dev/shm, so that the start-up is what is weighed."""
+    exe = os.path.join(build_dir, "tools/tilt/tiltbig")
+    if count <= 0 or not os.path.exists(exe):
+        return None
+    parent = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    tile = cel_file(128)
+    names = [f"{i:05}.cel" for i in range(count)]
+    with tempfile.TemporaryDirectory(prefix="rasterkit-many-", dir=parent) as work:
+        for n in names:
+            with open(os.path.join(work, n), "wb") as f:
+                f.write(tile)
+        t = time.perf_counter()
+        subprocess.run([exe] + names, cwd=work, check=True, stdout=subprocess.DEVNULL)
+        one = time.perf_counter() - t
+        t = time.perf_counter()
+        subprocess.run(["sh", "-c", 'for f in *.cel; do "$0" "$f" || exit 1; done', exe],
+                       cwd=work, check=True, stdout=subprocess.DEVNULL)
+        each = time.perf_counter() - t
+    return one, each
+
+
 def fmt_time(us):
     if us is None:
         return "–"
@@ -156,7 +181,7 @@ def ratio(a, b):
     return a / b if a is not None and b else None
 
 
-def targets(medians, tools):
+def targets(medians, tools, many=None):
     """(target, workload, ratio, bound, met) for every target that could be measured.
     Every ratio is rasterlib's time over the other's; met when it is at most bound."""
     rows = []
@@ -196,10 +221,13 @@ def targets(medians, tools):
             rows.append(("2× faster than Allegro load_pcx", w, r, 1 / 2))
     for name, (tool_us, cp_us) in tools.items():
         rows.append(("within 1.5× of cp", name, tool_us / cp_us, 1.5))
+    if many:
+        rows.append(("one run over many tiles 5× faster than a run each",
+                     "tiltbig", many[0] / many[1], 1 / 5))
     return [(t, w, r, b, r <= b) for t, w, r, b in rows]
 
 
-def print_tables(medians, tools, markdown):
+def print_tables(medians, tools, markdown, many=None):
     """Times and ratios; in Markdown only the ratios, which carry over between machines."""
     libs = [l for l in LIBRARIES if any(l in row for row in medians.values())]
     others = [l for l in libs if l != "rasterlib"]
@@ -226,9 +254,13 @@ def print_tables(medians, tools, markdown):
             body.append([label] + [cells.get(l, "–") for l in libs] +
                         ["–", fmt_ratio(tool_us / cp_us)])
     print_table(head, body, markdown)
+    if many:
+        print()
+        print(f"tiltbig over the same tiles: one run {many[0]:.3g} s, "
+              f"a run for each {many[1]:.3g} s, {many[1] / many[0]:.3g} × faster")
     print()
     body = [[t, w, f"{r:.3g}", f"≤ {b:.3g}", "met" if met else "MISSED"]
-            for t, w, r, b, met in targets(medians, tools)]
+            for t, w, r, b, met in targets(medians, tools, many)]
     print_table(["target", "workload", "rasterlib ÷ other", "needed", "result"], body, markdown)
 
 
@@ -251,6 +283,8 @@ def main():
     ap.add_argument("--repetitions", type=int, default=9)
     ap.add_argument("--min-time", type=float, default=0.1, help="seconds per repetition")
     ap.add_argument("--tool-runs", type=int, default=200)
+    ap.add_argument("--many-tiles", type=int, default=10000,
+                    help="tiles for the one-run-against-many timing of tiltbig (0: none)")
     ap.add_argument("--filter", default="", help="regular expression on workload names")
     ap.add_argument("--skip-build", action="store_true")
     ap.add_argument("--no-tools", action="store_true")
@@ -263,15 +297,17 @@ def main():
         with open(args.load) as f:
             saved = json.load(f)
         medians, tools = saved["medians"], {k: tuple(v) for k, v in saved["tools"].items()}
+        many = saved.get("many")
     else:
         if not args.skip_build:
             build(args.build_dir)
         medians = run_suite(args.build_dir, args.repetitions, args.min_time, args.filter)
         tools = {} if args.no_tools else run_tools(args.build_dir, args.tool_runs)
+        many = None if args.no_tools else run_many_tiles(args.build_dir, args.many_tiles)
     if args.save:
         with open(args.save, "w") as f:
-            json.dump({"medians": medians, "tools": tools}, f, indent=1)
-    print_tables(medians, tools, args.markdown)
+            json.dump({"medians": medians, "tools": tools, "many": many}, f, indent=1)
+    print_tables(medians, tools, args.markdown, many)
 
 
 if __name__ == "__main__":

@@ -30,8 +30,19 @@ Result<Header> read_header(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize) return cut_off(bytes.size());
   const std::uint8_t* b = bytes.data();
   auto word = [b](std::size_t at) { return read_u16(b + at); };
-  return Header{b[0],     b[1],     b[2],     b[3],  word(4),  word(6), word(8),
-                word(10), word(12), word(14), b[65], word(66), word(68)};
+  return Header{b[0],
+                b[1],
+                b[2],
+                b[3],
+                word(kWindowOffset),
+                word(kWindowOffset + 2),
+                word(kWindowOffset + 4),
+                word(kWindowOffset + 6),
+                word(12),
+                word(14),
+                b[kPlanesOffset],
+                word(kBytesPerLineOffset),
+                word(kPaletteTypeOffset)};
 }
 
 bool describes_screen(const Header& h) {

@@ -58,6 +58,14 @@ inline constexpr std::uint8_t kPastEnd = 0xFF;   // what a byte past the end dec
 
 inline constexpr std::size_t kFrameBytes = base::kScreenBytes;
 
+// Where the header keeps the fields that pictures of other shapes need.
+inline constexpr std::size_t kWindowOffset = 4;  // xmin, ymin, xmax, ymax
+inline constexpr std::size_t kHeaderPaletteOffset = 16;
+inline constexpr std::size_t kHeaderPaletteSize = 48;  // 16 entries of 8-bit levels
+inline constexpr std::size_t kPlanesOffset = 65;
+inline constexpr std::size_t kBytesPerLineOffset = 66;
+inline constexpr std::size_t kPaletteTypeOffset = 68;
+
 struct Header {
   std::uint8_t manufacturer, version, encoding, bits_per_pixel;
   std::uint16_t xmin, ymin, xmax, ymax, hdpi, vdpi;

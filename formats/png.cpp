@@ -66,7 +66,7 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 // Everything after the signature, between the set jump and the return.
 Decoded decode_rows(png_structp png, png_infop info, unsigned max_width, unsigned max_height,
-                    std::uint64_t file_bytes, Image& image) {
+                    std::uint64_t file_bytes, bool keep_alpha, Image& image) {
   png_read_info(png, info);
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -91,11 +91,24 @@ Decoded decode_rows(png_structp png, png_infop info, unsigned max_width, unsigne
         image.palette.insert(image.palette.end(), {plte[i].red, plte[i].green, plte[i].blue});
       }
     }
+    png_bytep trans = nullptr;
+    int transparent = 0;
+    if (keep_alpha && png_get_tRNS(png, info, &trans, &transparent, nullptr) == PNG_INFO_tRNS &&
+        trans != nullptr) {
+      image.alpha.assign(trans, trans + transparent);
+    }
   } else {
     png_set_scale_16(png);
     png_set_expand_gray_1_2_4_to_8(png);
     png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
+    if (keep_alpha) {
+      // A transparent colour becomes an alpha of 0, and pictures without
+      // alpha get an opaque one, so that every pixel is red, green, blue, alpha.
+      if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+      png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+      png_set_strip_alpha(png);
+    }
   }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -144,7 +157,8 @@ void flush(png_structp) {}
 
 // False when libpng refused; `out` is then unspecified.
 bool encode_rows(unsigned width, unsigned height, const std::uint8_t* pixels,
-                 const png_color* entries, int colours, std::vector<std::uint8_t>& out) {
+                 const png_color* entries, int colours, std::span<const std::uint8_t> alpha,
+                 std::vector<std::uint8_t>& out) {
   std::vector<png_bytep> rows(height);
   for (unsigned y = 0; y < height; ++y) {
     rows[y] = const_cast<png_bytep>(pixels) + std::size_t{y} * width;
@@ -167,6 +181,9 @@ bool encode_rows(unsigned width, unsigned height, const std::uint8_t* pixels,
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, entries, colours);
+  if (!alpha.empty()) {
+    png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+  }
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -176,8 +193,10 @@ bool encode_rows(unsigned width, unsigned height, const std::uint8_t* pixels,
 
 }  // namespace
 
-Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, unsigned max_height,
-                     std::string_view limit) {
+namespace {
+
+Result<Image> decode_image(std::span<const std::uint8_t> bytes, unsigned max_width,
+                           unsigned max_height, std::string_view limit, bool keep_alpha) {
   constexpr std::size_t kSignature = 8;
   if (bytes.size() < kSignature || png_sig_cmp(bytes.data(), 0, kSignature) != 0) {
     return Error{"not a PNG file"};
@@ -192,8 +211,8 @@ Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, un
   png_set_sig_bytes(structs.png, kSignature);
   // Sizes are judged below against the caller's limit, not libpng's own.
   png_set_user_limits(structs.png, 0x7FFFFFFF, 0x7FFFFFFF);
-  const Decoded result =
-      decode_rows(structs.png, structs.info, max_width, max_height, bytes.size(), image);
+  const Decoded result = decode_rows(structs.png, structs.info, max_width, max_height, bytes.size(),
+                                     keep_alpha, image);
   if (result == Decoded::kTooLarge) {
     return Error{"a " + size_text(image) + " picture; " + std::string(limit)};
   }
@@ -205,16 +224,44 @@ Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, un
   return image;
 }
 
+}  // namespace
+
+bool looks_like(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, unsigned max_height,
+                     std::string_view limit) {
+  return decode_image(bytes, max_width, max_height, limit, false);
+}
+
+Result<Raster> decode_raster(std::span<const std::uint8_t> bytes, unsigned max_width,
+                             unsigned max_height, std::string_view limit) {
+  Result<Image> image = decode_image(bytes, max_width, max_height, limit, true);
+  if (!image) return Error{image.message()};
+  Image& i = image.value();
+  Raster r;
+  r.width = i.width;
+  r.height = i.height;
+  r.indexed = i.indexed;
+  r.pixels = std::move(i.pixels);
+  r.colours = std::move(i.palette);
+  r.alpha = std::move(i.alpha);
+  return r;
+}
+
 Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height,
                                                  std::span<const std::uint8_t> pixels,
-                                                 std::span<const std::uint8_t> palette8) {
+                                                 std::span<const std::uint8_t> palette8,
+                                                 std::span<const std::uint8_t> alpha) {
   if (width == 0 || height == 0) {
     return Error{"a PNG cannot hold a picture of " + std::to_string(width) + " x " +
                  std::to_string(height) + " pixels: each side must be at least 1"};
   }
   const std::size_t colours = palette8.size() / 3;
   if (colours < 1 || colours > base::kPaletteEntries ||
-      pixels.size() != std::size_t{width} * height || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+      pixels.size() != std::size_t{width} * height || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+      alpha.size() > colours) {
     return Error{"not a picture that an indexed PNG holds"};
   }
   png_color entries[base::kPaletteEntries];
@@ -222,7 +269,7 @@ Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height
     entries[i] = {palette8[3 * i], palette8[3 * i + 1], palette8[3 * i + 2]};
   }
   std::vector<std::uint8_t> out;
-  if (!encode_rows(width, height, pixels.data(), entries, static_cast<int>(colours), out)) {
+  if (!encode_rows(width, height, pixels.data(), entries, static_cast<int>(colours), alpha, out)) {
     return Error{"not enough memory to encode it as PNG"};
   }
   return out;

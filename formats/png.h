@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/raster.h"
 #include "formats/result.h"
 
 namespace formats::png {
@@ -27,7 +28,11 @@ struct Image {
   // alpha channel or transparent colour is dropped.
   std::vector<std::uint8_t> pixels;
   std::vector<std::uint8_t> palette;  // indexed only: the PLTE's triples, 8-bit
+  std::vector<std::uint8_t> alpha;    // decode_raster, indexed only: the tRNS's entries
 };
+
+// True when the bytes begin with the PNG signature.
+bool looks_like(std::span<const std::uint8_t> bytes);
 
 // Fails for what is not a PNG ("not a PNG file"), a damaged one ("damaged
 // PNG: ..."), one whose header claims more pixel data than the bytes can
@@ -39,8 +44,16 @@ Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, un
 // Width x height colour indices (rows top to bottom, no gaps) with a palette
 // of palette8.size() / 3 entries of 8-bit red, green, blue (1-256 of them;
 // every index must be below that). Each side must be at least 1.
+// The same picture with its transparency: an indexed one keeps its
+// palette's alpha (tRNS), and any other comes as red, green, blue, alpha
+// (a transparent colour becomes alpha 0, a picture without alpha opaque).
+Result<Raster> decode_raster(std::span<const std::uint8_t> bytes, unsigned max_width,
+                             unsigned max_height, std::string_view limit);
+
+// `alpha` gives the first entries' alpha (tRNS); entries past its end are opaque.
 Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height,
                                                  std::span<const std::uint8_t> pixels,
-                                                 std::span<const std::uint8_t> palette8);
+                                                 std::span<const std::uint8_t> palette8,
+                                                 std::span<const std::uint8_t> alpha = {});
 
 }  // namespace formats::png

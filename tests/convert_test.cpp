@@ -393,7 +393,8 @@ TEST(CelconvPng, PicturesWithoutAPaletteGetOneOfTheirColours) {
   REQUIRE_PILLOW();
   TempDir dir;
   // Each mode Pillow writes without a palette: the most colours a CEL
-  // holds, and alpha that varies on its own (it is dropped).
+  // holds, and alpha that varies on its own (a pixel of alpha 0 is
+  // transparent, index 0, and any other alpha counts as opaque).
   const std::map<std::string, std::string> makers = {
       {"RGB",
        "Image.frombytes('RGB', (32, 8), bytes(v for i in range(256) "
@@ -411,7 +412,32 @@ TEST(CelconvPng, PicturesWithoutAPaletteGetOneOfTheirColours) {
     const Seen seen = pillow_reads(dir / "in.png");
     ASSERT_EQ(seen.mode, mode);
     SCOPED_TRACE(mode);
-    expect_same_picture(read_bytes(dir / "out.cel"), seen.width, seen.height, seen.rgb);
+    Bytes cel = read_bytes(dir / "out.cel");
+    Bytes rgb = seen.rgb;
+    const bool clear = mode == "RGBA" || mode == "LA";
+    if (clear) {
+      // The transparent pixels are index 0, which no opaque pixel takes;
+      // the rest are compared as they were before.
+      const std::size_t channels = mode == "RGBA" ? 4 : 2;
+      Bytes kept_cel(cel.begin(), cel.begin() + 800), kept_rgb;
+      for (std::size_t i = 0; i < std::size_t{seen.width} * seen.height; ++i) {
+        const bool transparent = seen.pixels[channels * i + channels - 1] == 0;
+        EXPECT_EQ(cel[800 + i] == 0, transparent) << "pixel " << i;
+        if (transparent) continue;
+        kept_cel.push_back(cel[800 + i]);
+        kept_rgb.insert(kept_rgb.end(), &rgb[3 * i], &rgb[3 * i] + 3);
+      }
+      const std::size_t kept = kept_rgb.size() / 3;
+      ASSERT_GT(kept, 0u);
+      cel = kept_cel;
+      rgb = kept_rgb;
+      // The kept pixels as one row.
+      cel[2] = static_cast<std::uint8_t>(kept), cel[3] = static_cast<std::uint8_t>(kept >> 8);
+      cel[4] = 1, cel[5] = 0;
+      expect_same_picture(cel, static_cast<unsigned>(kept), 1, rgb);
+      continue;
+    }
+    expect_same_picture(cel, seen.width, seen.height, rgb);
   }
 }
 
@@ -721,10 +747,11 @@ TEST(CelconvRefusals, BadInputsLeaveNoFileBehind) {
        {{"in.png", with(png, png.size() - 30, png[png.size() - 30] ^ 1)}},
        {"png-to-cel", "in.png", "o.cel"},
        "damaged PNG"},
-      {"PCX of another size",
-       {{"in.pcx", pcx_file(100, 50, 5000, scaled(palette))}},
+      // Pictures of any size are read now; two planes of 8 bits no program writes.
+      {"PCX of a depth no picture has",
+       {{"in.pcx", with(pcx_file(100, 50, 5000, scaled(palette)), 65, 2)}},
        {"pcx-to-png", "in.pcx", "o.png"},
-       "a 100 x 50 PCX picture"},
+       "a PCX picture of 8 bit(s) in 2 plane(s)"},
       {"PCX data ends early",
        {{"in.pcx", cut(pcx_file(320, 200, 60000, scaled(palette)), 769)}},
        {"pcx-to-cel", "in.pcx", "o.cel"},

@@ -277,3 +277,36 @@ TEST_F(GreyoutTest, EndsInTextModeAfterSuccessAndFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GreyoutTest, ManyFilesAreEachTreatedAsIfAlone) {
+  const Bytes a = cel_file(5, 3, test_palette({1, 2, 3}));
+  const Bytes tall = cel_file(2, 201, test_palette({4, 5, 6}));
+  const Bytes b = cel_file(7, 2, test_palette({7, 8, 9}));
+  write_bytes(dir / "a.cel", a);
+  write_bytes(dir / "tall.cel", tall);
+  write_bytes(dir / "b.cel", b);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.capture_stderr = true;
+
+  RunResult r = run_tool(GREYOUT_PATH, {"a.cel", "missing.cel", "tall.cel", "b.cel"}, options);
+  EXPECT_TRUE(r.exited && r.status == 1) << r;
+  EXPECT_EQ(r.out, "Could not open file\nPicture is taller than 200 rows\n");
+  EXPECT_EQ(r.err,
+            "greyout: missing.cel: No such file or directory\n"
+            "greyout: tall.cel: the picture is 201 rows tall; the screen has 200\n");
+  EXPECT_EQ(read_bytes(dir / "a.cel"), expected_output(a, 5, 3));
+  EXPECT_EQ(read_bytes(dir / "b.cel"), expected_output(b, 7, 2));
+  EXPECT_EQ(read_bytes(dir / "tall.cel"), tall);
+
+  RunResult version = run_tool(GREYOUT_PATH, {"--version"}, options);
+  EXPECT_EQ(version.out, std::string("greyout ") + KIT_VERSION + "\n");
+  RunResult help = run_tool(GREYOUT_PATH, {"--help", "a.cel"}, options);
+  EXPECT_TRUE(help.exited && help.status == 0) << help;
+  EXPECT_EQ(help.out.rfind("Usage: greyout FILE...\n", 0), 0u) << help.out;
+  EXPECT_EQ(read_bytes(dir / "a.cel"), expected_output(a, 5, 3));
+}
+
+}  // namespace

@@ -273,6 +273,7 @@ TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
       {{}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
       {{"a", "b"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
       {{"--zoom", "a"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
+      {{"--", "-odd.cel"}, 1, "rasterview: -odd.cel: cannot be read\n"},
   };
   for (const auto& c : cases) {
     testsupport::RunOptions options;

@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(BothSizes, TiltHeaderTest,
 struct Placed {
   std::vector<std::string> args;
   RunOptions options;
-  std::string rewritten;  // path, relative to the directory, of the file that changes
+  std::string rewritten;            // path, relative to the directory, of the file that changes
+  std::string also_rewritten = {};  // a second one, when two are named
 };
 struct ReplacementCase {
   const char* name;
@@ -260,10 +261,15 @@ const ReplacementCase kReplacementCases[] = {
        }
        return Placed{{d / "tile.cel"}, {}, "tile.cel"};
      }},
-    {"FurtherArgumentsIgnored",
+    // Each file named is rewritten as if it were the only one; "--" lets a
+    // name begin with a dash.
+    {"EveryNamedFile",
      [](const TempDir& d, const Bytes& content) {
        make_file(d / "tile.cel", content, 0644);
-       return Placed{{d / "tile.cel", d / "other.cel", "-v"}, {}, "tile.cel"};
+       make_file(d / "-v", content, 0600);
+       RunOptions in_dir;
+       in_dir.cwd = d.path();
+       return Placed{{"tile.cel", "--", "-v"}, in_dir, "tile.cel", "-v"};
      }},
 };
 
@@ -283,6 +289,10 @@ TEST_P(TiltReplacementTest, OnlyTheContentOfTheNamedFileChanges) {
   Snapshot expected = snapshot(dir.path());
   ASSERT_EQ(expected.count(placed.rewritten), 1u);
   expected[placed.rewritten].content = sheared(input, tool.n);
+  if (!placed.also_rewritten.empty()) {
+    ASSERT_EQ(expected.count(placed.also_rewritten), 1u);
+    expected[placed.also_rewritten].content = sheared(input, tool.n);
+  }
 
   RunResult r = run_tool(tool.path, placed.args, placed.options);
   ASSERT_TRUE(r.exited && r.status == 0 && r.out.empty()) << r;
@@ -506,5 +516,70 @@ INSTANTIATE_TEST_SUITE_P(BothSizes, TiltFailureTest,
                          ::testing::Combine(::testing::ValuesIn(kTools),
                                             ::testing::ValuesIn(kFailureCases)),
                          tool_and_case_name<FailureCase>);
+
+}  // namespace
+
+// --- Many files in one run ------------------------------------------------------
+
+namespace {
+
+class TiltManyFilesTest : public ::testing::TestWithParam<Tool> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(TiltManyFilesTest, EachFileIsTreatedAsIfItWereAlone) {
+  const Tool& tool = GetParam();
+  const Bytes tile = tile_file(tool.n);
+  const Bytes wide = cel_bytes(40, 32, palette_pattern(), byte_pattern(40 * 32, 1));
+  make_file(dir / "a.cel", tile, 0644);
+  make_file(dir / "wide.cel", wide, 0644);
+  make_file(dir / "b.cel", tile, 0644);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.capture_stderr = true;
+
+  RunResult r = run_tool(tool.path, {"a.cel", "missing.cel", "wide.cel", "b.cel"}, options);
+  EXPECT_TRUE(r.exited && r.status == 1) << r;
+  const std::string n = std::to_string(tool.n);
+  EXPECT_EQ(r.out,
+            "Could not open file\nNot a " + n + " x " + n + " CEL file: the picture is 40 x 32\n");
+  EXPECT_EQ(r.err, std::string(tool.name) + ": missing.cel: No such file or directory\n" +
+                       tool.name + ": wide.cel: the tile must be " + n + " x " + n +
+                       " pixels; this picture is 40 x 32\n");
+  EXPECT_EQ(read_bytes(dir / "a.cel"), sheared(tile, tool.n));
+  EXPECT_EQ(read_bytes(dir / "b.cel"), sheared(tile, tool.n));
+  EXPECT_EQ(read_bytes(dir / "wide.cel"), wide);
+
+  // All of them good: status 0, nothing printed.
+  r = run_tool(tool.path, {"a.cel", "b.cel"}, options);
+  EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty() && r.err.empty()) << r << r.err;
+  EXPECT_EQ(read_bytes(dir / "b.cel"), sheared(sheared(tile, tool.n), tool.n));
+}
+
+TEST_P(TiltManyFilesTest, HelpVersionAndUnknownOptionsTouchNoFile) {
+  const Tool& tool = GetParam();
+  make_file(dir / "a.cel", tile_file(tool.n), 0644);
+  const Snapshot before = snapshot(dir.path());
+  RunOptions options;
+  options.cwd = dir.path();
+  options.capture_stderr = true;
+
+  RunResult help = run_tool(tool.path, {"a.cel", "--help"}, options);
+  EXPECT_TRUE(help.exited && help.status == 0) << help;
+  EXPECT_EQ(help.out.rfind(std::string("Usage: ") + tool.name + " FILE...\n", 0), 0u) << help.out;
+  RunResult version = run_tool(tool.path, {"--version"}, options);
+  EXPECT_TRUE(version.exited && version.status == 0) << version;
+  EXPECT_EQ(version.out, std::string(tool.name) + " " + KIT_VERSION + "\n");
+  RunResult unknown = run_tool(tool.path, {"-q", "a.cel"}, options);
+  EXPECT_TRUE(unknown.exited && unknown.status == 2 && unknown.out.empty()) << unknown;
+  EXPECT_NE(unknown.err.find("unknown option '-q'"), std::string::npos) << unknown.err;
+  RunResult none = run_tool(tool.path, {}, options);
+  EXPECT_EQ(none.out, "Could not open file\n");
+  EXPECT_EQ(none.err, std::string(tool.name) + ": no file named; try '" + tool.name + " --help'\n");
+  EXPECT_EQ(differences(before, snapshot(dir.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, TiltManyFilesTest, ::testing::ValuesIn(kTools), tool_name);
 
 }  // namespace

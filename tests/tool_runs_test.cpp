@@ -113,13 +113,21 @@ TEST(ToolRuns, TheShearFunctionIsTheProgram) {
       {TILTSMALL_PATH, tilt::kSmallTile, {"short.cel"}, 1},
       {TILTSMALL_PATH, tilt::kSmallTile, {"missing.cel"}, 1},
       {TILTBIG_PATH, tilt::kBigTile, {}, 1},
-      {TILTSMALL_PATH, tilt::kSmallTile, {"small.cel", "extra"}, 0},
+      // Every file named is treated, each as if it were the only one.
+      {TILTSMALL_PATH, tilt::kSmallTile, {"small.cel", "extra"}, 1},
+      {TILTSMALL_PATH, tilt::kSmallTile, {"small.cel", "wide.cel", "small.cel"}, 1},
+      {TILTBIG_PATH, tilt::kBigTile, {"big.cel", "--", "big.cel"}, 0},
+      {TILTBIG_PATH, tilt::kBigTile, {"--help"}, 0},
+      {TILTSMALL_PATH, tilt::kSmallTile, {"small.cel", "--version"}, 0},
+      {TILTSMALL_PATH, tilt::kSmallTile, {"-x", "small.cel"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.program << " on " << (c.args.empty() ? "" : c.args[0]));
     const auto [program, function] = both(
         c.program,
-        [&](auto args, std::FILE* out, std::FILE*) { return tilt::run_tilt(c.tile, args, out); },
+        [&](auto args, std::FILE* out, std::FILE* err) {
+          return tilt::run_tilt(c.tile, args, out, err);
+        },
         c.args);
     EXPECT_EQ(program.status, c.status) << program.out;
     expect_same(program, function);
@@ -128,9 +136,9 @@ TEST(ToolRuns, TheShearFunctionIsTheProgram) {
 
 TEST(ToolRuns, TheShearRefusesATileSizeNoProgramCouldHave) {
   for (std::size_t size : {std::size_t{0}, std::size_t{256}}) {
-    Captured out;
+    Captured out, err;
     const char* const args[] = {"any.cel"};
-    EXPECT_EQ(tilt::run_tilt(size, args, out.stream()), 1);
+    EXPECT_EQ(tilt::run_tilt(size, args, out.stream(), err.stream()), 1);
     EXPECT_EQ(out.text(), "Unsupported tile size\n");
   }
 }

@@ -1,12 +1,13 @@
 // The converter's reading paths on any file, run through its own main:
 //
-// png-to-cel either succeeds, silently, with status 0 and a CEL of the PNG's
-// size (the header as the kit writes it, 800 + width x height bytes, palette
-// levels 0-63), or fails with status 1, one "celconv: " message and no
-// output. info tells the format from the first bytes as the kit's files
-// begin, prints "format: <it>" and "field: value" lines, and ends with status
-// 0, or 1 and a message; a file of no known kind prints nothing. Neither
-// changes the input or leaves any other file (a temporary) beside it.
+// png-to-cel either succeeds with status 0 and a CEL of the picture's size
+// (the header as the kit writes it, 800 + width x height bytes, palette
+// levels 0-63), saying nothing but warnings, or fails with status 1, one
+// "celconv: " message and no output. It takes PNG, GIF, BMP, PCX and CEL
+// pictures, told by their first bytes. info tells the format from the first bytes as the kit's
+// files begin, prints "format: <it>" and "field: value" lines, and ends with status 0, or 1 and a
+// message; a file of no known kind prints nothing. Neither changes the input or leaves any other
+// file (a temporary) beside it.
 //
 // The run is the very function the program's main calls.
 #include <algorithm>
@@ -67,6 +68,42 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(Input f) {
   return std::pair{read_be32(f.data() + 16), read_be32(f.data() + 20)};
 }
 
+// The size a picture's header gives, for every format png-to-cel reads;
+// nothing for a file of none of them. A GIF whose screen is 0 pixels on a
+// side is the size of its first image, which this does not look for: 0 x 0
+// then stands for "not checked".
+std::optional<std::pair<std::uint32_t, std::uint32_t>> picture_size(Input f) {
+  if (auto png = png_size(f)) return png;
+  auto u16 = [&](std::size_t at) { return std::uint32_t{formats::read_u16(f.data() + at)}; };
+  if (f.size() >= 10 &&
+      (std::memcmp(f.data(), "GIF87a", 6) == 0 || std::memcmp(f.data(), "GIF89a", 6) == 0)) {
+    if (u16(6) == 0 || u16(8) == 0) return std::pair{0u, 0u};
+    return std::pair{u16(6), u16(8)};
+  }
+  if (f.size() >= 26 && f[0] == 'B' && f[1] == 'M') {
+    if (formats::read_u32(f.data() + 14) == 12) return std::pair{u16(18), u16(20)};
+    const auto height = static_cast<std::int32_t>(formats::read_u32(f.data() + 22));
+    return std::pair{formats::read_u32(f.data() + 18),
+                     static_cast<std::uint32_t>(height < 0 ? -std::int64_t{height} : height)};
+  }
+  if (f.size() >= 6 && formats::read_u16(f.data()) == formats::cel::kMagic) {
+    return std::pair{u16(2), u16(4)};
+  }
+  if (f.size() >= 12 && f[0] == 0x0A) return std::pair{u16(8) - u16(4) + 1, u16(10) - u16(6) + 1};
+  return std::nullopt;
+}
+
+// Messages of a run that succeeded: warnings only, each a line of its own.
+bool only_warnings(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("celconv: ", 0) != 0 || line.find(": warning: ") == std::string::npos) {
+      return false;
+    }
+  }
+  return err.empty() || err.back() == '\n';
+}
+
 std::string png_to_cel(Input file) {
   Scratch& dir = Scratch::fresh();
   const std::string in = dir.put("in.png", file);
@@ -81,15 +118,16 @@ std::string png_to_cel(Input file) {
     }
     return check_refusal(r, "a failed png-to-cel");
   }
-  if (!r.err.empty()) return "png-to-cel succeeded with a message: \"" + r.err + "\"";
+  if (!only_warnings(r.err)) return "png-to-cel succeeded with a message: \"" + r.err + "\"";
   if (dir.listing() != std::vector<std::string>{"in.png", "out.cel"}) {
     return "png-to-cel left other files than its output";
   }
-  const auto size = png_size(file);
-  if (!size) return "png-to-cel converted a file that does not begin as a PNG";
+  const auto size = picture_size(file);
+  if (!size) return "png-to-cel converted a file that does not begin as a picture it reads";
   const auto [width, height] = *size;
-  if (width > 65535 || height > 65535) return "png-to-cel converted a picture too large for CEL";
   const Bytes cel_file = read_all(out);
+  if (width == 0 && height == 0) return {};
+  if (width > 65535 || height > 65535) return "png-to-cel converted a picture too large for CEL";
   if (cel_file.size() != formats::cel::file_size(width, height)) {
     return "the CEL is not 800 + width x height bytes";
   }
@@ -114,6 +152,11 @@ std::string expected_format(Input f) {
   if (f.size() >= 2 && formats::read_u16(f.data()) == formats::cel::kMagic) return "CEL";
   if (f.size() == 768) return "PAL";
   if (!f.empty() && f[0] == 0x0A) return "PCX";
+  if (f.size() >= 6 &&
+      (std::memcmp(f.data(), "GIF87a", 6) == 0 || std::memcmp(f.data(), "GIF89a", 6) == 0)) {
+    return "GIF";
+  }
+  if (f.size() >= 2 && f[0] == 'B' && f[1] == 'M') return "BMP";
   return {};
 }
 
@@ -140,7 +183,7 @@ std::string info(Input file) {
     }
   }
   if (r.out.back() != '\n') return "info's last line is not ended";
-  if (r.status == 0) return r.err.empty() ? std::string() : "info succeeded with a message";
+  if (r.status == 0) return only_warnings(r.err) ? std::string() : "info succeeded with a message";
   return check_refusal(r, "a failed info");
 }
 

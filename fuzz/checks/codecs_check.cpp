@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/bmp.h"
 #include "formats/cel.h"
+#include "formats/gif.h"
 #include "formats/palette.h"
+#include "formats/palette_text.h"
 #include "formats/pcx.h"
+#include "formats/pcx_pictures.h"
 #include "formats/png.h"
 #include "formats/rsd.h"
 #include "fuzz/checks/checks.h"
@@ -90,10 +94,54 @@ std::string png_codec(Input f) {
   return {};
 }
 
+// A picture of another program's format: refused with a message, or pixels
+// that fill its size, indices within what an index holds.
+std::string raster_fits(const formats::Result<formats::Raster>& r, const char* what) {
+  if (!r) return r.message().empty() ? std::string(what) + " refused without a word" : "";
+  const formats::Raster& p = r.value();
+  const std::size_t per_pixel = p.indexed ? 1 : 4;
+  if (p.pixels.size() != std::size_t{p.width} * p.height * per_pixel) {
+    return std::string(what) + " gave pixels that do not fill its size";
+  }
+  if (p.indexed && p.colours.size() > 768) return std::string(what) + " gave over 256 colours";
+  return {};
+}
+
+std::string pictures_codec(Input f) {
+  if (auto failure = raster_fits(formats::pcx::decode_any(f), "pcx::decode_any");
+      !failure.empty()) {
+    return failure;
+  }
+  if (auto failure = raster_fits(formats::bmp::decode(f), "bmp::decode"); !failure.empty()) {
+    return failure;
+  }
+  return raster_fits(formats::gif::decode(f), "gif::decode");
+}
+
+// Text palettes read back as the colours they were written from.
+std::string text_palette_codec(Input f) {
+  for (bool gimp : {true, false}) {
+    const auto colours = gimp ? formats::decode_gpl(f) : formats::decode_jasc(f);
+    if (!colours) continue;
+    if (colours.value().size() % 3 != 0 || colours.value().size() > 768) {
+      return "a text palette gave a part of a colour or over 256";
+    }
+    const std::string text =
+        gimp ? formats::encode_gpl(colours.value(), "fuzz") : formats::encode_jasc(colours.value());
+    const Bytes b(text.begin(), text.end());
+    const auto again = gimp ? formats::decode_gpl(b) : formats::decode_jasc(b);
+    if (!again || again.value() != colours.value()) {
+      return "a text palette does not read back as what it was written from";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string codecs(Input file) {
-  for (Check check : {cel_codec, rsd_codec, pcx_codec, palette_codec, png_codec}) {
+  for (Check check : {cel_codec, rsd_codec, pcx_codec, palette_codec, png_codec, pictures_codec,
+                      text_palette_codec}) {
     if (std::string failure = check(file); !failure.empty()) return failure;
   }
   return {};

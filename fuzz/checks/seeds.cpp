@@ -17,7 +17,10 @@
 #include <tuple>
 #include <utility>
 
+#include "formats/bmp.h"
 #include "formats/cel.h"
+#include "formats/gif.h"
+#include "formats/palette_text.h"
 #include "formats/png.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
@@ -337,6 +340,50 @@ void add_pngs(std::vector<Seed>& seeds) {
   }
 }
 
+// Pictures of other programs' formats that the converter reads wherever it
+// reads a PNG, and text palettes: a GIF with a transparent entry, an 8-bit
+// BMP, PCX pictures of 24 bits and of 4 bits in planes and packed.
+void add_other_pictures(std::vector<Seed>& seeds) {
+  const Bytes palette8 = varied_palette(5);
+  Bytes pixels(9 * 5);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37);
+  const auto gif = formats::gif::encode_indexed(9, 5, pixels.data(), palette8.data(), 0);
+  if (gif) seeds.push_back({"celconv", "clear-zero.gif", gif.value()});
+  seeds.push_back({"celconv", "eight-bit.bmp",
+                   formats::bmp::encode_indexed(9, 5, pixels.data(), palette8.data())});
+  auto header = [](unsigned bits, unsigned planes, unsigned bpl) {
+    Bytes h(128, 0);
+    h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = static_cast<std::uint8_t>(bits);
+    h[4] = 3, h[6] = 2;  // the window starts at (3, 2)
+    h[8] = 3 + 8, h[10] = 2 + 4;
+    for (int i = 16; i < 64; ++i) h[i] = static_cast<std::uint8_t>(i * 29);
+    h[65] = static_cast<std::uint8_t>(planes);
+    h[66] = static_cast<std::uint8_t>(bpl);
+    return h;
+  };
+  // 9 x 5 pixels: lines of 2 bytes a plane at 1 bit, 5 bytes packed at 4 bits,
+  // 10 bytes (9 and a pad) a plane at 8 bits.
+  struct Kind {
+    const char* name;
+    unsigned bits, planes, bpl;
+  };
+  for (const Kind& k : {Kind{"planar-16.pcx", 1, 4, 2}, Kind{"packed-16.pcx", 4, 1, 5},
+                        Kind{"rgb-24.pcx", 8, 3, 10}}) {
+    Bytes f = header(k.bits, k.planes, k.bpl);
+    for (unsigned i = 0; i < 5 * k.planes * k.bpl; ++i) {
+      const std::uint8_t v = static_cast<std::uint8_t>(i * 53 % 0xC0);
+      if (i % 7 == 0) f.push_back(0xC1);
+      f.push_back(v);
+    }
+    seeds.push_back({"celconv", k.name, f});
+  }
+  const std::string gpl =
+      formats::encode_gpl(Bytes(palette8.begin(), palette8.begin() + 48), "seed");
+  const std::string jasc = formats::encode_jasc(Bytes(palette8.begin(), palette8.begin() + 48));
+  seeds.push_back({"codecs", "sixteen.gpl", Bytes(gpl.begin(), gpl.end())});
+  seeds.push_back({"codecs", "sixteen-jasc.pal", Bytes(jasc.begin(), jasc.end())});
+}
+
 // The kit's own files for the converter's info, as long as they are small
 // enough to keep the fuzzer's inputs short.
 void add_kit_files_for_info(std::vector<Seed>& seeds) {
@@ -360,6 +407,7 @@ std::vector<Seed> seed_files() {
   add_palettes(seeds);
   add_input_scripts(seeds);
   add_pngs(seeds);
+  add_other_pictures(seeds);
   add_kit_files_for_info(seeds);
   // The memory codecs see every kind of file the readers and tools see.
   const std::size_t made = seeds.size();

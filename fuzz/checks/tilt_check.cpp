@@ -46,7 +46,9 @@ std::string check_tilt(std::size_t n, Input file) {
   std::string printed;
   {
     CapturedOutput out;
-    status = tilt::run_tilt(n, args, stdout);
+    // The reason a refusal gives on its second stream is not checked here.
+    static std::FILE* const reasons = std::fopen("/dev/null", "w");
+    status = tilt::run_tilt(n, args, stdout, reasons);
     printed = out.text();
   }
 

@@ -10,9 +10,12 @@
 #include <set>
 #include <vector>
 
+#include "formats/bmp.h"
 #include "formats/cel.h"
+#include "formats/gif.h"
 #include "formats/palette.h"
 #include "formats/pcx.h"
+#include "formats/pcx_pictures.h"
 #include "formats/rsd.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
@@ -70,7 +73,8 @@ void print_pcx(const std::string& name, Bytes b, const std::string& length, std:
     std::fprintf(out, "resolution: %u x %u dpi\n", unsigned{h.hdpi}, unsigned{h.vdpi});
     std::fprintf(out, "planes: %u\nbytes per line: %u\npalette type: %u\n", unsigned{h.planes},
                  unsigned{h.bytes_per_line}, unsigned{h.palette_type});
-    if (b.size() > pcx::kMinimumSize) {
+    // Only a picture of 256 colours keeps its palette at the end.
+    if (b.size() > pcx::kMinimumSize && h.bits_per_pixel == 8 && h.planes == 1) {
       const pcx::PaletteSource source = pcx::palette_source(b);
       std::fprintf(out, "palette marker: %s\n",
                    source == pcx::PaletteSource::kAfterMarker ? "0x0C" : "missing");
@@ -78,8 +82,25 @@ void print_pcx(const std::string& name, Bytes b, const std::string& length, std:
     }
     std::fprintf(out, "length: %s bytes\n", length.c_str());
   }
-  // Checked without decode_pcx's warning: the lines above have said it.
-  value_or_fail(name, pcx::decode(b));
+  // Checked without a warning: the lines above have said it.
+  value_or_fail(name, pcx::decode_any(b));
+}
+
+// GIF and BMP: what the picture holds, as their readers give it.
+void print_picture(const std::string& name, const char* format,
+                   const formats::Result<formats::Raster>& decoded, std::FILE* out) {
+  std::fprintf(out, "format: %s\n", format);
+  const formats::Raster& r = value_or_fail(name, decoded);
+  std::fprintf(out, "width: %u\nheight: %u\n", r.width, r.height);
+  if (r.indexed) {
+    std::fprintf(out, "palette: %zu entries\n", r.entries());
+    std::size_t clear = 0;
+    for (std::uint8_t a : r.alpha) clear += a == 0;
+    if (clear) std::fprintf(out, "transparent entries: %zu\n", clear);
+  } else {
+    std::fprintf(out, "palette: none, red, green, blue and alpha for every pixel\n");
+  }
+  if (!r.note.empty()) std::fprintf(out, "note: %s\n", r.note.c_str());
 }
 
 void print_rsd(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
@@ -126,8 +147,12 @@ void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixel
     print_pal(name, b, length, out);
   } else if (!b.empty() && b[0] == pcx::kManufacturer) {
     print_pcx(name, b, length, out);
+  } else if (formats::gif::looks_like(b)) {
+    print_picture(name, "GIF", formats::gif::decode(b), out);
+  } else if (formats::bmp::looks_like(b)) {
+    print_picture(name, "BMP", formats::bmp::decode(b), out);
   } else {
-    fail(name, "not a CEL, PCX, RSD or PAL file");
+    fail(name, "not a CEL, PCX, RSD or PAL file (nor a GIF or BMP picture)");
   }
 }
 

@@ -12,8 +12,16 @@
 
 namespace celconv {
 
+namespace {
+std::FILE* warnings = stderr;
+}  // namespace
+
+void warn_on(std::FILE* stream) {
+  warnings = stream;
+}
+
 void warn(const std::string& file, const std::string& what) {
-  std::fprintf(stderr, "celconv: %s: warning: %s\n", file.c_str(), what.c_str());
+  std::fprintf(warnings, "celconv: %s: warning: %s\n", base::quote(file).c_str(), what.c_str());
 }
 
 // ------------------------------------------------------------------- CEL
@@ -39,21 +47,6 @@ const char* palette_origin(formats::pcx::PaletteSource source) {
   return source == formats::pcx::PaletteSource::kAfterMarker
              ? "the last 768 bytes, after the marker 0x0C"
              : "the last 768 bytes, with no marker 0x0C before them: they may be picture data";
-}
-
-PcxPicture decode_pcx(const std::string& name, Bytes bytes) {
-  PcxPicture pcx = value_or_fail(name, formats::pcx::decode(bytes));
-  if (pcx.palette_source != formats::pcx::PaletteSource::kAfterMarker) {
-    warn(name, std::string("no palette marker (0x0C) 769 bytes from the end; the palette is ") +
-                   palette_origin(pcx.palette_source));
-  }
-  return pcx;
-}
-
-PcxPicture read_pcx(const std::string& name) {
-  const Input in = read_input(name, kDefaultMaxPixels);
-  if (in.longer) fail(name, "is longer than any 320 x 200 PCX picture can need (16 MiB)");
-  return decode_pcx(name, in.bytes);
 }
 
 // ------------------------------------------------------------------- PAL

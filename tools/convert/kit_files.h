@@ -1,5 +1,5 @@
 // The kit's own files as the converter reads and writes them: CEL pictures,
-// 320 x 200 PCX pictures, bare PAL palettes and RSD sprite sets. Each input
+// the PCX palette's origin, bare PAL palettes and RSD sprite sets. Each input
 // is read once, whole, and decoded by formats/, which checks the whole file
 // before anything is converted and says precisely what it refuses; every
 // writer goes through a temporary (output_file.h).
@@ -34,13 +34,6 @@ Picture decode_cel(const std::string& name, Bytes bytes);
 Picture read_cel(const std::string& name, std::uint64_t max_pixels = kDefaultMaxPixels);
 void write_cel(const std::string& name, const Picture& picture);
 
-// A 320 x 200 PCX picture, its palette as the library reads it (each 8-bit
-// level divided by 4) and as the file holds it. A picture whose palette has
-// no marker in front is read all the same, with a warning that says where
-// its palette came from.
-using PcxPicture = formats::pcx::Decoded;
-PcxPicture decode_pcx(const std::string& name, Bytes bytes);
-PcxPicture read_pcx(const std::string& name);
 // What the user is told of where a picture's palette came from.
 const char* palette_origin(formats::pcx::PaletteSource source);
 

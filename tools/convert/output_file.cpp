@@ -9,15 +9,27 @@
 #include <cstring>
 
 #include "base/bounded_read.h"
+#include "formats/bmp.h"
 #include "formats/bytes.h"
 #include "formats/cel.h"
+#include "formats/gif.h"
+#include "formats/pcx.h"
+#include "formats/pcx_pictures.h"
 #include "formats/rsd.h"
 
 namespace celconv {
 namespace {
 
 constexpr std::size_t kOtherLimit = 16 * 1024 * 1024;
-constexpr std::size_t kHeadBytes = 33;  // a PNG's signature and header chunk
+constexpr std::size_t kHeadBytes = 33;    // a PNG's signature and header chunk
+constexpr std::size_t kFirstBytes = 128;  // and a PCX's or BMP's headers
+// Room for what a picture's pixels leave out: other chunks, colour
+// profiles, a palette at the end.
+constexpr std::uint64_t kSlack = 1024 * 1024;
+
+std::size_t bounded(std::uint64_t bytes) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX / 2));
+}
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t big_endian_32(const std::uint8_t* p) {
@@ -71,6 +83,24 @@ std::size_t needed(const std::string& name, const std::vector<std::uint8_t>& hea
     const std::uint64_t pixels = std::min(width * height, max_pixels);
     return static_cast<std::size_t>(2 * (8 * pixels + height) + 1024 * 1024);
   }
+  // PCX, BMP and GIF: judged against the limit once read (pictures.cpp);
+  // here only bounded by what a picture of the size they claim can need.
+  if (!head.empty() && head[0] == formats::pcx::kManufacturer) {
+    if (const auto c = formats::pcx::claim(head)) {
+      // Run-length encoding at worst doubles every byte of the lines.
+      const std::uint64_t rows = std::min(c->height, max_pixels / c->width + 1);
+      return bounded(std::max(kSlack, formats::pcx::kHeaderSize + 2 * rows * c->line_bytes +
+                                          formats::pcx::kPaletteSize + 1));
+    }
+  }
+  if (const auto c = formats::bmp::claim(head)) {
+    if (c->width * c->height <= max_pixels) return bounded(c->file_bytes + kSlack);
+  }
+  if (const auto screen = formats::gif::screen(head)) {
+    // LZW takes at most 12 bits a pixel; the first image is all that is read.
+    const std::uint64_t pixels = std::uint64_t{screen->first} * screen->second;
+    return bounded(2 * std::min(pixels, max_pixels) + kSlack);
+  }
   if (formats::rsd::has_signature(head) && head.size() >= formats::rsd::kHeaderSize) {
     const auto count = static_cast<std::int16_t>(formats::read_u16(head.data() + 12));
     return formats::rsd::kHeaderSize + 2 * std::size_t(std::max<int>(count, 0)) + max_pixels;
@@ -107,7 +137,7 @@ Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_ov
 
   Input in;
   bool ended = false;
-  if (!fill(fd, in.bytes, kHeadBytes, ended, why)) fail(name, reason("cannot be read: ", why));
+  if (!fill(fd, in.bytes, kFirstBytes, ended, why)) fail(name, reason("cannot be read: ", why));
   const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
   if (!fill(fd, in.bytes, limit, ended, why)) fail(name, reason("cannot be read: ", why));
   if (in.bytes.size() > limit) {

@@ -29,9 +29,10 @@ struct Input {
 // Reads `name`: a regular file, a pipe or a device alike, a FIFO without a
 // writer as empty. Its first bytes tell the format and the size it claims,
 // which bound the rest: a CEL or PNG of more than `max_pixels` pixels is
-// refused from its header, an RSD is read to at most `max_pixels` pixels,
-// anything else to 16 MiB, more than any 320 x 200 PCX can hold. Throws a
-// Failure saying why it cannot be read.
+// refused from its header, an RSD is read to at most `max_pixels` pixels, a
+// PCX, BMP or GIF to what a picture of the size it claims (up to
+// `max_pixels`) can need, anything else to 16 MiB. Throws a Failure saying
+// why it cannot be read.
 // With `read_oversized`, a CEL over the limit is not refused but read no
 // further than the limit's worth, and `too_many` says so (for info, which
 // shows its header before refusing it).

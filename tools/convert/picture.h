@@ -3,6 +3,7 @@
 // the one way a conversion fails.
 #pragma once
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,5 +46,8 @@ T value_or_fail(const std::string& file, formats::Result<T> result) {
 // A note on standard error about something the user should know of a
 // conversion that goes on all the same.
 void warn(const std::string& file, const std::string& what);
+// Where the warnings of the run under way go (standard error unless a run
+// gives its own error stream).
+void warn_on(std::FILE* stream);
 
 }  // namespace celconv

@@ -1,4 +1,4 @@
-// RSD sprite sets to and from folders of numbered CEL or PNG pictures.
+// RSD sprite sets to and from folders of numbered CEL, PNG, GIF or BMP pictures.
 #include "tools/convert/sprite_folder.h"
 
 #include <sys/stat.h>
@@ -19,8 +19,7 @@
 #include "formats/cel.h"
 #include "rasterlib/rasterlib.h"
 #include "tools/convert/kit_files.h"
-#include "tools/convert/png_files.h"
-#include "tools/convert/png_pictures.h"
+#include "tools/convert/pictures.h"
 
 namespace celconv {
 namespace {
@@ -40,7 +39,7 @@ std::optional<unsigned long> sprite_number(const std::string& filename) {
   const std::string::size_type dot = filename.find('.');
   if (dot == 0 || dot == std::string::npos || dot > 9) return std::nullopt;
   const std::string ext = lower(filename.substr(dot));
-  if (ext != ".cel" && ext != ".png") return std::nullopt;
+  if (ext != ".cel" && ext != ".png" && ext != ".gif" && ext != ".bmp") return std::nullopt;
   for (std::string::size_type i = 0; i < dot; ++i) {
     if (!std::isdigit(static_cast<unsigned char>(filename[i]))) return std::nullopt;
   }
@@ -92,24 +91,28 @@ SPRITE sprite_of(const std::string& name, unsigned width, unsigned height,
   return sprite;
 }
 
-SPRITE read_sprite(const std::string& name, const Palette& palette) {
+SPRITE read_sprite(const std::string& name, const ColourChoice& choice, const Palette& palette,
+                   std::uint64_t max_pixels) {
   // A folder's pictures are files: a FIFO or device among them is refused
   // rather than waited on or read without end.
   struct stat st;
   if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) fail(name, "is not a regular file");
-  if (lower(fs::path(name).extension().string()) == ".cel") {
-    const Picture p = read_cel(name);
+  // A CEL's indices are the kit's already, unless a palette is to be matched.
+  if (!choice.palette && lower(fs::path(name).extension().string()) == ".cel") {
+    const Picture p = read_cel(name, max_pixels);
     check_sprite_size(name, p.width, p.height);
     return sprite_of(name, p.width, p.height, p.pixels);
   }
-  const PngImage png = read_png(name, kSpriteSide, kSpriteSide, kSpriteLimit);
-  return sprite_of(name, png.width, png.height, indices_in_palette(png, palette, name));
+  const formats::Raster raster =
+      read_picture(name, kSpriteSide, kSpriteSide, kSpriteLimit, max_pixels);
+  const Picture p = kit_picture(raster, name, choice, &palette, kSpriteLimit);
+  return sprite_of(name, p.width, p.height, p.pixels);
 }
 
 }  // namespace
 
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
-                   const Palette& palette, std::uint64_t max_pixels) {
+                   const Palette& palette, const PictureLook& look, std::uint64_t max_pixels) {
   const std::vector<SPRITE> sprites = read_rsd(rsd, max_pixels);
   const char* ext = kind == SpriteFiles::kCel ? ".cel" : ".png";
   std::set<std::string> names;
@@ -154,7 +157,7 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
       const Picture p = picture_of(sprites[i], palette);
       const std::vector<std::uint8_t> bytes = kind == SpriteFiles::kCel
                                                   ? value_or_fail(name, formats::cel::encode(p))
-                                                  : encode_png(name, p);
+                                                  : encode_picture(name, p, look);
       base::FileReplacement* member = set.add(name.c_str(), base::Target::kOwnEntry);
       if (member == nullptr) fail(set.failed_target(), "cannot be written: " + set.reason());
       if (!member->write_all(bytes.data(), bytes.size())) {
@@ -169,7 +172,8 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
   }
 }
 
-void folder_to_rsd(const std::string& folder, const std::string& rsd, const Palette& palette) {
+void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
+                   const Palette& palette, std::uint64_t max_pixels) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) fail(folder, "is not a folder");
   std::map<unsigned long, std::string> by_number;
@@ -196,7 +200,8 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Pale
 
   std::vector<SPRITE> sprites;
   for (const auto& [number, filename] : by_number) {
-    sprites.push_back(read_sprite((fs::path(folder) / filename).string(), palette));
+    sprites.push_back(
+        read_sprite((fs::path(folder) / filename).string(), choice, palette, max_pixels));
   }
   write_rsd(rsd, sprites);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/convert/picture.h"
+#include "tools/convert/pictures.h"
 
 namespace celconv {
 
@@ -18,12 +19,15 @@ enum class SpriteFiles { kCel, kPng };
 // sprite is taken into the set when the folder is read back.
 // The folder's numbered files appear all together or not at all.
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
-                   const Palette& palette, std::uint64_t max_pixels);
+                   const Palette& palette, const PictureLook& look, std::uint64_t max_pixels);
 
 // Reads the folder's numbered pictures, which must run from 0 without gaps
-// (one file a number, .cel or .png in any case), into an RSD file. An indexed
-// PNG or a CEL gives its indices; any other PNG has each colour looked up in
-// `palette`. Other files in the folder are left out.
-void folder_to_rsd(const std::string& folder, const std::string& rsd, const Palette& palette);
+// (one file a number, .cel, .png, .gif or .bmp in any case), into an RSD
+// file. With --palette every picture's colours are found in it; without, an
+// indexed picture or a CEL gives its indices and any other has each colour
+// looked up in `palette`. Transparent pixels become index 0. Other files in
+// the folder are left out.
+void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
+                   const Palette& palette, std::uint64_t max_pixels);
 
 }  // namespace celconv

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/file_replace.h"
@@ -14,6 +15,7 @@
 #include "pc/machine.h"
 #include "pc/vga_numbers.h"
 #include "rasterlib/rasterlib.h"
+#include "tools/common/each_file.h"
 
 namespace greyout {
 namespace {
@@ -40,20 +42,42 @@ struct CelFile {
   std::uint8_t palette[formats::cel::kPaletteSize] = {};
 };
 
+std::string str(unsigned long n) {
+  return std::to_string(n);
+}
+
 // Takes the header and palette from the file's first bytes, and refuses a
 // file that load_CEL would not read or that does not fit the screen, so
-// that each gets its own line.
-const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file) {
+// that each gets its own line and `reason` says what in the file was wrong.
+const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file, std::string& reason) {
   const std::uint8_t* head = bytes.data();
-  if (bytes.size() < formats::cel::kPixelOffset ||
-      formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+  if (bytes.size() < formats::cel::kPixelOffset) {
+    reason = "the file is " + str(bytes.size()) +
+             " bytes long, too short for a CEL header and palette (" +
+             str(formats::cel::kPixelOffset) + ")";
+    return kNotCel;
+  }
+  if (formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+    reason = "it does not begin with the CEL magic number (the bytes 19 91)";
     return kNotCel;
   }
   file.width = formats::read_u16(head + formats::cel::kWidthOffset);
   file.height = formats::read_u16(head + formats::cel::kHeightOffset);
-  if (file.width > kMaxWidth) return kTooWide;
-  if (file.height > kMaxHeight) return kTooTall;
-  if (bytes.size() < formats::cel::file_size(file.width, file.height)) return kNotCel;  // cut off
+  if (file.width > kMaxWidth) {
+    reason = "the picture is " + str(file.width) + " pixels wide; a sprite holds at most " +
+             str(kMaxWidth);
+    return kTooWide;
+  }
+  if (file.height > kMaxHeight) {
+    reason = "the picture is " + str(file.height) + " rows tall; the screen has " + str(kMaxHeight);
+    return kTooTall;
+  }
+  const std::size_t needed = formats::cel::file_size(file.width, file.height);
+  if (bytes.size() < needed) {
+    reason = "the file ends after " + str(bytes.size()) + " of the " + str(needed) + " bytes its " +
+             str(file.width) + " x " + str(file.height) + " picture needs";
+    return kNotCel;  // cut off
+  }
   std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
 }
@@ -103,7 +127,7 @@ struct TextModeAtEnd {
 
 }  // namespace
 
-const char* grey_cel(const char* name) {
+const char* grey_cel(const char* name, std::string& reason) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
@@ -113,17 +137,27 @@ const char* grey_cel(const char* name) {
   // which holds the file locked until the new one is in place, so that
   // another run of the kit on it waits and then works on this run's result.
   // Nothing a picture that fits the screen can need lies further on.
-  if (name == nullptr) return kCouldNotOpen;
+  if (name == nullptr) {
+    reason = "no file named";
+    return kCouldNotOpen;
+  }
   base::FileReplacement out;
   std::vector<std::uint8_t> bytes;
   bool longer = false;
   base::Failure why;
   const base::Rewrite opened = base::begin_rewrite(
       out, name, formats::cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
-  if (opened == base::Rewrite::kCannotOpen) return kCouldNotOpen;
+  if (opened == base::Rewrite::kCannotOpen) {
+    reason = why.failed() ? why.text() : out.reason();
+    return kCouldNotOpen;
+  }
   CelFile file;
-  if (const char* refused = inspect(bytes, file)) return refused;
-  if (!load_picture(x, file, bytes)) return kNoMemory;
+  if (const char* refused = inspect(bytes, file, reason)) return refused;
+  if (!load_picture(x, file, bytes)) {
+    reason =
+        "the far heap has no room for a " + str(file.width) + " x " + str(file.height) + " picture";
+    return kNoMemory;
+  }
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
   rasterlib::pal_set(file.palette);
@@ -134,10 +168,44 @@ const char* grey_cel(const char* name) {
   x.get_sprite(0, 0, screen);
 
   // Saved with the grey palette beside the original, then renamed over it.
-  if (opened == base::Rewrite::kNotWritable) return kCouldNotWrite;
+  if (opened == base::Rewrite::kNotWritable) {
+    reason = out.reason();
+    return kCouldNotWrite;
+  }
   const std::vector<std::uint8_t> grey = grey_file(x, PAL);
-  if (!out.write_all(grey.data(), grey.size()) || !out.commit()) return kCouldNotWrite;
+  if (!out.write_all(grey.data(), grey.size()) || !out.commit()) {
+    reason = out.reason();
+    return kCouldNotWrite;
+  }
   return nullptr;
+}
+
+const char* grey_cel(const char* name) {
+  std::string reason;
+  return grey_cel(name, reason);
+}
+
+int run_greyout(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  static constexpr const char* kUsage =
+      "Usage: greyout FILE...\n"
+      "Turns palette entries 0-254 of each CEL picture into the grey shades the\n"
+      "video BIOS sums from them, through the mode-13h screen, and rewrites the\n"
+      "file; entry 255, the size and the pixels stay as they were. Each file is\n"
+      "rewritten whole or left as it was. For a file that fails, one line on\n"
+      "standard output says what went wrong, and a second on standard error\n"
+      "names the file and the reason.\n"
+      "Exit status: 0 when every file was converted, 1 when any failed, 2 for an\n"
+      "unknown option.\n"
+      "\n"
+      "  --help     this text\n"
+      "  --version  the kit's version\n"
+      "  --         ends the options (for file names that begin with -)\n";
+  const tools::ToolText text{"greyout", GREYOUT_VERSION, kUsage};
+  std::string reason;
+  return tools::run_on_each_file(args, text, out, err, [&](const char* name) {
+    const char* line = grey_cel(name, reason);
+    return tools::Outcome{line, reason};
+  });
 }
 
 }  // namespace greyout

@@ -1,4 +1,4 @@
-// greyout FILE: turns a CEL picture's palette into grey shades in place.
+// greyout FILE...: turns CEL pictures' palettes into grey shades in place.
 #include <cstdio>
 
 #include "base/standard_output.h"
@@ -6,8 +6,6 @@
 
 int main(int argc, char** argv) {
   base::check_standard_output_at_exit("greyout");
-  const char* failure = greyout::grey_cel(argc > 1 ? argv[1] : nullptr);
-  if (failure == nullptr) return 0;
-  std::puts(failure);
-  return 1;
+  const char* const* args = argv;
+  return greyout::run_greyout({args + (argc > 0 ? 1 : 0), args + argc}, stdout, stderr);
 }

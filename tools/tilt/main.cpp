@@ -1,4 +1,4 @@
-// tiltbig FILE, tiltsmall FILE: shears a square CEL tile in place. The tile
+// tiltbig FILE..., tiltsmall FILE...: shears a square CEL tile in place. The tile
 // size is fixed when the program is built (TILE_SIZE).
 #include <cstdio>
 
@@ -12,5 +12,5 @@
 int main(int argc, char** argv) {
   base::check_standard_output_at_exit(argc > 0 ? argv[0] : "tilt");
   const char* const* args = argv;
-  return tilt::run_tilt(TILE_SIZE, {args + (argc > 0 ? 1 : 0), args + argc}, stdout);
+  return tilt::run_tilt(TILE_SIZE, {args + (argc > 0 ? 1 : 0), args + argc}, stdout, stderr);
 }

@@ -1,49 +1,64 @@
 // Row-wrap shear of a square CEL tile: row i is rotated right by i pixels,
 // the pixels leaving the right edge coming back in at the left. The named
-// file is replaced by an N x N CEL holding its palette and the sheared tile.
+// file is replaced by an N x N CEL holding its palette and the sheared tile;
+// each of many files named is treated in turn as if it were the only one.
 #include "tools/tilt/tilt.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/file_replace.h"
 #include "formats/cel.h"
+#include "tools/common/each_file.h"
 
 namespace tilt {
 namespace {
 
 constexpr std::size_t kMaxTile = 255;  // the header's width must fit its low byte
 
-int fail(std::FILE* out, const char* message) {
-  std::fprintf(out, "%s\n", message);
-  return 1;
-}
+constexpr const char* kCannotOpen = "Could not open file";
+constexpr const char* kCannotWrite = "Could not write to file";
 
-// Refuses, with one line saying why, anything but an n x n CEL: `got` bytes
-// of `image` were read and `longer` tells whether more followed.
+// Refuses anything but an n x n CEL: `got` bytes of `image` were read and
+// `longer` tells whether more followed. Fills `line` and `reason` when it
+// refuses; the line is the one the tool has always printed.
 bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::size_t got,
-                  bool longer, std::FILE* out) {
+                  bool longer, std::string& line, std::string& reason) {
+  char text[96];
   const std::uint8_t* h = image.data();
   if (got < formats::cel::kHeightOffset + 2 ||
       formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
-    std::fprintf(out, "Not a CEL file: a %zu x %zu CEL file was expected\n", n, n);
+    std::snprintf(text, sizeof text, "Not a CEL file: a %zu x %zu CEL file was expected", n, n);
+    line = text;
+    reason = got < formats::cel::kHeightOffset + 2
+                 ? "the file is " + std::to_string(got) + " bytes long, too short for a CEL header"
+                 : "it does not begin with the CEL magic number (the bytes 19 91)";
     return false;
   }
   unsigned width = formats::read_u16(h + formats::cel::kWidthOffset);
   unsigned height = formats::read_u16(h + formats::cel::kHeightOffset);
   if (width != n || height != n) {
-    std::fprintf(out, "Not a %zu x %zu CEL file: the picture is %u x %u\n", n, n, width, height);
+    std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the picture is %u x %u", n, n,
+                  width, height);
+    line = text;
+    reason = "the tile must be " + std::to_string(n) + " x " + std::to_string(n) +
+             " pixels; this picture is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
   if (got != image.size() || longer) {
-    std::fprintf(out, "Not a %zu x %zu CEL file: the file is not %zu bytes long\n", n, n,
-                 image.size());
+    std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the file is not %zu bytes long", n,
+                  n, image.size());
+    line = text;
+    reason =
+        longer ? "the file is longer than the " + std::to_string(image.size()) + " bytes of a tile"
+               : "the file ends after " + std::to_string(got) + " of its " +
+                     std::to_string(image.size()) + " bytes";
     return false;
   }
   return true;
 }
-
 // Each tile row twice, side by side, so that every rotation is one
 // contiguous copy out of it.
 void shear(std::uint8_t* tile, std::size_t n) {
@@ -58,28 +73,27 @@ void shear(std::uint8_t* tile, std::size_t n) {
     std::memcpy(tile + i * n, doubled.data() + i * 2 * n + (n - i), n);
 }
 
-}  // namespace
-
-int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out) {
-  const std::size_t n = tile_size;
-  if (n < 1 || n > kMaxTile) return fail(out, "Unsupported tile size");
-  if (args.empty() || args[0] == nullptr) return fail(out, "Could not open file");
-  const char* filename = args[0];
-
+// Shears one file in place, as the tool always has: the file is replaced
+// only by a whole sheared tile. `line` keeps the text of a refusal.
+tools::Outcome shear_file(std::size_t n, const char* filename, std::vector<std::uint8_t>& image,
+                          std::string& line) {
   // The whole file as it is read and written: the header, then the palette
   // and the tile, read and written back in one go. It is locked from the
   // read to the rename, so that another run of the kit on it waits its turn.
-  std::vector<std::uint8_t> image;
+  image.clear();
   bool longer = false;
   base::Failure why;
   base::FileReplacement replacement;
   const base::Rewrite opened =
       base::begin_rewrite(replacement, filename, formats::cel::file_size(n, n), image, longer, why);
-  if (opened == base::Rewrite::kCannotOpen) return fail(out, "Could not open file");
+  if (opened == base::Rewrite::kCannotOpen) {
+    return {kCannotOpen, why.failed() ? why.text() : replacement.reason()};
+  }
   const std::size_t got = image.size();
   image.resize(formats::cel::file_size(n, n));
-  if (!is_tile_file(image, n, got, longer, out)) return 1;
-  if (opened == base::Rewrite::kNotWritable) return fail(out, "Could not write to file");
+  std::string reason;
+  if (!is_tile_file(image, n, got, longer, line, reason)) return {line.c_str(), reason};
+  if (opened == base::Rewrite::kNotWritable) return {kCannotWrite, replacement.reason()};
 
   shear(image.data() + formats::cel::kPixelOffset, n);
 
@@ -89,9 +103,45 @@ int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE
   std::memcpy(image.data(), fixed.bytes, formats::cel::kHeaderSize);
 
   if (!replacement.write_all(image.data(), image.size()) || !replacement.commit()) {
-    return fail(out, "Could not write to file");
+    return {kCannotWrite, replacement.reason()};
   }
-  return 0;
+  return {};
+}
+
+const char* tool_name(std::size_t n) {
+  return n == kBigTile ? "tiltbig" : n == kSmallTile ? "tiltsmall" : "tilt";
+}
+
+}  // namespace
+
+int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out,
+             std::FILE* err) {
+  const std::size_t n = tile_size;
+  if (n < 1 || n > kMaxTile) {
+    std::fprintf(out, "Unsupported tile size\n");
+    return 1;
+  }
+  const std::string usage =
+      "Usage: " + std::string(tool_name(n)) +
+      " FILE...\n"
+      "Shears each " +
+      std::to_string(n) + " x " + std::to_string(n) +
+      " CEL tile in place: row i is rotated right by i pixels.\n"
+      "Each file is rewritten whole or left as it was. For a file that fails, one\n"
+      "line on standard output says what went wrong, and a second on standard\n"
+      "error names the file and the reason.\n"
+      "Exit status: 0 when every file was sheared, 1 when any failed, 2 for an\n"
+      "unknown option.\n"
+      "\n"
+      "  --help     this text\n"
+      "  --version  the kit's version\n"
+      "  --         ends the options (for file names that begin with -)\n";
+  const tools::ToolText text{tool_name(n), TILT_VERSION, usage.c_str()};
+  std::vector<std::uint8_t> image(formats::cel::file_size(n, n));
+  std::string line;
+  return tools::run_on_each_file(args, text, out, err, [&](const char* filename) {
+    return shear_file(n, filename, image, line);
+  });
 }
 
 }  // namespace tilt

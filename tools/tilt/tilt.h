@@ -14,10 +14,13 @@ inline constexpr std::size_t kSmallTile = 32;
 
 // One run of the tool for tiles of tile_size x tile_size pixels (1-255) on
 // the command line `args`, the program's name left out (argv + 1 up to
-// argv + argc): the file named by args[0] is replaced by the sheared tile.
-// The one line a refusal or failure prints goes to `out`, as the programs
-// print it on standard output. Returns the exit status: 0 on success, 1 on
-// any failure, the file then left as it was.
-int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out);
+// argv + argc): each file named is replaced by its sheared tile, in turn.
+// For each file that fails, the one line the tool prints goes to `out`, as
+// the programs print it on standard output, and a line naming the file and
+// the reason to `err`. --help and --version print on `out`. Returns the exit
+// status: 0 when every file succeeded, 1 when any failed (each failed file
+// left as it was) or none was named, 2 for an unknown option.
+int run_tilt(std::size_t tile_size, std::span<const char* const> args, std::FILE* out,
+             std::FILE* err);
 
 }  // namespace tilt

@@ -311,12 +311,19 @@ int run_rasterview(int argc, char** argv) {
     std::fprintf(to, "usage: rasterview [--palette FILE.pal] FILE\n");
     return to == stdout ? 0 : kUsageStatus;
   };
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") return usage(stdout);
-    if (arg == "--palette" && i + 1 < argc) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && arg == "--help") {
+      return usage(stdout);
+    } else if (!options_ended && arg == "--version") {
+      std::printf("rasterview %s\n", RASTERVIEW_VERSION);
+      return 0;
+    } else if (!options_ended && arg == "--palette" && i + 1 < argc) {
       palette = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+    } else if (!options_ended && !arg.empty() && arg[0] == '-' && arg != "-") {
       return usage(stderr);
     } else if (file.empty()) {
       file = arg;

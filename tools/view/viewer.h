@@ -1,7 +1,9 @@
 // rasterview: shows one of the kit's files on the emulated screen.
 //
 //   rasterview [--palette FILE.pal] FILE
+//   rasterview --help | --version
 //
+// "--" ends the options, for a file whose name begins with "-".
 // FILE is a CEL picture, a 320 x 200 PCX picture, an RSD sprite set or a
 // 768-byte palette, told apart by their contents and read by the codecs of
 // formats/, whose messages say what is wrong with a file refused. The screen shows it

@@ -1,0 +1,234 @@
+// BMP layout: a 14-byte file header ("BM", the file's length, the offset of
+// the pixels), an info header whose first word is its own length, the
+// colour table, and rows of pixels padded to 4 bytes, bottom row first
+// unless the height is negative. All numbers little-endian.
+#include "formats/bmp.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "formats/bytes.h"
+
+namespace formats::bmp {
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::size_t kCoreHeaderBytes = 12;
+constexpr std::size_t kInfoHeaderBytes = 40;
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kBitFields = 3;
+
+std::uint32_t u32(const std::uint8_t* p) {
+  return formats::read_u32(p);
+}
+
+std::string str(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+// One colour channel of a bit-field pixel, scaled to 8 bits.
+struct Channel {
+  std::uint32_t mask = 0;
+  unsigned shift = 0;
+  std::uint32_t top = 0;  // the largest value the field holds
+  std::uint8_t of(std::uint32_t px) const {
+    if (mask == 0) return 255;
+    // Brought to 8 bits as the common readers bring it, dropping the remainder.
+    return static_cast<std::uint8_t>(((px & mask) >> shift) * 255 / top);
+  }
+};
+
+Channel channel(std::uint32_t mask) {
+  Channel c;
+  c.mask = mask;
+  if (mask == 0) return c;
+  c.shift = static_cast<unsigned>(std::countr_zero(mask));
+  c.top = mask >> c.shift;
+  return c;
+}
+
+}  // namespace
+
+bool looks_like(std::span<const std::uint8_t> b) {
+  return b.size() >= 2 && b[0] == 'B' && b[1] == 'M';
+}
+
+std::optional<Claim> claim(std::span<const std::uint8_t> b) {
+  if (!looks_like(b) || b.size() < kFileHeaderBytes + kCoreHeaderBytes) return std::nullopt;
+  const std::uint8_t* info = b.data() + kFileHeaderBytes;
+  const bool core = u32(info) == kCoreHeaderBytes;
+  if (!core && b.size() < kFileHeaderBytes + kInfoHeaderBytes) return std::nullopt;
+  const std::int64_t width =
+      core ? formats::read_u16(info + 4) : static_cast<std::int32_t>(u32(info + 4));
+  std::int64_t height =
+      core ? formats::read_u16(info + 6) : static_cast<std::int32_t>(u32(info + 8));
+  const unsigned bits = formats::read_u16(info + (core ? 10 : 14));
+  if (height < 0) height = -height;
+  if (width < 0) return std::nullopt;
+  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  return Claim{static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+               u32(b.data() + 10) + row_bytes * static_cast<std::uint64_t>(height)};
+}
+
+Result<Raster> decode(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* b = bytes.data();
+  const std::size_t size = bytes.size();
+  if (!looks_like(bytes)) return Error{"not a BMP file (it does not begin with BM)"};
+  if (size < kFileHeaderBytes + kCoreHeaderBytes) {
+    return Error{"BMP file cut off in its headers (" + str(size) + " bytes)"};
+  }
+  const std::uint32_t pixel_offset = u32(b + 10);
+  const std::uint32_t info_bytes = u32(b + kFileHeaderBytes);
+  const std::uint8_t* info = b + kFileHeaderBytes;
+  const bool core = info_bytes == kCoreHeaderBytes;
+  if (!core && info_bytes != 40 && info_bytes != 52 && info_bytes != 56 && info_bytes != 108 &&
+      info_bytes != 124) {
+    return Error{"a BMP info header of " + str(info_bytes) +
+                 " bytes is not one of the known kinds (12, 40, 52, 56, 108, 124)"};
+  }
+  if (size < kFileHeaderBytes + info_bytes) {
+    return Error{"BMP file cut off in its " + str(info_bytes) + "-byte info header"};
+  }
+  std::int64_t width, height;
+  unsigned planes, bits;
+  std::uint32_t compression = kRgb, colours_used = 0;
+  if (core) {
+    width = formats::read_u16(info + 4);
+    height = formats::read_u16(info + 6);
+    planes = formats::read_u16(info + 8);
+    bits = formats::read_u16(info + 10);
+  } else {
+    width = static_cast<std::int32_t>(u32(info + 4));
+    height = static_cast<std::int32_t>(u32(info + 8));
+    planes = formats::read_u16(info + 12);
+    bits = formats::read_u16(info + 14);
+    compression = u32(info + 16);
+    colours_used = u32(info + 32);
+  }
+  const bool top_down = height < 0;
+  if (top_down) height = -height;
+  if (width <= 0 || height == 0 || width > 0xFFFFFF || height > 0xFFFFFF) {
+    return Error{"a BMP picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels"};
+  }
+  if (planes != 1) return Error{"a BMP of " + str(planes) + " planes; BMPs have 1"};
+  const bool indexed = bits == 1 || bits == 4 || bits == 8;
+  if (!indexed && bits != 16 && bits != 24 && bits != 32) {
+    return Error{"a BMP of " + str(bits) + " bits a pixel is not read"};
+  }
+  if (compression != kRgb && !(compression == kBitFields && (bits == 16 || bits == 32))) {
+    return Error{"a compressed BMP (compression " + str(compression) +
+                 ") is not read; save it uncompressed"};
+  }
+
+  Raster r;
+  r.width = static_cast<unsigned>(width);
+  r.height = static_cast<unsigned>(height);
+  const std::size_t table_at = kFileHeaderBytes + info_bytes;
+  if (indexed) {
+    const std::uint32_t most = 1u << bits;
+    const std::uint32_t entries = colours_used == 0 || colours_used > most ? most : colours_used;
+    const std::size_t entry_bytes = core ? 3 : 4;
+    if (size < table_at + entries * entry_bytes) {
+      return Error{"BMP file cut off in its colour table of " + str(entries) + " entries"};
+    }
+    for (std::uint32_t k = 0; k < entries; ++k) {
+      const std::uint8_t* e = b + table_at + k * entry_bytes;
+      r.colours.insert(r.colours.end(), {e[2], e[1], e[0]});
+    }
+  }
+  Channel red, green, blue, alpha;
+  if (bits == 16 || bits == 32) {
+    if (compression == kBitFields) {
+      if (size < kFileHeaderBytes + kInfoHeaderBytes + 12) {
+        return Error{"BMP file cut off in its colour masks"};
+      }
+      const std::uint8_t* masks = b + kFileHeaderBytes + kInfoHeaderBytes;
+      red = channel(u32(masks));
+      green = channel(u32(masks + 4));
+      blue = channel(u32(masks + 8));
+      if (info_bytes >= 56) alpha = channel(u32(masks + 12));
+      if (red.mask == 0 || green.mask == 0 || blue.mask == 0) {
+        return Error{"a BMP whose colour masks leave out red, green or blue"};
+      }
+    } else if (bits == 16) {
+      red = channel(0x7C00), green = channel(0x03E0), blue = channel(0x001F);
+    } else {
+      red = channel(0xFF0000), green = channel(0xFF00), blue = channel(0xFF);
+    }
+  }
+
+  const std::uint64_t row_bytes = (std::uint64_t{r.width} * bits + 31) / 32 * 4;
+  if (pixel_offset > size || (size - pixel_offset) / row_bytes < r.height) {
+    return Error{"BMP pixel data cut off: a " + str(r.width) + " x " + str(r.height) +
+                 " picture needs " + str(row_bytes * r.height) + " bytes from offset " +
+                 str(pixel_offset) + ", the file has " + str(size)};
+  }
+  r.indexed = indexed;
+  r.pixels.resize(std::size_t{r.width} * r.height * (indexed ? 1 : 4));
+  for (unsigned y = 0; y < r.height; ++y) {
+    const unsigned stored = top_down ? y : r.height - 1 - y;
+    const std::uint8_t* row = b + pixel_offset + stored * row_bytes;
+    if (indexed) {
+      std::uint8_t* out = r.pixels.data() + std::size_t{y} * r.width;
+      if (bits == 8) {
+        std::memcpy(out, row, r.width);
+        continue;
+      }
+      const unsigned per_byte = 8 / bits, mask = (1u << bits) - 1;
+      for (unsigned x = 0; x < r.width; ++x) {
+        const unsigned shift = 8 - bits * (x % per_byte + 1);
+        out[x] = static_cast<std::uint8_t>((row[x / per_byte] >> shift) & mask);
+      }
+      continue;
+    }
+    std::uint8_t* out = r.pixels.data() + std::size_t{y} * r.width * 4;
+    for (unsigned x = 0; x < r.width; ++x, out += 4) {
+      if (bits == 24) {
+        const std::uint8_t* p = row + 3 * x;
+        out[0] = p[2], out[1] = p[1], out[2] = p[0], out[3] = 255;
+        continue;
+      }
+      const std::uint32_t px = bits == 16 ? formats::read_u16(row + 2 * x) : u32(row + 4 * x);
+      out[0] = red.of(px), out[1] = green.of(px), out[2] = blue.of(px), out[3] = alpha.of(px);
+    }
+  }
+  return r;
+}
+
+std::vector<std::uint8_t> encode_indexed(unsigned width, unsigned height,
+                                         const std::uint8_t* pixels, const std::uint8_t* palette8) {
+  const std::size_t row_bytes = (std::size_t{width} + 3) / 4 * 4;
+  const std::size_t offset = kFileHeaderBytes + kInfoHeaderBytes + 256 * 4;
+  const std::size_t total = offset + row_bytes * height;
+  std::vector<std::uint8_t> out(total, 0);
+  std::uint8_t* b = out.data();
+  b[0] = 'B';
+  b[1] = 'M';
+  formats::write_u32(b + 2, static_cast<std::uint32_t>(total));
+  formats::write_u32(b + 10, static_cast<std::uint32_t>(offset));
+  std::uint8_t* info = b + kFileHeaderBytes;
+  formats::write_u32(info, kInfoHeaderBytes);
+  formats::write_u32(info + 4, width);
+  formats::write_u32(info + 8, height);
+  formats::write_u16(info + 12, 1);
+  formats::write_u16(info + 14, 8);
+  formats::write_u32(info + 16, kRgb);
+  formats::write_u32(info + 20, static_cast<std::uint32_t>(row_bytes * height));
+  formats::write_u32(info + 24, 2835);  // 72 dots an inch, in dots a metre
+  formats::write_u32(info + 28, 2835);
+  formats::write_u32(info + 32, 256);
+  std::uint8_t* table = info + kInfoHeaderBytes;
+  for (unsigned k = 0; k < 256; ++k) {
+    table[4 * k] = palette8[3 * k + 2];
+    table[4 * k + 1] = palette8[3 * k + 1];
+    table[4 * k + 2] = palette8[3 * k];
+  }
+  for (unsigned y = 0; y < height; ++y) {
+    std::memcpy(b + offset + (height - 1 - y) * row_bytes, pixels + std::size_t{y} * width, width);
+  }
+  return out;
+}
+
+}  // namespace formats::bmp

@@ -1,0 +1,37 @@
+// BMP pictures from memory and 8-bit indexed BMPs into memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "formats/raster.h"
+
+namespace formats::bmp {
+
+// Read: uncompressed pictures of 1, 4 or 8 bits with their colour table
+// (kept as the indices and colours they are), of 24 bits, and of 16 or 32
+// bits plain or with bit-field masks (an alpha mask is kept); bottom-up or
+// top-down; the old 12-byte header and the 40, 52, 56, 108 and 124-byte
+// ones.
+Result<Raster> decode(std::span<const std::uint8_t> bytes);
+
+// An uncompressed 8-bit BMP with a 256-entry colour table made from
+// `palette8` (256 entries of 8-bit red, green, blue).
+std::vector<std::uint8_t> encode_indexed(unsigned width, unsigned height,
+                                         const std::uint8_t* pixels, const std::uint8_t* palette8);
+
+bool looks_like(std::span<const std::uint8_t> bytes);
+
+// What the headers claim before anything is decoded: the picture's size,
+// and the bytes the file needs for it. Nothing for headers cut off or of
+// an unknown kind.
+struct Claim {
+  std::uint64_t width, height;
+  std::uint64_t file_bytes;
+};
+std::optional<Claim> claim(std::span<const std::uint8_t> bytes);
+
+}  // namespace formats::bmp

@@ -1,0 +1,222 @@
+// Matching pictures' colours to the kit's indices, transparency, and the
+// layout of sprite sheets, in memory.
+#include "tools/convert/colour_match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/convert/colour_levels.h"
+#include "tools/convert/sheets.h"
+
+namespace {
+
+using celconv::Failure;
+using celconv::match_colours;
+using celconv::MatchRules;
+using celconv::Palette;
+using formats::Raster;
+using Bytes = std::vector<std::uint8_t>;
+
+// A palette of 256 distinct 6-bit colours, entry 17 a second black.
+Palette game_palette() {
+  Palette p{};
+  for (unsigned k = 1; k < 256; ++k) {
+    p[3 * k] = static_cast<std::uint8_t>(k % 64);
+    p[3 * k + 1] = static_cast<std::uint8_t>(k / 64 * 16 + 1);
+    p[3 * k + 2] = static_cast<std::uint8_t>((k * 5) % 64);
+  }
+  p[3 * 17] = p[3 * 17 + 1] = p[3 * 17 + 2] = 0;
+  return p;
+}
+
+Bytes rgb8(const Palette& p, unsigned k) {
+  return {celconv::channel_from_level(p[3 * k]), celconv::channel_from_level(p[3 * k + 1]),
+          celconv::channel_from_level(p[3 * k + 2])};
+}
+
+Raster indexed(unsigned width, unsigned height, Bytes pixels, Bytes colours, Bytes alpha = {}) {
+  Raster r;
+  r.width = width, r.height = height, r.indexed = true;
+  r.pixels = std::move(pixels), r.colours = std::move(colours), r.alpha = std::move(alpha);
+  return r;
+}
+
+Raster rgba(unsigned width, unsigned height, const std::vector<Bytes>& pixels) {
+  Raster r;
+  r.width = width, r.height = height;
+  for (const Bytes& p : pixels) r.pixels.insert(r.pixels.end(), p.begin(), p.end());
+  return r;
+}
+
+std::string failure_of(const Raster& r, const MatchRules& rules) {
+  try {
+    match_colours(r, "in.png", rules, "limit");
+  } catch (const Failure& f) {
+    return f.what();
+  }
+  return "(no failure)";
+}
+
+TEST(ColourMatch, ACompactedPaletteComesBackToTheGamesIndices) {
+  const Palette game = game_palette();
+  // Entries reordered and cut to the colours used, as an editor saves them:
+  // the picture's entry 0 shows game colour 200, entry 1 colour 1, entry 2
+  // colour 9 (index 2 is right in both by chance only when the colours agree).
+  Bytes colours;
+  for (unsigned k : {200u, 1u, 9u}) {
+    const Bytes c = rgb8(game, k);
+    colours.insert(colours.end(), c.begin(), c.end());
+  }
+  const Raster r = indexed(3, 2, {0, 1, 2, 2, 1, 0}, colours);
+  MatchRules rules;
+  rules.target = &game;
+  const celconv::Matched m = match_colours(r, "in.png", rules, "limit");
+  EXPECT_EQ(m.picture.pixels, (Bytes{200, 1, 9, 9, 1, 200}));
+  EXPECT_EQ(m.picture.palette, game);
+  EXPECT_EQ(m.moved, 0u);
+
+  // An index that already shows its colour keeps it, even where an earlier
+  // entry shows the same colour.
+  Bytes with17(18 * 3, 0);
+  const Raster keeps = indexed(1, 1, {17}, with17);
+  EXPECT_EQ(match_colours(keeps, "in.png", rules, "limit").picture.pixels, Bytes{17});
+}
+
+TEST(ColourMatch, AColourOutsideThePaletteIsRefusedOrMovedToTheNearest) {
+  const Palette game = game_palette();
+  Bytes off = rgb8(game, 70);
+  off[2] ^= 0x10;  // two 6-bit levels of blue away from entry 70
+  const Raster r = rgba(2, 1, {{off[0], off[1], off[2], 255}, {0, 0, 0, 255}});
+  MatchRules rules;
+  rules.target = &game;
+  EXPECT_NE(failure_of(r, rules).find("at (0, 0) is not in the palette (--nearest"),
+            std::string::npos)
+      << failure_of(r, rules);
+  rules.nearest = true;
+  const celconv::Matched m = match_colours(r, "in.png", rules, "limit");
+  std::uint8_t levels[3];
+  for (int c = 0; c < 3; ++c) levels[c] = celconv::level_from_channel(off[c]);
+  unsigned best = ~0u, best_k = 0;
+  for (unsigned k = 0; k < 256; ++k) {
+    const unsigned d = celconv::colour_distance(levels, &game[3 * k]);
+    if (d < best) best = d, best_k = k;
+  }
+  EXPECT_EQ(m.picture.pixels[0], best_k);
+  EXPECT_EQ(m.picture.pixels[1], 0);
+  EXPECT_EQ(m.moved, 1u);
+}
+
+TEST(ColourMatch, TransparentPixelsTakeIndexZeroAndOpaqueOnesStayOffIt) {
+  const Palette game = game_palette();
+  const Bytes clear = {9, 9, 9, 0};
+  const Bytes black = {0, 0, 0, 255};
+  Bytes half = rgb8(game, 70);
+  half.push_back(128);  // partly transparent counts as opaque
+  const Raster r = rgba(3, 1, {clear, black, half});
+
+  // Its own palette: entry 0 kept free, the colours after it.
+  const celconv::Matched own = match_colours(r, "in.png", MatchRules{}, "limit");
+  EXPECT_EQ(own.picture.pixels, (Bytes{0, 1, 2}));
+  EXPECT_EQ(own.picture.palette[3 * 2], game[3 * 70]);
+
+  // Into the game's palette, black goes to its other black, entry 17.
+  MatchRules rules;
+  rules.target = &game;
+  EXPECT_EQ(match_colours(r, "in.png", rules, "limit").picture.pixels, (Bytes{0, 17, 70}));
+
+  // Without a second black, the opaque black would be transparent: refused,
+  // unless asked for, or moved with --nearest.
+  Palette one_black = game;
+  one_black[3 * 17] = 1;
+  rules.target = &one_black;
+  EXPECT_NE(failure_of(r, rules).find("the opaque pixel at (1, 0) takes index 0"),
+            std::string::npos);
+  rules.opaque_zero = true;
+  EXPECT_EQ(match_colours(r, "in.png", rules, "limit").picture.pixels[1], 0);
+  rules.opaque_zero = false;
+  rules.nearest = true;
+  const celconv::Matched moved = match_colours(r, "in.png", rules, "limit");
+  EXPECT_NE(moved.picture.pixels[1], 0);
+  EXPECT_EQ(moved.moved, 1u);
+
+  // Without transparent pixels, black is entry 0 as before.
+  const Raster opaque = rgba(1, 1, {black});
+  rules = MatchRules{};
+  rules.target = &game;
+  EXPECT_EQ(match_colours(opaque, "in.png", rules, "limit").picture.pixels, Bytes{0});
+}
+
+TEST(ColourMatch, ATransparentPaletteEntryIsIndexZero) {
+  const Raster r = indexed(3, 1, {5, 2, 0}, Bytes(18, 40), {255, 255, 255, 255, 255, 0});
+  EXPECT_NE(failure_of(r, MatchRules{}).find("the opaque pixel at (2, 0) has index 0"),
+            std::string::npos);
+  MatchRules rules;
+  rules.opaque_zero = true;
+  EXPECT_EQ(match_colours(r, "in.png", rules, "limit").picture.pixels, (Bytes{0, 2, 0}));
+}
+
+TEST(ColourMatch, TooManyColoursNameTheLimit) {
+  std::vector<Bytes> pixels;
+  for (unsigned i = 0; i < 256; ++i) pixels.push_back({std::uint8_t(i), 1, 2, 255});
+  EXPECT_EQ(failure_of(rgba(256, 1, pixels), MatchRules{}), "(no failure)");
+  pixels.back()[3] = 0;
+  pixels.push_back({7, 7, 7, 255});
+  EXPECT_NE(failure_of(rgba(257, 1, pixels), MatchRules{}).find("more than 255 colours besides"),
+            std::string::npos);
+}
+
+TEST(Sheets, CutAndLaidOutAgainGiveTheSameCells) {
+  celconv::Picture sheet;
+  sheet.width = 6, sheet.height = 4;
+  for (unsigned i = 0; i < 24; ++i) sheet.pixels.push_back(static_cast<std::uint8_t>(i + 1));
+  const auto cells = celconv::cut_sheet(sheet, 2, 2, 0, "s.png");
+  ASSERT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells[1].pixels, (Bytes{3, 4, 9, 10}));
+  EXPECT_EQ(cells[3].pixels, (Bytes{13, 14, 19, 20}));
+  const celconv::Picture again = celconv::lay_out_sheet(cells, 3, sheet.palette, "s.rsd");
+  EXPECT_EQ(again.pixels, sheet.pixels);
+
+  // Five of them, three to a row: the sixth cell stays colour 0.
+  const auto five = celconv::cut_sheet(sheet, 2, 2, 5, "s.png");
+  const celconv::Picture partial = celconv::lay_out_sheet(five, 3, sheet.palette, "s.rsd");
+  EXPECT_EQ(partial.pixels[4 * 6 - 1], 0);
+  EXPECT_EQ(celconv::cut_sheet(partial, 2, 2, 5, "s.png")[4].pixels, five[4].pixels);
+
+  EXPECT_THROW(celconv::cut_sheet(sheet, 4, 2, 0, "s.png"), Failure);
+  EXPECT_THROW(celconv::cut_sheet(sheet, 2, 2, 7, "s.png"), Failure);
+}
+
+TEST(Sheets, GridsAreReadAsWidthByHeight) {
+  unsigned w = 0, h = 0;
+  EXPECT_TRUE(celconv::parse_grid("16x24", w, h));
+  EXPECT_EQ(w, 16u);
+  EXPECT_EQ(h, 24u);
+  for (const char* bad : {"16", "x16", "16x", "0x4", "4x-1", "1x2x3", "123456x2"}) {
+    EXPECT_FALSE(celconv::parse_grid(bad, w, h)) << bad;
+  }
+}
+
+TEST(Preview, EnlargementRepeatsPixelsAndTheAspectStretchesRows) {
+  celconv::Picture p;
+  p.width = 2, p.height = 5;
+  p.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const celconv::Picture x3 = celconv::enlarged(p, 3, false);
+  EXPECT_EQ(x3.width, 6u);
+  EXPECT_EQ(x3.height, 15u);
+  EXPECT_EQ(x3.pixels[6 * 14 + 5], 10);
+  EXPECT_EQ(x3.pixels[6 * 2 + 2], 1);
+  EXPECT_EQ(x3.pixels[6 * 3 + 3], 4);
+  const celconv::Picture tall = celconv::enlarged(p, 1, true);
+  EXPECT_EQ(tall.height, 6u);  // 5 rows shown 6/5 as tall
+  // 320 x 200 at 2 times corrected fills 640 x 480, a 4:3 picture.
+  celconv::Picture screen;
+  screen.width = 320, screen.height = 200;
+  screen.pixels.assign(64000, 3);
+  const celconv::Picture shown = celconv::enlarged(screen, 2, true);
+  EXPECT_EQ(shown.width, 640u);
+  EXPECT_EQ(shown.height, 480u);
+}
+
+}  // namespace

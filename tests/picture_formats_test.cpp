@@ -1,0 +1,437 @@
+// The decoders of other programs' pictures and palettes, run on files that
+// Pillow, netpbm, ImageMagick and giflib's tools make here, and compared
+// pixel by pixel and colour by colour with what Pillow or netpbm reads back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/bmp.h"
+#include "formats/gif.h"
+#include "formats/palette_text.h"
+#include "formats/pcx_pictures.h"
+#include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
+#include "support/files.h"
+#include "support/pillow.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using formats::Raster;
+using testsupport::byte_pattern;
+using testsupport::Bytes;
+using testsupport::pillow;
+using testsupport::pillow_reads;
+using testsupport::read_bytes;
+using testsupport::shell;
+using testsupport::TempDir;
+using testsupport::write_bytes;
+
+using Decoder = formats::Result<Raster> (*)(std::span<const std::uint8_t>);
+
+Raster decoded(Decoder decode, const std::string& path) {
+  const Bytes b = read_bytes(path);
+  formats::Result<Raster> d = decode(b);
+  if (!d) {
+    ADD_FAILURE() << path << ": " << d.message();
+    return {};
+  }
+  return d.value();
+}
+
+// Every pixel as red, green, blue, alpha.
+Bytes rgba_of(const Raster& r) {
+  if (!r.indexed) return r.pixels;
+  Bytes out;
+  for (std::uint8_t v : r.pixels) {
+    for (int c = 0; c < 3; ++c) out.push_back(v < r.entries() ? r.colours[3 * v + c] : 0);
+    out.push_back(v < r.alpha.size() ? r.alpha[v] : 255);
+  }
+  return out;
+}
+
+// A binary PPM of 8-bit channels.
+Bytes ppm(unsigned width, unsigned height, const Bytes& rgb) {
+  const std::string head =
+      "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  Bytes b(head.begin(), head.end());
+  b.insert(b.end(), rgb.begin(), rgb.end());
+  return b;
+}
+
+// The red, green, blue bytes of a binary PPM such as netpbm writes.
+Bytes ppm_rgb(const Bytes& b, unsigned& width, unsigned& height) {
+  std::string text(b.begin(), b.begin() + std::min<std::size_t>(b.size(), 64));
+  unsigned maxval = 0;
+  int used = 0;
+  EXPECT_EQ(std::sscanf(text.c_str(), "P6 %u %u %u%n", &width, &height, &maxval, &used), 3);
+  return Bytes(b.begin() + used + 1, b.end());
+}
+
+Bytes rgb_of_rgba(const Bytes& rgba) {
+  Bytes rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+  return rgb;
+}
+
+// A width x height picture of `colours` distinct colours, every one used.
+Bytes colour_picture(unsigned width, unsigned height, unsigned colours) {
+  Bytes rgb;
+  for (unsigned i = 0; i < width * height; ++i) {
+    const unsigned c = (i * 7 + i / width) % colours;
+    rgb.insert(rgb.end(), {std::uint8_t(c * 16 + 5), std::uint8_t(255 - c * 13),
+                           std::uint8_t((c * 97) % 256)});
+  }
+  return rgb;
+}
+
+// ---------------------------------------------------------------------- PCX
+
+TEST(PcxPictures, EveryDepthPillowWritesDecodesAsPillowReadsIt) {
+  TempDir dir;
+  pillow(R"(
+import random
+random.seed(5)
+p = Image.new('P', (7, 5))
+p.putpalette([random.randrange(256) for i in range(768)])
+p.putdata([random.randrange(256) for i in range(35)])
+p.save(sys.argv[1])
+Image.frombytes('L', (6, 4), bytes(random.randrange(256) for i in range(24))).save(sys.argv[2])
+Image.frombytes('RGB', (5, 3), bytes(random.randrange(256) for i in range(45))).save(sys.argv[3])
+Image.frombytes('L', (9, 3), bytes(random.choice((0, 255)) for i in range(27))).convert('1').save(sys.argv[4])
+)",
+         {dir / "p.pcx", dir / "l.pcx", dir / "rgb.pcx", dir / "mono.pcx"});
+  for (const char* name : {"p.pcx", "l.pcx", "rgb.pcx", "mono.pcx"}) {
+    SCOPED_TRACE(name);
+    const Raster r = decoded(formats::pcx::decode_any, dir / name);
+    const testsupport::PillowSees seen = pillow_reads(dir / name);
+    EXPECT_EQ(r.width, seen.width);
+    EXPECT_EQ(r.height, seen.height);
+    EXPECT_EQ(rgba_of(r), seen.rgba);
+    if (seen.mode == "P") {
+      EXPECT_EQ(r.pixels, seen.pixels);
+    }
+  }
+}
+
+TEST(PcxPictures, NetpbmsPlanarAndPackedDepthsDecodeAsItReadsThem) {
+  TempDir dir;
+  struct Case {
+    const char* options;
+    unsigned colours, bits, planes;
+  };
+  const Case cases[] = {
+      {"", 2, 1, 1},          {"", 16, 1, 4},        {"-planes=2", 4, 1, 2},
+      {"-planes=3", 8, 1, 3}, {"-packed", 4, 2, 1},  {"-packed", 16, 4, 1},
+      {"-8bit", 200, 8, 1},   {"-24bit", 300, 8, 3}, {"-xpos=16 -ypos=8", 16, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + std::to_string(c.colours) + " colours");
+    // An odd width, so that lines are padded.
+    write_bytes(dir / "in.ppm", ppm(21, 17, colour_picture(21, 17, c.colours)));
+    ASSERT_TRUE(shell("ppmtopcx " + std::string(c.options) + " " + dir / "in.ppm > " +
+                      dir / "in.pcx 2>/dev/null && pcxtoppm " + dir / "in.pcx > " +
+                      dir / "back.ppm 2>/dev/null"));
+    const Bytes pcx = read_bytes(dir / "in.pcx");
+    ASSERT_EQ(pcx[3], c.bits);
+    ASSERT_EQ(pcx[65], c.planes);
+    const Raster r = decoded(formats::pcx::decode_any, dir / "in.pcx");
+    unsigned width = 0, height = 0;
+    const Bytes expected = ppm_rgb(read_bytes(dir / "back.ppm"), width, height);
+    EXPECT_EQ(r.width, width);
+    EXPECT_EQ(r.height, height);
+    EXPECT_EQ(rgb_of_rgba(rgba_of(r)), expected);
+    // Pillow reads the planar and 8-bit ones too.
+    if (c.planes > 1 ? c.planes != 3 : c.bits == 8) {
+      EXPECT_EQ(rgba_of(r), pillow_reads(dir / "in.pcx").rgba);
+    }
+  }
+}
+
+Bytes pcx_header(unsigned bits, unsigned planes, unsigned xmin, unsigned ymin, unsigned xmax,
+                 unsigned ymax, unsigned bpl) {
+  Bytes h(128, 0);
+  auto put16 = [&](std::size_t at, unsigned v) {
+    h[at] = std::uint8_t(v);
+    h[at + 1] = std::uint8_t(v >> 8);
+  };
+  h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = std::uint8_t(bits);
+  put16(4, xmin), put16(6, ymin), put16(8, xmax), put16(10, ymax);
+  h[65] = std::uint8_t(planes);
+  put16(66, bpl);
+  return h;
+}
+
+TEST(PcxPictures, RefusalsNameTheRealReason) {
+  Bytes wide_claim = pcx_header(8, 1, 0, 0, 65534, 65534, 65535);
+  wide_claim.insert(wide_claim.end(), {0xFF, 0x00});
+  Bytes bad_encoding = pcx_header(8, 1, 0, 0, 3, 3, 4);
+  bad_encoding[2] = 7;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* says;
+  } cases[] = {
+      {"not a PCX", Bytes(200, 1), "not a PCX file"},
+      {"short header", Bytes(60, 0x0A), "PCX file cut off"},
+      {"window backwards", pcx_header(8, 1, 10, 0, 5, 3, 8),
+       "window ends before it begins: x 10 to 5"},
+      {"two planes of 8 bits", pcx_header(8, 2, 0, 0, 3, 3, 4), "8 bit(s) in 2 plane(s)"},
+      {"lines too short", pcx_header(8, 1, 0, 0, 9, 3, 4), "4 bytes a line, too few for 10 pixels"},
+      {"unknown encoding", bad_encoding, "encoding 7 is unknown"},
+      {"vast picture in a few bytes", wide_claim, "ends before the picture's 4294836225 pixels"},
+      {"data cut off", pcx_header(4, 1, 0, 0, 3, 3, 2), "ends before the picture's 16 pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    formats::Result<Raster> d = formats::pcx::decode_any(c.bytes);
+    ASSERT_FALSE(d);
+    EXPECT_NE(d.message().find(c.says), std::string::npos) << d.message();
+  }
+}
+
+TEST(PcxPictures, AFileTooShortForAPaletteGivesGreysAndSaysSo) {
+  Bytes b = pcx_header(8, 1, 0, 0, 1, 0, 2);
+  b.insert(b.end(), {0x05, 0xC1, 0xC8});
+  formats::Result<Raster> d = formats::pcx::decode_any(b);
+  ASSERT_TRUE(d) << d.message();
+  EXPECT_EQ(d.value().pixels, (Bytes{5, 0xC8}));
+  EXPECT_EQ(d.value().colours[3 * 0xC8], 0xC8);
+  EXPECT_NE(d.value().note.find("too short to hold one"), std::string::npos);
+}
+
+TEST(PcxPictures, WrittenPicturesReadBackAndTheLibraryReadsA320x200One) {
+  const Bytes palette8 = byte_pattern(768, 3);
+  TempDir dir;
+  for (auto [width, height] : {std::pair{320u, 200u}, {7u, 3u}, {1u, 1u}, {300u, 2u}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    // Runs, lone bytes of 0xC0 and up, and lines of one colour.
+    Bytes pixels = byte_pattern(std::size_t{width} * height, width);
+    for (std::size_t i = 0; i < pixels.size() / 2; ++i) pixels[i] = std::uint8_t(i / 100 * 0x31);
+    const Bytes pcx = formats::pcx::encode_8bit(width, height, pixels.data(), palette8.data());
+    write_bytes(dir / "out.pcx", pcx);
+    const testsupport::PillowSees seen = pillow_reads(dir / "out.pcx");
+    EXPECT_EQ(seen.pixels, pixels);
+    EXPECT_EQ(Bytes(seen.palette.begin(), seen.palette.begin() + 768), palette8);
+    const Raster r = decoded(formats::pcx::decode_any, dir / "out.pcx");
+    EXPECT_EQ(r.pixels, pixels);
+    EXPECT_EQ(r.colours, palette8);
+    if (width == 320 && height == 200) {
+      Bytes frame(64000), palette(768);
+      ASSERT_EQ(rasterlib::PCX((dir / "out.pcx").c_str(), frame.data(), palette.data()), 1);
+      EXPECT_EQ(frame, pixels);
+      for (std::size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], palette8[i] / 4);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------- BMP
+
+TEST(BmpPictures, WhatPillowAndImageMagickWriteDecodesAsPillowReadsIt) {
+  TempDir dir;
+  pillow(R"(
+import random
+random.seed(7)
+p = Image.new('P', (7, 5))
+p.putpalette([random.randrange(256) for i in range(768)])
+p.putdata([random.randrange(256) for i in range(35)])
+p.save(sys.argv[1])
+Image.frombytes('RGB', (5, 3), bytes(random.randrange(256) for i in range(45))).save(sys.argv[2])
+Image.frombytes('L', (9, 3), bytes(random.choice((0, 255)) for i in range(27))).convert('1').save(sys.argv[3])
+)",
+         {dir / "p.bmp", dir / "rgb.bmp", dir / "mono.bmp"});
+  write_bytes(dir / "in.ppm", ppm(13, 6, colour_picture(13, 6, 11)));
+  ASSERT_TRUE(shell("convert " + dir / "in.ppm" +
+                    " -type palette -depth 4 -compress none BMP3:" + dir / "four.bmp"));
+  ASSERT_TRUE(shell("convert " + dir / "in.ppm" + " -flip -define bmp:top-down=true BMP3:" +
+                    dir / "rgb2.bmp || convert " + dir / "in.ppm" + " BMP3:" + dir / "rgb2.bmp"));
+  // Bit-field pixels: 32 bits with an alpha mask, and 16 bits of 5, 6 and 5.
+  pillow(R"(
+im = Image.new('RGBA', (5, 3), (10, 200, 30, 128))
+im.putpixel((1, 1), (255, 0, 0, 0))
+im.save(sys.argv[1])
+)",
+         {dir / "alpha.png"});
+  ASSERT_TRUE(shell("convert " + dir / "alpha.png" + " BMP:" + dir / "alpha.bmp"));
+  ASSERT_TRUE(
+      shell("convert " + dir / "in.ppm" + " -define bmp:subtype=RGB565 BMP:" + dir / "565.bmp"));
+  for (const char* name :
+       {"p.bmp", "rgb.bmp", "mono.bmp", "four.bmp", "rgb2.bmp", "alpha.bmp", "565.bmp"}) {
+    SCOPED_TRACE(name);
+    const Raster r = decoded(formats::bmp::decode, dir / name);
+    const testsupport::PillowSees seen = pillow_reads(dir / name);
+    EXPECT_EQ(r.width, seen.width);
+    EXPECT_EQ(r.height, seen.height);
+    EXPECT_EQ(rgba_of(r), seen.rgba);
+    if (seen.mode == "P") {
+      EXPECT_EQ(r.pixels, seen.pixels);
+    }
+  }
+}
+
+TEST(BmpPictures, WrittenPicturesKeepIndicesAndPalette) {
+  TempDir dir;
+  const Bytes palette8 = byte_pattern(768, 9);
+  const Bytes pixels = byte_pattern(11 * 5, 2);
+  write_bytes(dir / "out.bmp", formats::bmp::encode_indexed(11, 5, pixels.data(), palette8.data()));
+  const testsupport::PillowSees seen = pillow_reads(dir / "out.bmp");
+  EXPECT_EQ(seen.mode, "P");
+  EXPECT_EQ(seen.pixels, pixels);
+  EXPECT_EQ(seen.palette, palette8);
+  const Raster r = decoded(formats::bmp::decode, dir / "out.bmp");
+  EXPECT_EQ(r.pixels, pixels);
+  EXPECT_EQ(r.colours, palette8);
+}
+
+TEST(BmpPictures, RefusalsNameTheRealReason) {
+  TempDir dir;
+  const Bytes palette8 = byte_pattern(768, 9);
+  const Bytes good =
+      formats::bmp::encode_indexed(4, 4, byte_pattern(16, 1).data(), palette8.data());
+  Bytes rle = good;
+  rle[14 + 16] = 1;
+  Bytes cut(good.begin(), good.end() - 1);
+  Bytes odd_header = good;
+  odd_header[14] = 20;
+  for (auto [bytes, says] : {std::pair{rle, "compressed BMP (compression 1)"},
+                             {cut, "BMP pixel data cut off"},
+                             {odd_header, "info header of 20 bytes"},
+                             {Bytes{'B', 'M', 0}, "cut off in its headers"}}) {
+    formats::Result<Raster> d = formats::bmp::decode(bytes);
+    ASSERT_FALSE(d);
+    EXPECT_NE(d.message().find(says), std::string::npos) << d.message();
+  }
+}
+
+// ---------------------------------------------------------------------- GIF
+
+TEST(GifPictures, WhatPillowAndImageMagickWriteDecodesAsPillowReadsIt) {
+  TempDir dir;
+  pillow(R"(
+import random
+random.seed(9)
+p = Image.new('P', (9, 7))
+p.putpalette([random.randrange(256) for i in range(768)])
+p.putdata([random.randrange(256) for i in range(63)])
+p.save(sys.argv[1], transparency=3)
+p.save(sys.argv[2], save_all=True, append_images=[p.rotate(90)])
+)",
+         {dir / "t.gif", dir / "two.gif"});
+  write_bytes(dir / "in.ppm", ppm(23, 19, colour_picture(23, 19, 40)));
+  ASSERT_TRUE(shell("convert " + dir / "in.ppm" + " -interlace GIF " + dir / "laced.gif"));
+  for (const char* name : {"t.gif", "two.gif", "laced.gif"}) {
+    SCOPED_TRACE(name);
+    const Raster r = decoded(formats::gif::decode, dir / name);
+    const testsupport::PillowSees seen = pillow_reads(dir / name);
+    EXPECT_EQ(r.width, seen.width);
+    EXPECT_EQ(r.height, seen.height);
+    EXPECT_EQ(r.pixels, seen.pixels);
+    EXPECT_EQ(rgba_of(r), seen.rgba);
+  }
+  EXPECT_NE(decoded(formats::gif::decode, dir / "two.gif").note.find("only the first"),
+            std::string::npos);
+}
+
+TEST(GifPictures, WrittenPicturesKeepIndicesPaletteAndTransparency) {
+  TempDir dir;
+  const Bytes palette8 = byte_pattern(768, 4);
+  const Bytes pixels = byte_pattern(13 * 6, 8);
+  auto encoded =
+      formats::gif::encode_indexed(13, 6, pixels.data(), palette8.data(), std::uint8_t{0});
+  ASSERT_TRUE(encoded) << encoded.message();
+  write_bytes(dir / "out.gif", encoded.value());
+  const testsupport::PillowSees seen = pillow_reads(dir / "out.gif");
+  EXPECT_EQ(seen.pixels, pixels);
+  EXPECT_EQ(seen.palette, palette8);
+  EXPECT_EQ(pillow("print(Image.open(sys.argv[1]).info.get('transparency'))", {dir / "out.gif"}),
+            "0\n");
+  const Raster r = decoded(formats::gif::decode, dir / "out.gif");
+  EXPECT_EQ(r.pixels, pixels);
+  EXPECT_EQ(r.colours, palette8);
+  ASSERT_EQ(r.alpha.size(), 1u);
+  EXPECT_EQ(r.alpha[0], 0);
+}
+
+// ----------------------------------------------------------------- palettes
+
+Bytes text_bytes(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+TEST(PaletteText, GimpAndJascPalettesReadAndWriteBack) {
+  const Bytes gpl = text_bytes(
+      "GIMP Palette\nName: Test\nColumns: 4\n# a comment\n  0   0   0\tBlack\n255 128 7\r\n"
+      " 12  34  56 Some name 9\n");
+  formats::Result<formats::Colours> g = formats::decode_gpl(gpl);
+  ASSERT_TRUE(g) << g.message();
+  EXPECT_EQ(g.value(), (Bytes{0, 0, 0, 255, 128, 7, 12, 34, 56}));
+  const std::string again = formats::encode_gpl(g.value(), "x");
+  EXPECT_EQ(formats::decode_gpl(text_bytes(again)).value(), g.value());
+
+  const Bytes jasc = text_bytes("JASC-PAL\r\n0100\r\n3\r\n1 2 3\r\n250 251 252\r\n0 0 0\r\n");
+  formats::Result<formats::Colours> j = formats::decode_jasc(jasc);
+  ASSERT_TRUE(j) << j.message();
+  EXPECT_EQ(j.value(), (Bytes{1, 2, 3, 250, 251, 252, 0, 0, 0}));
+  const std::string jagain = formats::encode_jasc(j.value());
+  EXPECT_EQ(jagain, std::string(jasc.begin(), jasc.end()));
+}
+
+TEST(PaletteText, DamagedTextPalettesSayWhichLine) {
+  struct Case {
+    bool gimp;
+    std::string text, says;
+  } cases[] = {
+      {true, "GIMP Palette\n1 2\n", "line 2 is not a colour"},
+      {true, "GIMP Palette\n1 2 300 big\n", "line 2 has a level of 300"},
+      {false, "JASC-PAL\n0100\n", "cut off before its count"},
+      {false, "JASC-PAL\n0100\n4\n1 2 3\n", "counts 4 colours and holds 1"},
+      {false, "JASC-PAL\n0100\n1\n1 2 x\n", "line 4 is not a colour"},
+      {false, "JASC-PAL\n0100\n257\n", "palette of 257 colours"},
+  };
+  for (const Case& c : cases) {
+    const Bytes b = text_bytes(c.text);
+    auto d = c.gimp ? formats::decode_gpl(b) : formats::decode_jasc(b);
+    ASSERT_FALSE(d) << c.text;
+    EXPECT_NE(d.message().find(c.says), std::string::npos) << c.text << ": " << d.message();
+  }
+  std::string many = "GIMP Palette\n";
+  for (int i = 0; i < 257; ++i) many += "1 2 3\n";
+  const Bytes b = text_bytes(many);
+  EXPECT_NE(formats::decode_gpl(b).message().find("more than 256"), std::string::npos);
+}
+
+TEST(PaletteText, BarePalettesSayWhenTheirLevelsAreAGuess) {
+  Bytes six(768);
+  for (std::size_t i = 0; i < 768; ++i) six[i] = std::uint8_t(i % 64);
+  Bytes eight = six;
+  eight[5] = 200;
+  auto guess6 = formats::decode_raw(std::span<const std::uint8_t, 768>(six.data(), 768),
+                                    formats::RawLevels::kGuess);
+  ASSERT_TRUE(guess6);
+  EXPECT_FALSE(guess6.value().ambiguous) << "reaches 63, as the kit's palettes do";
+  EXPECT_TRUE(guess6.value().six_bit);
+  EXPECT_EQ(guess6.value().levels, six);
+  Bytes dark(768);
+  for (std::size_t i = 0; i < 768; ++i) dark[i] = std::uint8_t(i % 63);
+  auto guess_dark = formats::decode_raw(std::span<const std::uint8_t, 768>(dark.data(), 768),
+                                        formats::RawLevels::kGuess);
+  EXPECT_TRUE(guess_dark.value().ambiguous);
+  EXPECT_TRUE(guess_dark.value().six_bit);
+  auto guess8 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
+                                    formats::RawLevels::kGuess);
+  EXPECT_FALSE(guess8.value().ambiguous);
+  EXPECT_FALSE(guess8.value().six_bit);
+  EXPECT_EQ(guess8.value().levels, eight);
+  auto forced8 = formats::decode_raw(std::span<const std::uint8_t, 768>(six.data(), 768),
+                                     formats::RawLevels::kEight);
+  EXPECT_FALSE(forced8.value().ambiguous);
+  EXPECT_FALSE(forced8.value().six_bit);
+  auto forced6 = formats::decode_raw(std::span<const std::uint8_t, 768>(eight.data(), 768),
+                                     formats::RawLevels::kSix);
+  EXPECT_NE(forced6.message().find("entry 1 has a level of 200"), std::string::npos);
+}
+
+}  // namespace

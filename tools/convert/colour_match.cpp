@@ -1,0 +1,275 @@
+#include "tools/convert/colour_match.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "tools/convert/colour_levels.h"
+
+namespace celconv {
+namespace {
+
+using Rgb = std::uint32_t;  // red << 16 | green << 8 | blue, 8 bits each
+
+constexpr std::uint8_t kTransparentIndex = 0;
+constexpr int kUnknown = -1;
+constexpr int kAbsent = -2;
+
+std::string hex_colour(Rgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(c));
+  return text;
+}
+
+std::string at_text(std::size_t i, unsigned width) {
+  return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
+}
+
+// 18 bits: the three 6-bit levels of an entry.
+unsigned level_key(const std::uint8_t* levels) {
+  return unsigned{levels[0]} << 12 | unsigned{levels[1]} << 6 | levels[2];
+}
+
+void levels_of(Rgb c, std::uint8_t* levels) {
+  levels[0] = level_from_channel(static_cast<std::uint8_t>(c >> 16));
+  levels[1] = level_from_channel(static_cast<std::uint8_t>(c >> 8));
+  levels[2] = level_from_channel(static_cast<std::uint8_t>(c));
+}
+
+// The pixels' colours and transparency, whatever the format gave.
+struct Pixels {
+  const formats::Raster& r;
+  std::size_t count() const { return std::size_t{r.width} * r.height; }
+  Rgb entry(unsigned k) const {
+    if (3 * std::size_t{k} + 2 >= r.colours.size()) return 0;  // past the table: black
+    const std::uint8_t* e = &r.colours[3 * std::size_t{k}];
+    return Rgb{e[0]} << 16 | Rgb{e[1]} << 8 | e[2];
+  }
+  bool entry_transparent(unsigned k) const { return k < r.alpha.size() && r.alpha[k] == 0; }
+  Rgb colour(std::size_t i) const {
+    if (r.indexed) return entry(r.pixels[i]);
+    const std::uint8_t* p = &r.pixels[4 * i];
+    return Rgb{p[0]} << 16 | Rgb{p[1]} << 8 | p[2];
+  }
+  bool transparent(std::size_t i) const {
+    return r.indexed ? entry_transparent(r.pixels[i]) : r.pixels[4 * i + 3] == 0;
+  }
+};
+
+bool any_transparent(const Pixels& px) {
+  if (px.r.indexed) {
+    bool entry_clear[256] = {};
+    bool some = false;
+    for (unsigned k = 0; k < 256; ++k) some |= entry_clear[k] = px.entry_transparent(k);
+    if (!some) return false;
+    for (std::uint8_t v : px.r.pixels)
+      if (entry_clear[v]) return true;
+    return false;
+  }
+  for (std::size_t i = 0; i < px.count(); ++i)
+    if (px.transparent(i)) return true;
+  return false;
+}
+
+[[noreturn]] void opaque_on_zero(const std::string& name, std::size_t i, unsigned width,
+                                 const std::string& how) {
+  fail(name, "the opaque pixel at " + at_text(i, width) + " " + how +
+                 " index 0, the kit's transparent colour, in a picture that has transparent "
+                 "pixels (--opaque-zero lets it)");
+}
+
+// The picture's own palette: an indexed picture's, or one of its colours in
+// increasing order (after an entry 0 kept for transparency, if it has any).
+Picture own_palette(const Pixels& px, const std::string& name, bool clear, bool opaque_zero,
+                    const std::string& limit) {
+  const formats::Raster& r = px.r;
+  Picture p;
+  p.width = r.width;
+  p.height = r.height;
+  p.pixels.resize(px.count());
+  if (r.indexed) {
+    for (unsigned k = 0; k < kPaletteEntries; ++k) levels_of(px.entry(k), &p.palette[3 * k]);
+    for (std::size_t i = 0; i < px.count(); ++i) {
+      const std::uint8_t v = r.pixels[i];
+      if (px.entry_transparent(v)) {
+        p.pixels[i] = kTransparentIndex;
+      } else {
+        if (clear && v == kTransparentIndex && !opaque_zero)
+          opaque_on_zero(name, i, r.width, "has");
+        p.pixels[i] = v;
+      }
+    }
+    return p;
+  }
+  const unsigned first = clear ? 1 : 0;
+  std::vector<std::uint64_t> seen((1u << 24) / 64);
+  std::vector<Rgb> colours;
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    if (clear && px.transparent(i)) continue;
+    const Rgb c = px.colour(i);
+    std::uint64_t& word = seen[c >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+    if (word & bit) continue;
+    word |= bit;
+    if (colours.size() + first == kPaletteEntries) {
+      fail(name, clear ? "more than 255 colours besides the transparent pixels, which take "
+                         "entry 0; " +
+                             limit
+                       : "more than 256 colours; " + limit);
+    }
+    colours.push_back(c);
+  }
+  std::sort(colours.begin(), colours.end());
+  for (std::size_t k = 0; k < colours.size(); ++k)
+    levels_of(colours[k], &p.palette[3 * (k + first)]);
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    if (clear && px.transparent(i)) {
+      p.pixels[i] = kTransparentIndex;
+      continue;
+    }
+    const auto at = std::lower_bound(colours.begin(), colours.end(), px.colour(i));
+    p.pixels[i] = static_cast<std::uint8_t>(at - colours.begin() + first);
+  }
+  return p;
+}
+
+// Finds colours in the target palette, remembering each answer.
+class TargetLookup {
+ public:
+  TargetLookup(const Palette& target, bool avoid_zero)
+      : target_(target),
+        avoid_zero_(avoid_zero),
+        exact_(1u << 18, kAbsent),
+        nearest_(1u << 18, kUnknown) {
+    // The first entry of each colour; entry 0 only when nothing else shows it.
+    for (int k = kPaletteEntries - 1; k >= 0; --k) {
+      if (avoid_zero_ && k == 0 && exact_[level_key(&target_[0])] != kAbsent) continue;
+      exact_[level_key(&target_[3 * k])] = k;
+    }
+  }
+  const Palette& palette() const { return target_; }
+  int exact(unsigned key) const { return exact_[key]; }
+  int nearest(const std::uint8_t* levels) {
+    int& known = nearest_[level_key(levels)];
+    if (known != kUnknown) return known;
+    unsigned best = ~0u;
+    for (unsigned k = avoid_zero_ ? 1 : 0; k < kPaletteEntries; ++k) {
+      const unsigned d = colour_distance(levels, &target_[3 * k]);
+      if (d < best) best = d, known = static_cast<int>(k);
+    }
+    return known;
+  }
+
+ private:
+  const Palette& target_;
+  bool avoid_zero_;
+  std::vector<int> exact_;
+  std::vector<int> nearest_;
+};
+
+Matched into_target(const Pixels& px, const std::string& name, const MatchRules& rules,
+                    bool clear) {
+  const formats::Raster& r = px.r;
+  const bool avoid_zero = clear && !rules.opaque_zero;
+  TargetLookup lookup(*rules.target, avoid_zero);
+  Matched m;
+  m.picture.width = r.width;
+  m.picture.height = r.height;
+  m.picture.palette = *rules.target;
+  m.picture.pixels.resize(px.count());
+
+  // An indexed picture is matched once for each of its entries.
+  std::vector<int> by_entry(r.indexed ? kPaletteEntries : 0, kUnknown);
+  std::vector<bool> entry_moved(by_entry.size(), false);
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    if (px.transparent(i)) {
+      m.picture.pixels[i] = kTransparentIndex;
+      continue;
+    }
+    int* cached = r.indexed ? &by_entry[r.pixels[i]] : nullptr;
+    if (cached && *cached >= 0) {
+      m.picture.pixels[i] = static_cast<std::uint8_t>(*cached);
+      m.moved += entry_moved[r.pixels[i]];
+      continue;
+    }
+    const Rgb c = px.colour(i);
+    std::uint8_t levels[3];
+    levels_of(c, levels);
+    int index = kAbsent;
+    bool moved = false;
+    if (r.indexed) {
+      const unsigned v = r.pixels[i];
+      const bool shows = std::equal(levels, levels + 3, &rules.target->at(3 * v));
+      if (rules.trust_indices || (shows && !(avoid_zero && v == 0))) index = static_cast<int>(v);
+    }
+    if (index == kAbsent) index = lookup.exact(level_key(levels));
+    if (index == kAbsent) {
+      if (!rules.nearest) {
+        fail(name, "the colour " + hex_colour(c) + " at " + at_text(i, r.width) +
+                       " is not in the palette (--nearest takes the nearest colour instead)");
+      }
+      index = lookup.nearest(levels);
+      moved = true;
+    }
+    if (index == kTransparentIndex && avoid_zero) {
+      if (!rules.nearest) opaque_on_zero(name, i, r.width, "takes");
+      index = lookup.nearest(levels);
+      moved = true;
+    }
+    m.picture.pixels[i] = static_cast<std::uint8_t>(index);
+    m.moved += moved;
+    if (cached) {
+      *cached = index;
+      entry_moved[r.pixels[i]] = moved;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+ExactColours exact_colours(const formats::Raster& raster, const std::string& name,
+                           const std::string& limit) {
+  const Pixels px{raster};
+  std::vector<std::uint64_t> seen((1u << 24) / 64);
+  std::vector<Rgb> colours;
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    const Rgb c = px.colour(i);
+    std::uint64_t& word = seen[c >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+    if (word & bit) continue;
+    word |= bit;
+    if (colours.size() == kPaletteEntries) fail(name, "more than 256 colours; " + limit);
+    colours.push_back(c);
+  }
+  std::sort(colours.begin(), colours.end());
+  ExactColours e;
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    e.levels8[3 * k] = static_cast<std::uint8_t>(colours[k] >> 16);
+    e.levels8[3 * k + 1] = static_cast<std::uint8_t>(colours[k] >> 8);
+    e.levels8[3 * k + 2] = static_cast<std::uint8_t>(colours[k]);
+  }
+  e.pixels.resize(px.count());
+  for (std::size_t i = 0; i < px.count(); ++i) {
+    const auto at = std::lower_bound(colours.begin(), colours.end(), px.colour(i));
+    e.pixels[i] = static_cast<std::uint8_t>(at - colours.begin());
+  }
+  return e;
+}
+
+unsigned colour_distance(const std::uint8_t* a, const std::uint8_t* b) {
+  const int dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+  return static_cast<unsigned>(2 * dr * dr + 4 * dg * dg + 3 * db * db);
+}
+
+Matched match_colours(const formats::Raster& raster, const std::string& name,
+                      const MatchRules& rules, const std::string& limit) {
+  const Pixels px{raster};
+  const bool clear = any_transparent(px);
+  if (rules.target) return into_target(px, name, rules, clear);
+  Matched m;
+  m.picture = own_palette(px, name, clear, rules.opaque_zero, limit);
+  return m;
+}
+
+}  // namespace celconv
