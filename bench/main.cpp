@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 
+#include "rasterlib/primitives/row_kernels.h"
 #include "scene.h"
 #include "target.h"
 
@@ -23,7 +24,9 @@ struct Library {
 
 std::vector<Library> make_libraries(const Scene& s) {
   std::vector<Library> libs;
-  libs.push_back({"rasterlib", make_rasterlib(s)});
+  // Each lane width of rasterlib's row kernels that this processor runs.
+  libs.push_back({"rasterlib_16", make_rasterlib(s, 16)});
+  if (rasterlib::rows::has_lane_width(32)) libs.push_back({"rasterlib_32", make_rasterlib(s, 32)});
   libs.push_back({"allegro", make_allegro(s, false)});
   libs.push_back({"sdl", make_sdl(s, false)});
   libs.push_back({"allegro_rle", make_allegro(s, true)});

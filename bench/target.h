@@ -29,7 +29,8 @@ class Target {
   virtual std::vector<std::uint8_t> one_shape(Work w, int i) = 0;
 };
 
-std::unique_ptr<Target> make_rasterlib(const Scene& scene);
+// rasterlib with the row kernels of lane_bytes (16 or 32) forced.
+std::unique_ptr<Target> make_rasterlib(const Scene& scene, int lane_bytes);
 // With `rle`, only the transparent puts, through the peer's run-length-encoded sprites.
 std::unique_ptr<Target> make_allegro(const Scene& scene, bool rle);
 std::unique_ptr<Target> make_sdl(const Scene& scene, bool rle);

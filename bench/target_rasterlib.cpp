@@ -1,9 +1,11 @@
 // The workloads through rasterlib: the frame is off-screen memory, the screen
-// is the emulated adapter's display memory.
+// is the emulated adapter's display memory. One target per lane width of the
+// row kernels, each switching the library to its own before its workload.
 #include <cstring>
 #include <stdexcept>
 
 #include "pc/machine.h"
+#include "rasterlib/primitives/row_kernels.h"
 #include "rasterlib/rasterlib.h"
 #include "target.h"
 
@@ -14,7 +16,7 @@ constexpr std::uint16_t kBlockWxH = kBlockSide << 8 | kBlockSide;
 
 class Rasterlib final : public Target {
  public:
-  explicit Rasterlib(const Scene& s) : s_(s) {
+  Rasterlib(const Scene& s, int lane_bytes) : s_(s), lane_bytes_(lane_bytes) {
     if (!cel_.allocate(static_cast<std::uint8_t>(s.cel_width),
                        static_cast<std::uint8_t>(s.cel_height))) {
       throw std::runtime_error("no memory for a sprite");
@@ -28,6 +30,9 @@ class Rasterlib final : public Target {
   bool can(Work) const override { return true; }
 
   void prepare(Work w) override {
+    if (!rasterlib::rows::force_lane_width(lane_bytes_)) {
+      throw std::runtime_error("no row kernels of this lane width here");
+    }
     std::memcpy(frame_, s_.background.data(), kFrameBytes);
     std::memcpy(screen(), s_.screen_picture.data(), kFrameBytes);
     std::memset(grabbed_, 0, sizeof grabbed_);
@@ -132,6 +137,7 @@ class Rasterlib final : public Target {
 
   std::vector<std::uint8_t> one_shape(Work w, int i) override {
     using namespace rasterlib;
+    rows::force_lane_width(lane_bytes_);
     std::memset(frame_, 0, kFrameBytes);
     const Point o = s_.centre;
     if (w == Work::lines) {
@@ -157,6 +163,7 @@ class Rasterlib final : public Target {
   static std::uint8_t* screen() { return pc::machine().screen(); }
 
   const Scene& s_;
+  int lane_bytes_;
   static constexpr std::int16_t kMaxSprites = 64;
   rasterlib::SPRITE cel_;
   rasterlib::SPRITE sprites_[kMaxSprites];
@@ -168,8 +175,8 @@ class Rasterlib final : public Target {
 
 }  // namespace
 
-std::unique_ptr<Target> make_rasterlib(const Scene& scene) {
-  return std::make_unique<Rasterlib>(scene);
+std::unique_ptr<Target> make_rasterlib(const Scene& scene, int lane_bytes) {
+  return std::make_unique<Rasterlib>(scene, lane_bytes);
 }
 
 }  // namespace bench

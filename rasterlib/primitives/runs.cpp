@@ -1,11 +1,12 @@
 // Pixels, horizontal and vertical runs and filled rectangles.
 //
 // Each routine turns its arguments into one rectangle, clips it once and then
-// stores whole rows with memset: a start address per call, one block fill per
-// row, no call per pixel.
+// stores whole rows, in the row kernels' lanes or, for rows that lie end to
+// end, as one memset: a start address per call, no call per pixel or row.
 #include <algorithm>
 #include <cstring>
 
+#include "rasterlib/primitives/row_kernels.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
@@ -17,11 +18,24 @@ std::uint16_t point(std::int16_t x, std::int16_t y, const std::uint8_t* fb) {
 
 void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour,
            std::uint8_t* fb) {
-  int a = std::min(x1, x2);
-  int b = std::max(x1, x2);
-  Clipped c = clip_rect(a, row_of(y), b - a + 1, 1);
+  const int a = std::min(x1, x2);
+  const int n = std::max(x1, x2) - a + 1;
+  // A run holds at least its one end. Saying so spares the clip its test for
+  // an empty width: a run costs so little that one branch fewer is measured
+  // at a tenth of the time of a full-width run.
+  if (n < 1) __builtin_unreachable();
+  Clipped c = clip_rect(a, row_of(y), n, 1);
   if (c.empty()) return;
-  std::memset(fb + c.offset(), static_cast<std::uint8_t>(colour), c.width);
+  std::uint8_t* p = fb + c.offset();
+  const std::uint8_t value = static_cast<std::uint8_t>(colour);
+  // Laid out in favour of the C library's fill, which has no time to spare;
+  // the wide lanes' full-width runs are quick enough to pay for the jump.
+  const auto run = rows::kernels().run;
+  if (run == nullptr) [[likely]] {
+    std::memset(p, value, c.width);
+  } else {
+    run(p, c.width, value);
+  }
 }
 
 void vline(std::int16_t x, std::int16_t y1, std::int16_t y2, std::int16_t colour,
@@ -52,24 +66,7 @@ void fbox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
     std::memset(p, value, static_cast<std::size_t>(kWidth) * c.height);
     return;
   }
-  // A row of 8 to 32 bytes is two overlapping stores of a pattern each, which
-  // costs less than a call of memset per row.
-  const int n = c.width;
-  std::uint8_t pattern[16];
-  std::memset(pattern, value, sizeof pattern);
-  if (n >= 16 && n <= 32) {
-    for (int i = 0; i < c.height; ++i, p += kWidth) {
-      std::memcpy(p, pattern, 16);
-      std::memcpy(p + n - 16, pattern, 16);
-    }
-  } else if (n >= 8 && n < 16) {
-    for (int i = 0; i < c.height; ++i, p += kWidth) {
-      std::memcpy(p, pattern, 8);
-      std::memcpy(p + n - 8, pattern, 8);
-    }
-  } else {
-    for (int i = 0; i < c.height; ++i, p += kWidth) std::memset(p, value, n);
-  }
+  rows::kernels().fill({p, nullptr, kWidth, 0, c.width, c.height}, value);
 }
 
 }  // namespace rasterlib

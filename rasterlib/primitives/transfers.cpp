@@ -2,16 +2,23 @@
 //
 // The rectangle is clipped once; the pixel block is still stepped as if
 // nothing had been cut, so a block row always starts width bytes after the
-// one before. Opaque rows move as one memmove (a block or a frame buffer may
-// live in display memory and overlap the screen); the transparent and
-// inverted rows are worked in fixed lanes that the compiler vectorises.
+// one before. A block or a frame buffer may live in display memory, inside
+// the screen or inside each other, so each transfer first asks whether its
+// source and destination rows can share a byte at all. When they cannot,
+// which is nearly always, the rows go through the row kernels in the widest
+// lanes the processor has; when they can, the rows are worked one after the
+// other in the order that has always defined the result.
+#include <cstdint>
 #include <cstring>
 
 #include "rasterlib/adapter.h"
+#include "rasterlib/primitives/row_kernels.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
 namespace {
+
+using rows::Rows;
 
 struct Transfer {
   Clipped c;
@@ -26,38 +33,77 @@ Transfer plan(std::int16_t x, std::int16_t y, std::uint16_t WxH) {
   return {c, width, c.skip_y * width + c.skip_x};
 }
 
-// Bytes worked at once by the transparent and inverted rows: one vector of
-// 16 bytes, which every x86-64 processor holds in a register. A lane is
-// loaded whole before it is stored, so source and destination stay apart,
-// and its fixed length needs no epilogue; as a vector type it stays in a
-// register, where a local array would be written out to the stack.
+Rows block_to_frame(const Transfer& t, const std::uint8_t* block, std::uint8_t* fb) {
+  return {fb + t.c.offset(), block + t.block_start, kWidth, t.block_width, t.c.width, t.c.height};
+}
+
+Rows frame_to_block(const Transfer& t, std::uint8_t* block, const std::uint8_t* fb) {
+  return {block + t.block_start, fb + t.c.offset(), t.block_width, kWidth, t.c.width, t.c.height};
+}
+
+// Whether the bytes from the first row's start to the last row's end share
+// any byte between source and destination: a coarse test, once per transfer.
+bool can_overlap(const Rows& r) {
+  auto end = [&r](const std::uint8_t* p, std::ptrdiff_t step) {
+    return reinterpret_cast<std::uintptr_t>(p) + (r.height - 1) * step + r.width;
+  };
+  const auto d = reinterpret_cast<std::uintptr_t>(r.dst);
+  const auto s = reinterpret_cast<std::uintptr_t>(r.src);
+  return s < end(r.dst, r.dst_step) && d < end(r.src, r.src_step);
+}
+
+// Rows that may overlap, top row first, each moved as if through a copy of
+// itself.
+void move_rows(const Rows& r) {
+  std::uint8_t* d = r.dst;
+  const std::uint8_t* s = r.src;
+  for (int i = 0; i < r.height; ++i, d += r.dst_step, s += r.src_step) std::memmove(d, s, r.width);
+}
+
+// The transparent and inverted rows where they may overlap: 16-byte lanes
+// left to right, each loaded whole before it is stored, then the bytes left.
 constexpr int kLane = 16;
 typedef std::uint8_t Lane __attribute__((vector_size(kLane)));
 
-void cel_row(std::uint8_t* dst, const std::uint8_t* src, int n) {
-  int j = 0;
-  for (; j + kLane <= n; j += kLane) {
-    Lane s, d;
-    std::memcpy(&s, src + j, kLane);
-    std::memcpy(&d, dst + j, kLane);
-    // Where the block holds 0 the frame's byte stays: a mask, not a branch.
-    d = (d & reinterpret_cast<Lane>(s == 0)) | s;
-    std::memcpy(dst + j, &d, kLane);
-  }
-  for (; j < n; ++j) {
-    if (src[j]) dst[j] = src[j];
+void cel_rows_in_order(const Rows& r) {
+  std::uint8_t* dst = r.dst;
+  const std::uint8_t* src = r.src;
+  for (int i = 0; i < r.height; ++i, dst += r.dst_step, src += r.src_step) {
+    int j = 0;
+    for (; j + kLane <= r.width; j += kLane) {
+      Lane s, d;
+      std::memcpy(&s, src + j, kLane);
+      std::memcpy(&d, dst + j, kLane);
+      d = (d & reinterpret_cast<Lane>(s == 0)) | s;
+      std::memcpy(dst + j, &d, kLane);
+    }
+    for (; j < r.width; ++j) {
+      if (src[j]) dst[j] = src[j];
+    }
   }
 }
 
-void inv_row(std::uint8_t* dst, const std::uint8_t* src, int n) {
-  int j = 0;
-  for (; j + kLane <= n; j += kLane) {
-    Lane s;
-    std::memcpy(&s, src + j, kLane);
-    s = ~s;
-    std::memcpy(dst + j, &s, kLane);
+void inv_rows_in_order(const Rows& r) {
+  std::uint8_t* dst = r.dst;
+  const std::uint8_t* src = r.src;
+  for (int i = 0; i < r.height; ++i, dst += r.dst_step, src += r.src_step) {
+    int j = 0;
+    for (; j + kLane <= r.width; j += kLane) {
+      Lane s;
+      std::memcpy(&s, src + j, kLane);
+      s = ~s;
+      std::memcpy(dst + j, &s, kLane);
+    }
+    for (; j < r.width; ++j) dst[j] = static_cast<std::uint8_t>(~src[j]);
   }
-  for (; j < n; ++j) dst[j] = static_cast<std::uint8_t>(~src[j]);
+}
+
+void copy(const Rows& r) {
+  if (can_overlap(r)) {
+    move_rows(r);
+  } else {
+    rows::kernels().copy(r);
+  }
 }
 
 }  // namespace
@@ -65,33 +111,24 @@ void inv_row(std::uint8_t* dst, const std::uint8_t* src, int n) {
 void put1(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8_t* block,
           std::uint8_t* fb) {
   Transfer t = plan(x, y, WxH);
-  if (t.c.empty()) return;
-  const std::uint8_t* src = block + t.block_start;
-  std::uint8_t* dst = fb + t.c.offset();
-  for (int i = 0; i < t.c.height; ++i, src += t.block_width, dst += kWidth) {
-    std::memmove(dst, src, t.c.width);
-  }
+  if (!t.c.empty()) copy(block_to_frame(t, block, fb));
 }
 
 void get1(std::int16_t x, std::int16_t y, std::uint16_t WxH, std::uint8_t* block,
           const std::uint8_t* fb) {
   Transfer t = plan(x, y, WxH);
-  if (t.c.empty()) return;
-  std::uint8_t* dst = block + t.block_start;
-  const std::uint8_t* src = fb + t.c.offset();
-  for (int i = 0; i < t.c.height; ++i, dst += t.block_width, src += kWidth) {
-    std::memmove(dst, src, t.c.width);
-  }
+  if (!t.c.empty()) copy(frame_to_block(t, block, fb));
 }
 
 void cel1(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8_t* block,
           std::uint8_t* fb) {
   Transfer t = plan(x, y, WxH);
   if (t.c.empty()) return;
-  const std::uint8_t* src = block + t.block_start;
-  std::uint8_t* dst = fb + t.c.offset();
-  for (int i = 0; i < t.c.height; ++i, src += t.block_width, dst += kWidth) {
-    cel_row(dst, src, t.c.width);
+  const Rows r = block_to_frame(t, block, fb);
+  if (can_overlap(r)) {
+    cel_rows_in_order(r);
+  } else {
+    rows::kernels().cel(r);
   }
 }
 
@@ -99,10 +136,11 @@ void inv1(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8_t*
           std::uint8_t* fb) {
   Transfer t = plan(x, y, WxH);
   if (t.c.empty()) return;
-  const std::uint8_t* src = block + t.block_start;
-  std::uint8_t* dst = fb + t.c.offset();
-  for (int i = 0; i < t.c.height; ++i, src += t.block_width, dst += kWidth) {
-    inv_row(dst, src, t.c.width);
+  const Rows r = block_to_frame(t, block, fb);
+  if (can_overlap(r)) {
+    inv_rows_in_order(r);
+  } else {
+    rows::kernels().inv(r);
   }
 }
 
@@ -110,11 +148,8 @@ void putblit(std::int16_t x, std::int16_t y, std::uint16_t WxH, const std::uint8
   Transfer t = plan(x, y, WxH);
   if (t.c.empty()) return;
   // The same offset in both buffers.
-  const std::uint8_t* src = fb + t.c.offset();
-  std::uint8_t* dst = adapter::screen() + t.c.offset();
-  for (int i = 0; i < t.c.height; ++i, src += kWidth, dst += kWidth) {
-    std::memmove(dst, src, t.c.width);
-  }
+  copy(
+      {adapter::screen() + t.c.offset(), fb + t.c.offset(), kWidth, kWidth, t.c.width, t.c.height});
 }
 
 }  // namespace rasterlib

@@ -1,4 +1,5 @@
 // Video mode, whole-screen copies and the DAC.
+#include <cstdint>
 #include <cstring>
 
 #include "pc/vga_numbers.h"
@@ -14,6 +15,18 @@ void set_video_mode(std::uint8_t mode) {
   adapter::video_bios(regs);
 }
 
+// A frame buffer may itself lie in display memory, overlapping the screen;
+// only then does the copy need memmove's care.
+void copy_frame(std::uint8_t* dst, const std::uint8_t* src) {
+  const auto d = reinterpret_cast<std::uintptr_t>(dst);
+  const auto s = reinterpret_cast<std::uintptr_t>(src);
+  if (s < d + kFrameBytes && d < s + kFrameBytes) {
+    std::memmove(dst, src, kFrameBytes);
+  } else {
+    std::memcpy(dst, src, kFrameBytes);
+  }
+}
+
 }  // namespace
 
 void on() {
@@ -24,13 +37,12 @@ void off() {
   set_video_mode(pc::kModeText80x25);
 }
 
-// memmove: a frame buffer may itself lie in display memory, overlapping the screen.
 void blit_to(std::uint8_t* fb) {
-  std::memmove(fb, adapter::screen(), kFrameBytes);
+  copy_frame(fb, adapter::screen());
 }
 
 void blit_from(const std::uint8_t* fb) {
-  std::memmove(adapter::screen(), fb, kFrameBytes);
+  copy_frame(adapter::screen(), fb);
 }
 
 void wait_retrace() {

@@ -1,0 +1,54 @@
+// The inner loops of the rectangle transfers and fills, in the widest lanes
+// the processor has. One table per lane width; the one in use is picked from
+// what the processor reports the first time any of them is asked for, so one
+// build runs on every processor of its architecture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rasterlib::rows {
+
+// height rows of width bytes, each step bytes after the one before, in the
+// source and the destination. The loops take the two apart: a caller whose
+// source and destination can share a byte works its rows another way.
+struct Rows {
+  std::uint8_t* dst;
+  const std::uint8_t* src;
+  std::ptrdiff_t dst_step;
+  std::ptrdiff_t src_step;
+  int width;
+  int height;
+};
+
+struct Kernels {
+  int lane_bytes;                                   // 0 until the first call has picked a table
+  void (*copy)(const Rows& r);                      // every byte
+  void (*cel)(const Rows& r);                       // every byte but 0
+  void (*inv)(const Rows& r);                       // every byte complemented
+  void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
+  // One row of fill; null where the C library's own fill, picked for the
+  // processor, is the quicker way to store a run.
+  void (*run)(std::uint8_t* dst, int width, std::uint8_t value);
+};
+
+// The table in use, held by value so that a call through it costs one load.
+// Until the first call it holds entries that pick the table and go on, so
+// that it is never empty, even for a caller running before any constructor.
+// The library is single-threaded: nothing guards the pick.
+namespace detail {
+extern Kernels active;
+}  // namespace detail
+
+inline const Kernels& kernels() {
+  return detail::active;
+}
+
+// For the tests and the benchmark, which hold each lane width to the same
+// results and time them side by side: whether this processor runs lanes of
+// `bytes` (16 always, 32 with AVX2 on x86-64), and running them from now on.
+// force_lane_width returns false, and changes nothing, where it cannot.
+bool has_lane_width(int bytes);
+bool force_lane_width(int bytes);
+
+}  // namespace rasterlib::rows
