@@ -1,11 +1,30 @@
 #include "base/failure.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace base {
 
 Failure Failure::system(int e) {
   return Failure{Refusal::kSystem, e};
+}
+
+int Failure::error_number() const {
+  switch (refusal) {
+    case Refusal::kSystem:
+      return error;
+    case Refusal::kFolder:
+      return EISDIR;
+    case Refusal::kExists:
+      return EEXIST;
+    case Refusal::kLink:
+    case Refusal::kProtectedSymlink:
+      return ELOOP;
+    case Refusal::kDanglingLink:
+      return ENOENT;
+    default:
+      return 0;
+  }
 }
 
 std::string Failure::text() const {

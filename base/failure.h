@@ -30,6 +30,9 @@ struct Failure {
   // "Permission denied", "is a symbolic link in a sticky folder ...": a
   // phrase that reads after a file's name. An errno of 0 gives "failed".
   std::string text() const;
+  // The errno value that says the same, for callers that report in errno's
+  // terms (EISDIR for a folder, EEXIST for a name taken); 0 when none does.
+  int error_number() const;
 };
 
 }  // namespace base

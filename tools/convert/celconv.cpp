@@ -363,7 +363,19 @@ int bad_command_line(std::FILE* err, const std::string& why) {
 
 }  // namespace
 
+std::vector<CommandSummary> command_summaries() {
+  std::vector<CommandSummary> summaries;
+  for (const Command& c : kCommands) summaries.push_back({c.name, c.operands});
+  return summaries;
+}
+
 int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
+  std::optional<Failure> failure;
+  return run_celconv_reporting(args, out, err, failure);
+}
+
+int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std::FILE* err,
+                          std::optional<Failure>& failure) {
   // A missing argument reads as an empty one, as it would for the program.
   auto arg = [&](std::size_t i) -> std::string { return args[i] ? args[i] : ""; };
   const std::size_t argc = args.size();
@@ -483,9 +495,11 @@ int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* er
   } catch (const Failure& f) {
     std::fflush(out);
     std::fprintf(err, "celconv: %s\n", f.what());
+    failure.emplace(f);
     return kFailed;
   } catch (const std::exception& e) {
     std::fprintf(err, "celconv: %s\n", e.what());
+    failure.emplace(e.what());
     return kFailed;
   }
   return finish_output(out, err);

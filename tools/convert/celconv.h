@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
+
+#include "tools/convert/picture.h"
 
 namespace celconv {
 
@@ -16,10 +21,24 @@ inline constexpr int kBadCommandLine = 2;  // nothing was tried
 // The version the program reports (--version).
 extern const char* const kVersion;
 
+// The commands the converter knows, in the order its help lists them, each
+// with its operands as the help shows them ("IN.cel OUT.png").
+struct CommandSummary {
+  std::string name;
+  std::string operands;
+};
+std::vector<CommandSummary> command_summaries();
+
 // One run of celconv on the command line `args`, the program's name left out
 // (argv + 1 up to argv + argc). What the program prints on standard output
 // (help, version, info's fields) goes to `out`, its messages to `err`, byte
 // for byte as the program prints them. Returns the exit status.
 int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+
+// The same run, and when a conversion fails (status 1) `failure` also
+// receives the Failure, so that a front end can tell the file system's
+// failures from a file that is not what it should be.
+int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std::FILE* err,
+                          std::optional<Failure>& failure);
 
 }  // namespace celconv

@@ -133,19 +133,28 @@ std::string length_of(const std::string& name, const Input& in) {
 
 }  // namespace
 
+FileKind kind_of(Bytes b) {
+  if (rsd::has_signature(b)) return FileKind::kRsd;
+  if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) return FileKind::kCel;
+  // Before PCX: a palette may well begin with the byte 0A, but a PCX picture
+  // is longer than a palette alone.
+  if (b.size() == formats::palette::kFileSize) return FileKind::kPal;
+  if (!b.empty() && b[0] == pcx::kManufacturer) return FileKind::kPcx;
+  return FileKind::kUnknown;
+}
+
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
   const Input in = read_input(name, max_pixels, true);
   const Bytes b = in.bytes;
   const std::string length = length_of(name, in);
-  if (rsd::has_signature(b)) {
+  const FileKind kind = kind_of(b);
+  if (kind == FileKind::kRsd) {
     print_rsd(name, b, length, out);
-  } else if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) {
+  } else if (kind == FileKind::kCel) {
     print_cel(name, b, length, max_pixels, in.too_many, out);
-  } else if (b.size() == formats::palette::kFileSize) {
-    // Before PCX: a palette may well begin with the byte 0A, but a PCX
-    // picture is longer than a palette alone.
+  } else if (kind == FileKind::kPal) {
     print_pal(name, b, length, out);
-  } else if (!b.empty() && b[0] == pcx::kManufacturer) {
+  } else if (kind == FileKind::kPcx) {
     print_pcx(name, b, length, out);
   } else if (formats::gif::looks_like(b)) {
     print_picture(name, "GIF", formats::gif::decode(b), out);

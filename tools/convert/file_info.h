@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace celconv {
@@ -12,5 +13,9 @@ namespace celconv {
 // would read, a Failure saying why follows whatever could be printed.
 // An input is read no further than its format can need (output_file.h).
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels);
+// Which of the kit's own files the bytes are, told from their content as
+// info tells it (kUnknown for pictures of other formats, and the rest).
+enum class FileKind { kCel, kPcx, kRsd, kPal, kUnknown };
+FileKind kind_of(std::span<const std::uint8_t> bytes);
 
 }  // namespace celconv

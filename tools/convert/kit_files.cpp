@@ -69,15 +69,11 @@ void write_pal(const std::string& name, const Palette& palette) {
 
 // ------------------------------------------------------------------- RSD
 
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
-  const Input in = read_input(name, max_pixels);
-  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
-  // Cut off at the limit rather than in the file.
-  if (!parsed && in.longer) {
-    fail(name, "sprites of more than " + std::to_string(max_pixels) +
-                   " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
-  }
-  const formats::rsd::Layout layout = value_or_fail(name, parsed);
+namespace {
+
+// The sprites of a parsed set, each in a block of its own.
+std::vector<rasterlib::SPRITE> sprites_of(const std::string& name,
+                                          const formats::rsd::Layout& layout) {
   std::vector<rasterlib::SPRITE> sprites(layout.records.size());
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     const formats::rsd::Record& r = layout.records[i];
@@ -88,6 +84,23 @@ std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t m
     std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);
   }
   return sprites;
+}
+
+}  // namespace
+
+std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
+  const Input in = read_input(name, max_pixels);
+  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
+  // Cut off at the limit rather than in the file.
+  if (!parsed && in.longer) {
+    fail(name, "sprites of more than " + std::to_string(max_pixels) +
+                   " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
+  }
+  return sprites_of(name, value_or_fail(name, parsed));
+}
+
+std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
+  return sprites_of(name, value_or_fail(name, formats::rsd::parse(bytes)));
 }
 
 void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites) {

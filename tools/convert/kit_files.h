@@ -42,6 +42,7 @@ Palette decode_pal(const std::string& name, Bytes bytes);
 Palette read_pal(const std::string& name);
 void write_pal(const std::string& name, const Palette& palette);
 
+std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes);
 std::vector<rasterlib::SPRITE> read_rsd(const std::string& name,
                                         std::uint64_t max_pixels = kDefaultMaxPixels);
 // At most 32,767 sprites, each at most kSpriteSide on a side.

@@ -129,7 +129,7 @@ void fail_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t ma
 Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized) {
   base::Failure why;
   const int fd = base::open_for_reading(name.c_str(), why);
-  if (fd < 0) fail(name, reason("cannot be opened: ", why));
+  if (fd < 0) fail_file_system(name, reason("cannot be opened: ", why), why.error_number());
   struct Close {
     int fd;
     ~Close() { close(fd); }
@@ -137,9 +137,13 @@ Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_ov
 
   Input in;
   bool ended = false;
-  if (!fill(fd, in.bytes, kFirstBytes, ended, why)) fail(name, reason("cannot be read: ", why));
+  if (!fill(fd, in.bytes, kFirstBytes, ended, why)) {
+    fail_file_system(name, reason("cannot be read: ", why), why.error_number());
+  }
   const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
-  if (!fill(fd, in.bytes, limit, ended, why)) fail(name, reason("cannot be read: ", why));
+  if (!fill(fd, in.bytes, limit, ended, why)) {
+    fail_file_system(name, reason("cannot be read: ", why), why.error_number());
+  }
   if (in.bytes.size() > limit) {
     in.bytes.resize(limit);
     in.longer = true;
@@ -156,12 +160,17 @@ Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_ov
 }
 
 void begin_output(base::FileReplacement& out, const std::string& name) {
-  if (!out.begin_or_create(name.c_str())) fail(name, reason("cannot be written: ", out.failure()));
+  if (!out.begin_or_create(name.c_str())) {
+    fail_file_system(name, reason("cannot be written: ", out.failure()),
+                     out.failure().error_number());
+  }
 }
 
 void write_or_fail(base::FileReplacement& out, const std::string& name, const void* data,
                    std::size_t size) {
-  if (!out.write_all(data, size)) fail(name, "could not be written: " + out.reason());
+  if (!out.write_all(data, size)) {
+    fail_file_system(name, "could not be written: " + out.reason(), out.failure().error_number());
+  }
 }
 
 }  // namespace celconv

@@ -52,7 +52,9 @@ void write_output(const std::string& name, Write&& write) {
   base::FileReplacement out;
   begin_output(out, name);
   write(out);
-  if (!out.commit()) fail(name, "could not be written: " + out.reason());
+  if (!out.commit()) {
+    fail_file_system(name, "could not be written: " + out.reason(), out.failure().error_number());
+  }
 }
 
 // Appends bytes to the temporary, or throws.

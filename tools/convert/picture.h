@@ -23,10 +23,20 @@ using formats::Picture;
 
 // A conversion that cannot go on; the message names the file and, where a
 // limit was passed, the limit. Nothing has been written when it is thrown
-// before the output was committed.
+// before the output was committed. A failure of the file system (a file that
+// cannot be opened, read, written or created, a folder that is not one) says
+// so, with the system's error number where there is one, so that front ends
+// can tell it from a file that is not what it should be.
 class Failure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Failure(const std::string& what, bool file_system = false, int error_number = 0)
+      : std::runtime_error(what), file_system_(file_system), error_number_(error_number) {}
+  bool file_system() const { return file_system_; }
+  int error_number() const { return error_number_; }  // 0 when none is known
+
+ private:
+  bool file_system_;
+  int error_number_;
 };
 
 // The name is quoted as messages quote names (base/quote.h), so that one
@@ -34,6 +44,11 @@ class Failure : public std::runtime_error {
 // terminal.
 [[noreturn]] inline void fail(const std::string& file, const std::string& why) {
   throw Failure(base::quote(file) + ": " + why);
+}
+
+[[noreturn]] inline void fail_file_system(const std::string& file, const std::string& why,
+                                          int error_number = 0) {
+  throw Failure(base::quote(file) + ": " + why, true, error_number);
 }
 
 // The value of a decoder of formats/, or a Failure with its message.

@@ -61,7 +61,7 @@ std::map<std::string, unsigned long> numbered_files(const std::string& folder) {
     const std::string filename = it->path().filename().string();
     if (auto number = sprite_number(filename)) files[filename] = *number;
   }
-  if (ec) fail(folder, "cannot be read: " + ec.message());
+  if (ec) fail_file_system(folder, "cannot be read: " + ec.message(), ec.value());
   return files;
 }
 
@@ -96,7 +96,9 @@ SPRITE read_sprite(const std::string& name, const ColourChoice& choice, const Pa
   // A folder's pictures are files: a FIFO or device among them is refused
   // rather than waited on or read without end.
   struct stat st;
-  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) fail(name, "is not a regular file");
+  if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fail_file_system(name, "is not a regular file");
+  }
   // A CEL's indices are the kit's already, unless a palette is to be matched.
   if (!choice.palette && lower(fs::path(name).extension().string()) == ".cel") {
     const Picture p = read_cel(name, max_pixels);
@@ -130,18 +132,21 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
   const fs::file_status status = fs::status(folder, ec);
   bool created = false;
   if (fs::exists(status)) {
-    if (!fs::is_directory(status)) fail(folder, "is not a folder");
+    if (!fs::is_directory(status)) fail_file_system(folder, "is not a folder", ENOTDIR);
     for (const auto& [filename, number] : numbered_files(folder)) {
       if (!names.count(filename)) {
-        fail(folder, "already holds " + base::quote(filename) + ", which is not one of the " +
-                         std::to_string(sprites.size()) +
-                         " sprites of this set; empty the folder or choose another");
+        fail_file_system(folder,
+                         "already holds " + base::quote(filename) + ", which is not one of the " +
+                             std::to_string(sprites.size()) +
+                             " sprites of this set; empty the folder or choose another",
+                         EEXIST);
       }
     }
   } else {
     // False with no error means that the folder appeared meanwhile.
     if (!fs::create_directory(folder, ec)) {
-      fail(folder, "cannot be created: " + base::Failure::system(ec ? ec.value() : EEXIST).text());
+      const int error = ec ? ec.value() : EEXIST;
+      fail_file_system(folder, "cannot be created: " + base::Failure::system(error).text(), error);
     }
     created = true;
   }
@@ -159,12 +164,19 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
                                                   ? value_or_fail(name, formats::cel::encode(p))
                                                   : encode_picture(name, p, look);
       base::FileReplacement* member = set.add(name.c_str(), base::Target::kOwnEntry);
-      if (member == nullptr) fail(set.failed_target(), "cannot be written: " + set.reason());
+      if (member == nullptr) {
+        fail_file_system(set.failed_target(), "cannot be written: " + set.reason(),
+                         set.failure().error_number());
+      }
       if (!member->write_all(bytes.data(), bytes.size())) {
-        fail(name, "could not be written: " + member->reason());
+        fail_file_system(name, "could not be written: " + member->reason(),
+                         member->failure().error_number());
       }
     }
-    if (!set.commit()) fail(set.failed_target(), "could not be written: " + set.reason());
+    if (!set.commit()) {
+      fail_file_system(set.failed_target(), "could not be written: " + set.reason(),
+                       set.failure().error_number());
+    }
   } catch (const Failure&) {
     // A folder made for this run is taken away again; nothing went into it.
     if (created) fs::remove(folder, ec);
@@ -175,7 +187,9 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
 void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
                    const Palette& palette, std::uint64_t max_pixels) {
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) fail(folder, "is not a folder");
+  if (!fs::is_directory(folder, ec)) {
+    fail_file_system(folder, "is not a folder", ec ? ec.value() : ENOTDIR);
+  }
   std::map<unsigned long, std::string> by_number;
   for (const auto& [filename, number] : numbered_files(folder)) {
     auto [it, added] = by_number.emplace(number, filename);

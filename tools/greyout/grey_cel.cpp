@@ -63,14 +63,12 @@ const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file, std::
   }
   file.width = formats::read_u16(head + formats::cel::kWidthOffset);
   file.height = formats::read_u16(head + formats::cel::kHeightOffset);
-  if (file.width > kMaxWidth) {
-    reason = "the picture is " + str(file.width) + " pixels wide; a sprite holds at most " +
-             str(kMaxWidth);
-    return kTooWide;
-  }
-  if (file.height > kMaxHeight) {
-    reason = "the picture is " + str(file.height) + " rows tall; the screen has " + str(kMaxHeight);
-    return kTooTall;
+  if (const char* refused = refuse_size(file.width, file.height)) {
+    reason = file.width > kMaxWidth ? "the picture is " + str(file.width) +
+                                          " pixels wide; a sprite holds at most " + str(kMaxWidth)
+                                    : "the picture is " + str(file.height) +
+                                          " rows tall; the screen has " + str(kMaxHeight);
+    return refused;
   }
   const std::size_t needed = formats::cel::file_size(file.width, file.height);
   if (bytes.size() < needed) {
@@ -127,11 +125,25 @@ struct TextModeAtEnd {
 
 }  // namespace
 
+const char* refuse_size(unsigned width, unsigned height) {
+  if (width > kMaxWidth) return kTooWide;
+  if (height > kMaxHeight) return kTooTall;
+  return nullptr;
+}
+
+void grey_on_screen(SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey) {
+  std::uint8_t* screen = pc::machine().screen();
+  rasterlib::pal_set(palette);
+  x.block_put_sprite(0, 0, screen);
+  sum_to_grey(0, kGreyRegisters);
+  rasterlib::pal_get(grey);
+  x.get_sprite(0, 0, screen);
+}
+
 const char* grey_cel(const char* name, std::string& reason) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
   TextModeAtEnd text_mode;
-  std::uint8_t* screen = pc::machine().screen();
 
   // The file's own palette, and the picture: read through the replacement,
   // which holds the file locked until the new one is in place, so that
@@ -160,12 +172,8 @@ const char* grey_cel(const char* name, std::string& reason) {
   }
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
-  rasterlib::pal_set(file.palette);
-  x.block_put_sprite(0, 0, screen);
-  sum_to_grey(0, kGreyRegisters);
   std::uint8_t PAL[formats::cel::kPaletteSize];
-  rasterlib::pal_get(PAL);
-  x.get_sprite(0, 0, screen);
+  grey_on_screen(x, file.palette, PAL);
 
   // Saved with the grey palette beside the original, then renamed over it.
   if (opened == base::Rewrite::kNotWritable) {

@@ -1,11 +1,27 @@
 // greyout's run as a function, so that the tool's main and the tests share it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
 
+#include "rasterlib/rasterlib.h"
+
 namespace greyout {
+
+// Null when a width x height picture fits the run (it is shown and grabbed at
+// the top-left corner of the screen, and a sprite is at most 255 pixels
+// wide), otherwise the one line to report.
+const char* refuse_size(unsigned width, unsigned height);
+
+// The part of the run that goes through the display, for a picture already
+// in `x`, with the display in mode 13h: x is shown at the screen's top-left
+// corner in the colours of `palette`, the video BIOS turns DAC registers
+// 0-254 grey, the DAC is read into `grey` (768 bytes) and the picture is
+// grabbed back into x. Front ends with the picture in memory call this
+// between rasterlib::on and rasterlib::off, as grey_cel does.
+void grey_on_screen(rasterlib::SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey);
 
 // Turns palette entries 0-254 of the CEL file `name` into grey shades through
 // the screen and the video BIOS, and replaces the file with the result.

@@ -59,6 +59,8 @@ bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::si
   }
   return true;
 }
+}  // namespace
+
 // Each tile row twice, side by side, so that every rotation is one
 // contiguous copy out of it.
 void shear(std::uint8_t* tile, std::size_t n) {
@@ -72,6 +74,8 @@ void shear(std::uint8_t* tile, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     std::memcpy(tile + i * n, doubled.data() + i * 2 * n + (n - i), n);
 }
+
+namespace {
 
 // Shears one file in place, as the tool always has: the file is replaced
 // only by a whole sheared tile. `line` keeps the text of a refusal.

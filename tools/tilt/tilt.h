@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 
@@ -11,6 +12,10 @@ namespace tilt {
 // The tile sizes the kit builds a program for: tiltbig and tiltsmall.
 inline constexpr std::size_t kBigTile = 128;
 inline constexpr std::size_t kSmallTile = 32;
+
+// The row-wrap shear in memory: row i of the n x n tile (rows of n bytes,
+// top row first) is rotated right by i pixels. Any n of 1 and more.
+void shear(std::uint8_t* tile, std::size_t n);
 
 // One run of the tool for tiles of tile_size x tile_size pixels (1-255) on
 // the command line `args`, the program's name left out (argv + 1 up to

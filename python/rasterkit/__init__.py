@@ -1,0 +1,260 @@
+"""rasterkit: 256-colour VGA mode-13h pictures from Python.
+
+The kit's C++ library, emulated PC and tools, exact to their C++ results:
+
+* Pictures and files: Picture (pixels and a Palette, both exposed through
+  the buffer protocol), read_* and write_* for every kind of file the
+  converter knows, from a path or from bytes; RSD sets as lists of SPRITE.
+* Drawing: FrameBuffer (200 x 320 bytes) and screen(), the view of the
+  emulated display memory; the library's routines under their own names
+  (dot, hline, fbox, line, circle, put1, cel1, get1, ...), each taking the
+  frame buffer last as fb, and as FrameBuffer methods.
+* The DAC: pal_set, pal_get, rgb, sum_to_grey; screenshot.
+* The library's file routines with their C++ contracts (load_CEL, save_RSD,
+  PCX, ...), returning 1 or 0.
+* The tools as functions: tilt, greyout and the converter's commands.
+
+Errors of the file functions and tools are exceptions carrying the
+converter's and tools' messages: OSError for the file system, ValueError for
+a file that is not what it should be.
+"""
+from ._rasterkit import *  # noqa: F401,F403
+from ._rasterkit import __version__, far_heap  # noqa: F401
+from . import _rasterkit
+
+# Each drawing routine as a method of FrameBuffer: fb.fbox(x1, y1, x2, y2,
+# colour) is fbox(x1, y1, x2, y2, colour, fb).
+_FRAME_METHODS = (
+    "dot", "point", "hline", "vline", "fbox", "box", "filled_box", "line", "circle", "ellipse",
+    "clear", "blit_to", "blit_from", "putblit", "partial_blit", "put1", "cel1", "inv1", "get1",
+)
+
+
+def _frame_method(name):
+    routine = getattr(_rasterkit, name)
+
+    def method(self, *args, **kwargs):
+        return routine(*args, fb=self, **kwargs)
+
+    method.__name__ = name
+    method.__qualname__ = "FrameBuffer." + name
+    method.__doc__ = (routine.__doc__ or "") + "\n\nThe method form: fb is this frame buffer."
+    return method
+
+
+for _name in _FRAME_METHODS:
+    setattr(FrameBuffer, _name, _frame_method(_name))  # noqa: F405
+del _name
+
+
+def _picture_to_sprite(self):
+    """A SPRITE holding a copy of the pixels (at most 255 x 255; no palette)."""
+    if self.width > 255 or self.height > 255:
+        raise ValueError(f"a {self.width} x {self.height} picture; "
+                         "a sprite is at most 255 x 255 pixels")
+    return SPRITE(self.width, self.height, self.pixels)  # noqa: F405
+
+
+def _picture_from_sprite(sprite, palette=None):
+    """A Picture of the sprite's pixels with palette (default: all black)."""
+    return Picture(sprite.width, sprite.height,  # noqa: F405
+                   sprite.pixels if sprite.has_block else bytes(sprite.width * sprite.height),
+                   palette)
+
+
+def _picture_to_pil(self):
+    """A Pillow image of mode P with the picture's indices and its palette as
+    8-bit channels. Needs Pillow."""
+    from PIL import Image
+
+    image = Image.frombytes("P", (self.width, self.height), self.tobytes())
+    image.putpalette(self.palette.to_8bit())
+    return image
+
+
+def _picture_from_pil(image):
+    """A Picture from a Pillow image. Mode P keeps its indices, its palette
+    brought to the nearest 6-bit levels (entries it lacks are black). Any
+    other mode is taken as the converter takes a PNG of that kind: at most
+    256 colours, which get a palette in increasing red, green, blue order."""
+    if image.mode == "P":
+        channels = bytes(image.getpalette("RGB") or b"")[:768]
+        palette = Palette.from_8bit(channels.ljust(768, b"\0"))  # noqa: F405
+        return Picture(image.width, image.height, image.tobytes(), palette)  # noqa: F405
+    import io
+
+    png = io.BytesIO()
+    image.save(png, "PNG")
+    return read_picture(png.getvalue())
+
+
+Picture.to_sprite = _picture_to_sprite  # noqa: F405
+Picture.from_sprite = staticmethod(_picture_from_sprite)  # noqa: F405
+Picture.to_pil = _picture_to_pil  # noqa: F405
+Picture.from_pil = staticmethod(_picture_from_pil)  # noqa: F405
+
+
+# Every command of the converter as a function of its name (cel-to-png is
+# cel_to_png), run as the converter runs it. An input may be bytes and an
+# output left out: they then pass through a private temporary folder, and
+# the output's bytes are returned.
+import os as _os
+import tempfile as _tempfile
+import warnings as _warnings
+
+
+def _is_path(thing):
+    return isinstance(thing, (str, _os.PathLike))
+
+
+def _option_words(options, folder):
+    """Keyword options as command-line words: True gives the bare --flag,
+    False and None leave it out, anything else --flag value. A palette given
+    as a Palette or bytes goes to the converter as a PAL file."""
+    words = []
+    for key, value in options.items():
+        flag = "--" + key.replace("_", "-")
+        if value is True:
+            words.append(flag)
+        elif value is False or value is None:
+            continue
+        elif key == "palette" and not _is_path(value):
+            path = _os.path.join(folder, "palette.pal")
+            write_pal(value, path)  # noqa: F405
+            words += [flag, path]
+        else:
+            words += [flag, _os.fspath(value) if _is_path(value) else str(value)]
+    return words
+
+
+def _renamed(error, names):
+    """The error with each temporary's name replaced by what it stood for."""
+    text = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
+    for temporary, shown in names.items():
+        text = text.replace(temporary, shown)
+    if isinstance(error, OSError) and error.errno:
+        return type(error)(error.errno, text)
+    return type(error)(text)
+
+
+def _command_function(command, operands):
+    name = command.replace("-", "_")
+    words = operands.split()
+    takes_output = len(words) > 1 and words[-1].upper().startswith("OUT")
+
+    def run(*args, **options):
+        if takes_output and len(args) == len(words) - 1:
+            args += (None,)
+        if len(args) != len(words):
+            raise TypeError(f"{name}() takes {len(words)} operands, {operands}, not {len(args)}")
+        with _tempfile.TemporaryDirectory(prefix="rasterkit-") as folder:
+            argv, names, output = [], {}, None
+            for word, arg in zip(words, args):
+                if _is_path(arg):
+                    argv.append(_os.fspath(arg))
+                    continue
+                if word == "DIR":
+                    raise TypeError(f"{name}(): {word} must be a path")
+                path = _os.path.join(folder, word.lower())
+                if arg is None:
+                    output = path
+                else:
+                    with open(path, "wb") as f:
+                        f.write(memoryview(arg).cast("B"))
+                names[path] = "'<bytes>'"
+                argv.append(path)
+            try:
+                with _warnings.catch_warnings(record=True) as noted:
+                    _warnings.simplefilter("always")
+                    printed = celconv(command, *_option_words(options, folder), "--",  # noqa: F405
+                                      *argv)
+            except (OSError, ValueError) as error:
+                raise _renamed(error, names) from None
+            for note in noted:
+                _warnings.warn(str(_renamed(UserWarning(str(note.message)), names)),
+                               note.category, stacklevel=2)
+            if output is not None:
+                with open(output, "rb") as f:
+                    return f.read()
+            return printed if command == "info" else None
+
+    run.__name__ = run.__qualname__ = name
+    shown = ", ".join(w.lower().replace(".", "_") for w in words)
+    run.__doc__ = (
+        f"{name}({shown}, **options)\n\ncelconv {command} {operands}, run as the converter "
+        "runs it. Inputs are paths or bytes; an output path may be left out for the output's "
+        "bytes. The command's options are keywords: nearest=True is --nearest, grid='16x16' "
+        "is --grid 16x16, and palette may be a Palette. OSError for the file system, "
+        "ValueError for a bad file or option, with the converter's message.")
+    return run
+
+
+for _command, _operands in _rasterkit._converter_commands():
+    globals()[_command.replace("-", "_")] = _command_function(_command, _operands)
+del _command, _operands
+
+
+def read_picture(source, **options):
+    """A picture of any format the converter reads (PNG, GIF, BMP, PCX, CEL),
+    told by its content, as png-to-cel reads it: an indexed picture keeps its
+    indices and palette, any other of at most 256 colours gets a palette of
+    its colours. Options as png_to_cel's: palette=, nearest=True, ..."""
+    return read_cel(png_to_cel(source, **options))  # noqa: F405
+
+
+def read_pcx(source, **options):
+    """A PCX picture of any depth, as pcx-to-cel reads it."""
+    return read_cel(pcx_to_cel(source, **options))  # noqa: F405
+
+
+def read_swatch(source):
+    """The palette of a swatch picture, as png-to-pal reads it."""
+    return read_pal(png_to_pal(source))  # noqa: F405
+
+
+def read(source):
+    """Any file the converter reads, its kind told from its content: a CEL,
+    PCX, PNG, GIF or BMP picture gives a Picture, a PAL file a Palette, an
+    RSD set a list of SPRITE. source is a path or the file's bytes."""
+    kind = _rasterkit._file_kind(source)
+    if kind == "cel":
+        return read_cel(source)  # noqa: F405
+    if kind == "rsd":
+        return read_rsd(source)  # noqa: F405
+    if kind == "pal":
+        return read_pal(source)  # noqa: F405
+    if kind == "pcx":
+        return read_pcx(source)
+    return read_picture(source)
+
+
+def remap(picture, palette, nearest=False):
+    """The picture in another palette (a Palette, 768 bytes or a palette
+    file's path), its colours found there as png-to-cel --palette finds
+    them: an index that already shows the right colour is kept, any other
+    pixel takes the entry of its colour. A colour the palette lacks is a
+    ValueError naming the first such pixel, unless nearest=True moves it to
+    the nearest colour."""
+    return read_cel(png_to_cel(write_picture(picture), palette=palette,  # noqa: F405
+                               nearest=nearest))
+
+
+def read_palette(source, **options):
+    """A palette file of any form the converter reads (the kit's 6-bit PAL,
+    8-bit 768 bytes, GIMP .gpl, JASC-PAL, a swatch picture, the palette of a
+    CEL, PCX or indexed picture), as pal-convert reads it; levels=8 reads a
+    bare 768-byte file as 8-bit levels."""
+    return read_pal(pal_convert(source, form="kit", **options))  # noqa: F405
+
+
+def write_palette(palette, path=None, form=None):
+    """The palette as a palette file of the form given ('kit', '8bit', 'gpl',
+    'jasc' or 'swatch'; by default told by the path's ending, as pal-convert
+    tells it), to path, or its bytes (the kit's PAL without a form)."""
+    return pal_convert(write_pal(palette), path, form=form, levels=6)  # noqa: F405
+
+
+def write_pcx(picture, path=None):
+    """The picture as an 8-bit PCX, as cel-to-pcx writes it; to path, or its
+    bytes."""
+    return cel_to_pcx(write_cel(picture), path)  # noqa: F405

@@ -1,0 +1,125 @@
+// The library's file routines, each returning what it returns in C++: 1 for
+// success and 0 for failure (load_RSD the count of sprites). They print
+// nothing and raise nothing for a bad file, as a C++ caller expects.
+#include "python/src/files.h"
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "python/src/borrowed_bytes.h"
+#include "python/src/pictures.h"
+#include "python/src/sprites.h"
+#include "rasterlib/rasterlib.h"
+
+namespace py = pybind11;
+using namespace py::literals;
+using Path = std::filesystem::path;
+
+namespace rasterkit_py {
+namespace {
+
+std::int16_t save_set(const py::list& sprites, std::int16_t count, const Path& name) {
+  if (count > static_cast<py::ssize_t>(sprites.size())) {
+    throw py::value_error("count is " + std::to_string(count) + " but the list holds " +
+                          std::to_string(sprites.size()) + " sprites");
+  }
+  SpriteArray array(sprites);
+  return rasterlib::save_RSD(array.data(), count, name.c_str());
+}
+
+}  // namespace
+
+void bind_files(py::module_& m) {
+  m.def(
+      "load_CEL",
+      [](Sprite& sprite, const Path& name) {
+        sprite.require_unviewed("load into");
+        return rasterlib::load_CEL(&sprite.s, name.c_str());
+      },
+      "sprite"_a, "name"_a,
+      "Fills the empty sprite with the CEL file's picture (its palette is passed over). 1 on "
+      "success, 0 on failure, as in C++; read_cel raises instead and keeps the palette.");
+  m.def(
+      "save_CEL",
+      [](const Sprite& sprite, const Path& name) {
+        return rasterlib::save_CEL(&sprite.s, name.c_str());
+      },
+      "sprite"_a, "name"_a,
+      "Writes the sprite as a CEL file with the palette the DAC holds. 1 on success, 0 on "
+      "failure.");
+  m.def(
+      "load_RSD",
+      [](py::list sprites, const Path& name) {
+        SpriteArray array(sprites);
+        return rasterlib::load_RSD(array.data(), array.size(), name.c_str());
+      },
+      "sprites"_a, "name"_a,
+      "Fills the list's empty sprites from the RSD file and returns the file's count (0 on "
+      "failure; a file holding more sprites than the list gives 0), as in C++; read_rsd returns "
+      "a new list and raises instead.");
+  m.def(
+      "load_RSD",
+      [](py::list sprites, std::int16_t capacity, const Path& name) {
+        if (capacity > static_cast<py::ssize_t>(sprites.size())) {
+          throw py::value_error("capacity is " + std::to_string(capacity) + " but the list holds " +
+                                std::to_string(sprites.size()) + " sprites");
+        }
+        SpriteArray array(sprites);
+        return rasterlib::load_RSD(array.data(), capacity, name.c_str());
+      },
+      "sprites"_a, "capacity"_a, "name"_a,
+      "load_RSD filling at most the first capacity sprites of the list.");
+  m.def(
+      "save_RSD",
+      [](py::list sprites, const Path& name) {
+        return save_set(
+            sprites, static_cast<std::int16_t>(std::min<std::size_t>(sprites.size(), 32767)), name);
+      },
+      "sprites"_a, "name"_a,
+      "Writes the list's sprites as an RSD set. 1 on success, 0 on failure (a sprite with a "
+      "size but no block is refused before the file is opened).");
+  m.def("save_RSD", &save_set, "sprites"_a, "count"_a, "name"_a,
+        "Writes sprites 0 to count - 1 of the list as an RSD set.");
+  m.def(
+      "PCX",
+      [](const Path& name, py::object fb, py::object palette) {
+        FrameArg to(fb, true);
+        if (palette.is_none()) return rasterlib::PCX(name.c_str(), to.data(), nullptr);
+        if (py::isinstance<Palette>(palette)) {
+          return rasterlib::PCX(name.c_str(), to.data(), palette.cast<const Palette&>().data());
+        }
+        BorrowedBytes levels(palette, true, "palette");
+        levels.require_size(kPaletteBytes, "palette");
+        return rasterlib::PCX(name.c_str(), to.data(), levels.data());
+      },
+      "name"_a, "fb"_a, "palette"_a = py::none(),
+      "Decodes a 320 x 200 x 256 PCX picture into fb. Its palette, in 6-bit levels, goes to the "
+      "DAC when palette is None, else into palette. 1 on success, 0 on failure.");
+  m.def(
+      "load_PAL",
+      [](py::object palette, const Path& name) {
+        if (py::isinstance<Palette>(palette)) {
+          return rasterlib::load_PAL(palette.cast<const Palette&>().data(), name.c_str());
+        }
+        BorrowedBytes levels(palette, true, "palette");
+        levels.require_size(kPaletteBytes, "palette");
+        return rasterlib::load_PAL(levels.data(), name.c_str());
+      },
+      "palette"_a, "name"_a,
+      "Reads a bare 768-byte palette file into palette. 1 on success, 0 on failure (palette "
+      "unchanged).");
+  m.def(
+      "save_PAL",
+      [](py::object palette, const Path& name) {
+        const PaletteBytes levels = palette_arg(palette);
+        return rasterlib::save_PAL(levels.data(), name.c_str());
+      },
+      "palette"_a, "name"_a, "Writes the 768 bytes of palette. 1 on success, 0 on failure.");
+}
+
+}  // namespace rasterkit_py

@@ -1,0 +1,224 @@
+// read_* and write_* for every kind of file the converter knows. Reads and
+// writes go through the converter's own pieces, so that a file is read as
+// the converter reads it and written, whole or not at all, as it writes it;
+// without a path a writer gives the file's bytes instead.
+#include "python/src/kit_files.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/quote.h"
+#include "formats/cel.h"
+#include "formats/palette.h"
+#include "formats/rsd.h"
+#include "pc/colour.h"
+#include "python/src/sources.h"
+#include "python/src/sprites.h"
+#include "tools/convert/file_info.h"
+#include "tools/convert/kit_files.h"
+#include "tools/convert/output_file.h"
+#include "tools/convert/pictures.h"
+#include "tools/convert/swatch.h"
+
+namespace py = pybind11;
+using namespace py::literals;
+
+namespace rasterkit_py {
+
+Picture picture_from(const celconv::Picture& picture) {
+  Picture p(picture.width, picture.height);
+  if (p.pixel_count() > 0) std::memcpy(p.pixels(), picture.pixels.data(), p.pixel_count());
+  p.palette().set(picture.palette.data());
+  return p;
+}
+
+celconv::Picture picture_of(const Picture& picture) {
+  celconv::Picture p;
+  p.width = picture.width();
+  p.height = picture.height();
+  p.pixels.assign(picture.pixels(), picture.pixels() + picture.pixel_count());
+  std::memcpy(p.palette.data(), picture.palette().data(), kPaletteBytes);
+  return p;
+}
+
+namespace {
+
+celconv::Picture cel_from(const Source& in) {
+  return in.is_path() ? celconv::read_cel(in.name()) : celconv::decode_cel(in.name(), in.bytes());
+}
+
+celconv::Palette pal_from(const Source& in) {
+  return in.is_path() ? celconv::read_pal(in.name()) : celconv::decode_pal(in.name(), in.bytes());
+}
+
+std::vector<rasterlib::SPRITE> rsd_from(const Source& in) {
+  return in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kInMemory = "<bytes>";
+
+py::bytes bytes_of(const std::vector<std::uint8_t>& bytes) {
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+py::list sprite_list(std::vector<rasterlib::SPRITE>&& sprites) {
+  py::list list;
+  for (rasterlib::SPRITE& s : sprites) {
+    auto sprite = std::make_unique<Sprite>();
+    sprite->s = std::move(s);
+    list.append(py::cast(std::move(sprite)));
+  }
+  return list;
+}
+
+// The kind of the kit's own files a source holds, as info tells it: "cel",
+// "pcx", "rsd", "pal", or None for anything else.
+py::object file_kind(py::object source) {
+  const Source in(source);
+  celconv::FileKind kind = celconv::FileKind::kUnknown;
+  converting([&] {
+    kind = in.is_path()
+               ? celconv::kind_of(celconv::read_input(in.name(), celconv::kDefaultMaxPixels).bytes)
+               : celconv::kind_of(in.bytes());
+  });
+  switch (kind) {
+    case celconv::FileKind::kCel:
+      return py::str("cel");
+    case celconv::FileKind::kPcx:
+      return py::str("pcx");
+    case celconv::FileKind::kRsd:
+      return py::str("rsd");
+    case celconv::FileKind::kPal:
+      return py::str("pal");
+    case celconv::FileKind::kUnknown:
+      break;
+  }
+  return py::none();
+}
+
+// Writes `bytes` to the path, as the converter writes its outputs.
+void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  converting([&] {
+    celconv::write_output(name, [&](base::FileReplacement& out) {
+      celconv::write_or_fail(out, name, bytes.data(), bytes.size());
+    });
+  });
+}
+
+// What a writer gives: the bytes without a path, nothing with one.
+py::object written(py::object path, const std::vector<std::uint8_t>& bytes) {
+  if (path.is_none()) return bytes_of(bytes);
+  write_bytes(path_string(path), bytes);
+  return py::none();
+}
+
+std::string output_name(py::object path) {
+  return path.is_none() ? kInMemory : path_string(path);
+}
+
+// The picture as write_picture writes it: the format told by the name's
+// ending, PNG for any other.
+std::vector<std::uint8_t> picture_bytes(const std::string& name, const Picture& picture) {
+  return converting([&] { return celconv::encode_picture(name, picture_of(picture), {}); });
+}
+
+std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
+  SpriteArray array(sprites);
+  std::vector<formats::rsd::Record> records;
+  for (const rasterlib::SPRITE& s : array.sprites()) {
+    const auto width = static_cast<unsigned>(s.get_width());
+    const auto height = static_cast<unsigned>(s.get_height());
+    records.push_back({width, height, {s.spr, s.spr ? std::size_t{width} * height : 0}});
+  }
+  return converting([&] { return celconv::value_or_fail(name, formats::rsd::encode(records)); });
+}
+
+}  // namespace
+
+void bind_kit_files(py::module_& m) {
+  m.def("_file_kind", &file_kind, "source"_a,
+        "Which of the kit's own files a source holds: 'cel', 'pcx', 'rsd', 'pal' or None.");
+  m.def(
+      "read_cel",
+      [](py::object source) {
+        const Source in(source);
+        return picture_from(converting([&] { return cel_from(in); }));
+      },
+      "source"_a,
+      "A CEL picture with its palette, as the converter reads it: 8-bit uncompressed, levels "
+      "0-63, no shorter than its picture.");
+  m.def(
+      "read_pal",
+      [](py::object source) {
+        const Source in(source);
+        return Palette(converting([&] { return pal_from(in); }).data());
+      },
+      "source"_a, "A PAL file: exactly 768 bytes of 6-bit levels.");
+  m.def(
+      "read_rsd",
+      [](py::object source) {
+        const Source in(source);
+        return sprite_list(converting([&] { return rsd_from(in); }));
+      },
+      "source"_a, "An RSD sprite set, as a list of SPRITE.");
+
+  m.def(
+      "write_cel",
+      [](const Picture& picture, py::object path) {
+        const std::string name = output_name(path);
+        return written(path, converting([&] {
+                         return celconv::value_or_fail(name,
+                                                       formats::cel::encode(picture_of(picture)));
+                       }));
+      },
+      "picture"_a, "path"_a = py::none(),
+      "The picture as a CEL file: written to path (replacing a file there whole or not at all, "
+      "as the converter does) or, without a path, returned as bytes.");
+  m.def(
+      "write_picture",
+      [](const Picture& picture, py::object path, const std::string& format) {
+        const std::string name = path.is_none() ? "picture." + format : path_string(path);
+        return written(path, picture_bytes(name, picture));
+      },
+      "picture"_a, "path"_a = py::none(), "format"_a = "png",
+      "The picture as the converter writes pictures: PNG, GIF or BMP told by the path's ending "
+      "(PNG for any other), 8-bit indexed with its palette in 8-bit channels. Without a path, "
+      "the bytes of the format named by format ('png', 'gif' or 'bmp').");
+  m.def(
+      "write_pal",
+      [](py::object palette, py::object path) {
+        formats::Palette levels;
+        const PaletteBytes given = palette_arg(palette);
+        std::memcpy(levels.data(), given.data(), kPaletteBytes);
+        return written(path, formats::palette::encode(levels));
+      },
+      "palette"_a, "path"_a = py::none(), "The palette as a PAL file; to path, or as bytes.");
+  m.def(
+      "write_rsd",
+      [](py::list sprites, py::object path) {
+        return written(path, rsd_bytes(output_name(path), sprites));
+      },
+      "sprites"_a, "path"_a = py::none(),
+      "The sprites as an RSD set (at most 32,767, none with a size but no block); to path, or "
+      "as bytes.");
+  m.def(
+      "swatch",
+      [](py::object palette) {
+        formats::Palette levels;
+        const PaletteBytes given = palette_arg(palette);
+        std::memcpy(levels.data(), given.data(), kPaletteBytes);
+        return picture_from(celconv::swatch(levels));
+      },
+      "palette"_a,
+      "The palette's swatch, as pal-to-png draws it: 256 x 256 pixels, 16 x 16 cells of 16 x 16, "
+      "entry k in row k / 16, column k % 16.");
+}
+
+}  // namespace rasterkit_py

@@ -1,0 +1,271 @@
+// Palette and Picture, with the buffer protocol on both.
+#include "python/src/pictures.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+#include <string>
+
+#include "pc/colour.h"
+#include "pc/video_bios.h"
+#include "python/src/borrowed_bytes.h"
+
+namespace py = pybind11;
+using namespace py::literals;
+
+namespace rasterkit_py {
+
+void Palette::set(const std::uint8_t* levels) const {
+  std::memcpy(bytes_->data(), levels, kPaletteBytes);
+}
+
+namespace {
+
+// 256 (red, green, blue) triples, or 768 levels in a row.
+PaletteBytes palette_from_sequence(py::handle source) {
+  std::vector<int> levels;
+  for (py::handle item : source) {
+    if (py::isinstance<py::int_>(item)) {
+      levels.push_back(item.cast<int>());
+    } else {
+      for (py::handle level : item) levels.push_back(level.cast<int>());
+    }
+  }
+  if (levels.size() != kPaletteBytes) {
+    throw py::value_error("a palette is 256 (red, green, blue) triples or 768 levels, not " +
+                          std::to_string(levels.size()) + " levels");
+  }
+  PaletteBytes bytes;
+  for (std::size_t i = 0; i < kPaletteBytes; ++i) {
+    if (levels[i] < 0 || levels[i] > 255) {
+      throw py::value_error("palette levels are bytes, 0-255; entry " + std::to_string(i / 3) +
+                            " has " + std::to_string(levels[i]));
+    }
+    bytes[i] = static_cast<std::uint8_t>(levels[i]);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+PaletteBytes palette_arg(py::handle object, const char* what) {
+  PaletteBytes bytes;
+  if (py::isinstance<Palette>(object)) {
+    std::memcpy(bytes.data(), object.cast<const Palette&>().data(), kPaletteBytes);
+    return bytes;
+  }
+  if (!PyObject_CheckBuffer(object.ptr()) && py::isinstance<py::sequence>(object)) {
+    return palette_from_sequence(object);
+  }
+  BorrowedBytes from(object, false, what);
+  from.require_size(kPaletteBytes, what);
+  std::memcpy(bytes.data(), from.data(), kPaletteBytes);
+  return bytes;
+}
+
+namespace {
+
+std::size_t entry_index(long k) {
+  if (k < 0) k += 256;
+  if (k < 0 || k >= 256) throw py::index_error("palette entries are numbered 0-255");
+  return static_cast<std::size_t>(k);
+}
+
+bool same_palette(const Palette& a, const Palette& b) {
+  return std::memcmp(a.data(), b.data(), kPaletteBytes) == 0;
+}
+
+py::object not_implemented() {
+  return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+}
+
+void bind_palette(py::module_& m) {
+  py::class_<Palette>(m, "Palette", py::buffer_protocol(), R"doc(
+A palette: 256 entries of red, green and blue levels, entry k being DAC
+register k. Levels are 6-bit, 0-63, as the DAC holds them.
+
+Palette() is all black; Palette(source) copies 768 bytes from any buffer, or
+takes 256 (red, green, blue) triples or 768 levels from a sequence.
+Palette.standard() is the palette a mode set loads. The buffer protocol
+exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
+      .def(py::init<>())
+      .def(py::init([](py::object source) {
+             if (PyObject_CheckBuffer(source.ptr()))
+               return Palette(palette_arg(source, "source").data());
+             return Palette(palette_from_sequence(source).data());
+           }),
+           "source"_a)
+      .def_static(
+          "standard", [] { return Palette(pc::kDefaultPalette.data()); },
+          "The standard mode-13h palette, which every mode set loads into the DAC.")
+      .def_static(
+          "from_8bit",
+          [](py::object channels) {
+            const PaletteBytes c = palette_arg(channels, "channels");
+            PaletteBytes levels;
+            for (std::size_t i = 0; i < kPaletteBytes; ++i)
+              levels[i] = pc::level_from_channel(c[i]);
+            return Palette(levels.data());
+          },
+          "channels"_a,
+          "A palette from 768 bytes of 8-bit channels (a PNG's or Pillow's), each brought to the "
+          "nearest 6-bit level.")
+      .def(
+          "to_8bit",
+          [](const Palette& p) {
+            PaletteBytes c;
+            for (std::size_t i = 0; i < kPaletteBytes; ++i)
+              c[i] = pc::channel_from_level(p.data()[i]);
+            return py::bytes(reinterpret_cast<const char*>(c.data()), kPaletteBytes);
+          },
+          "The 768 levels as 8-bit channels, (level << 2) | (level >> 4), as PNGs show them.")
+      .def_buffer([](Palette& p) {
+        return py::buffer_info(p.data(), 1, py::format_descriptor<std::uint8_t>::format(), 2,
+                               {256, 3}, {3, 1});
+      })
+      .def("__len__", [](const Palette&) { return 256; })
+      .def(
+          "__getitem__",
+          [](const Palette& p, long k) {
+            const std::uint8_t* e = p.data() + 3 * entry_index(k);
+            return py::make_tuple(e[0], e[1], e[2]);
+          },
+          "k"_a)
+      .def(
+          "__setitem__",
+          [](const Palette& p, long k, py::object rgb) {
+            std::uint8_t* e = p.data() + 3 * entry_index(k);
+            const py::sequence s = rgb;
+            if (s.size() != 3) throw py::value_error("a palette entry is (red, green, blue)");
+            for (int i = 0; i < 3; ++i) e[i] = s[i].cast<std::uint8_t>();
+          },
+          "k"_a, "rgb"_a)
+      .def(
+          "copy", [](const Palette& p) { return Palette(p.data()); }, "A copy of the palette.")
+      .def(
+          "tobytes",
+          [](const Palette& p) {
+            return py::bytes(reinterpret_cast<const char*>(p.data()), kPaletteBytes);
+          },
+          "The 768 levels.")
+      .def("__bytes__",
+           [](const Palette& p) {
+             return py::bytes(reinterpret_cast<const char*>(p.data()), kPaletteBytes);
+           })
+      .def(
+          "__eq__",
+          [](const Palette& a, py::object b) -> py::object {
+            if (!py::isinstance<Palette>(b)) return not_implemented();
+            return py::bool_(same_palette(a, b.cast<const Palette&>()));
+          },
+          py::is_operator())
+      .def("__repr__",
+           [](const Palette&) { return std::string("<rasterkit.Palette 256 entries>"); });
+  m.attr("Palette").attr("__hash__") = py::none();
+}
+
+std::string size_text(unsigned width, unsigned height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+void bind_picture(py::module_& m) {
+  py::class_<Picture>(m, "Picture", py::buffer_protocol(), R"doc(
+A picture: width x height colour indices, top row first, and its Palette.
+
+Picture(width, height, pixels=None, palette=None) makes one of colour 0 with
+a black palette, or copies width x height bytes and a palette from buffers.
+Up to 65535 x 65535 pixels, as a CEL file holds. The buffer protocol exposes
+the pixels as a writable height x width array of unsigned bytes, so
+numpy.asarray(picture) views them without a copy; picture.palette is a
+view of the picture's own palette.)doc")
+      .def(py::init([](unsigned width, unsigned height, py::object pixels, py::object palette) {
+             if (width > 65535 || height > 65535) {
+               throw py::value_error("a " + size_text(width, height) +
+                                     " picture; a CEL file holds at most 65535 x 65535 pixels");
+             }
+             Picture p(width, height);
+             if (!pixels.is_none()) {
+               BorrowedBytes from(pixels, false, "pixels");
+               from.require_size(p.pixel_count(), "pixels of this size");
+               if (p.pixel_count() > 0) std::memcpy(p.pixels(), from.data(), p.pixel_count());
+             }
+             if (!palette.is_none()) p.palette().set(palette_arg(palette).data());
+             return p;
+           }),
+           "width"_a, "height"_a, "pixels"_a = py::none(), "palette"_a = py::none())
+      .def_buffer([](Picture& p) {
+        return py::buffer_info(p.pixels(), 1, py::format_descriptor<std::uint8_t>::format(), 2,
+                               {p.height(), p.width()}, {p.width(), 1u});
+      })
+      .def_property_readonly("width", &Picture::width, "Pixels per row.")
+      .def_property_readonly("height", &Picture::height, "Number of rows.")
+      .def_property_readonly(
+          "pixels", [](py::object self) { return py::memoryview(self); },
+          "The pixels as a writable height x width memoryview, no copy.")
+      .def_property(
+          "palette", [](const Picture& p) { return p.palette(); },
+          [](const Picture& p, py::object palette) {
+            p.palette().set(palette_arg(palette).data());
+          },
+          "The picture's Palette (a view: changes to it change the picture); assigning copies "
+          "768 bytes in.")
+      .def(
+          "copy",
+          [](const Picture& p) {
+            Picture copy(p.width(), p.height());
+            if (p.pixel_count() > 0) std::memcpy(copy.pixels(), p.pixels(), p.pixel_count());
+            copy.palette().set(p.palette().data());
+            return copy;
+          },
+          "A copy with pixels and palette of its own.")
+      .def(
+          "cut",
+          [](const Picture& p, unsigned x, unsigned y, unsigned width, unsigned height) {
+            if (std::size_t{x} + width > p.width() || std::size_t{y} + height > p.height()) {
+              throw py::value_error("the " + size_text(width, height) + " rectangle at (" +
+                                    std::to_string(x) + ", " + std::to_string(y) +
+                                    ") does not lie inside the " +
+                                    size_text(p.width(), p.height()) + " picture");
+            }
+            Picture part(width, height);
+            for (unsigned row = 0; row < height; ++row) {
+              std::memcpy(part.pixels() + std::size_t{row} * width,
+                          p.pixels() + (std::size_t{y} + row) * p.width() + x, width);
+            }
+            part.palette().set(p.palette().data());
+            return part;
+          },
+          "x"_a, "y"_a, "width"_a, "height"_a,
+          "The width x height rectangle whose top-left pixel is (x, y), as a new picture with "
+          "a copy of the palette. The rectangle must lie inside the picture.")
+      .def(
+          "tobytes",
+          [](const Picture& p) {
+            return py::bytes(reinterpret_cast<const char*>(p.pixels()), p.pixel_count());
+          },
+          "The pixels, row by row.")
+      .def(
+          "__eq__",
+          [](const Picture& a, py::object other) -> py::object {
+            if (!py::isinstance<Picture>(other)) return not_implemented();
+            const Picture& b = other.cast<const Picture&>();
+            return py::bool_(a.width() == b.width() && a.height() == b.height() &&
+                             (a.pixel_count() == 0 ||
+                              std::memcmp(a.pixels(), b.pixels(), a.pixel_count()) == 0) &&
+                             same_palette(a.palette(), b.palette()));
+          },
+          py::is_operator())
+      .def("__repr__", [](const Picture& p) {
+        return "<rasterkit.Picture " + size_text(p.width(), p.height()) + ">";
+      });
+  m.attr("Picture").attr("__hash__") = py::none();
+}
+
+}  // namespace
+
+void bind_pictures(py::module_& m) {
+  bind_palette(m);
+  bind_picture(m);
+}
+
+}  // namespace rasterkit_py
