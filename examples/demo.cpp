@@ -5,6 +5,14 @@
 // PCEMU_DISPLAY=window) it runs at the monitor's 70 frames a second. It leaves
 // a screenshot of the scene at full brightness.
 //
+// Then, when there can be input (a window, or an input script in
+// PCEMU_INPUT), a small game: the ball moves with the arrow keys while they
+// are held, each gem it touches scores a point and jumps elsewhere, and
+// Escape ends it. The keys are read as games read them, from port 60h in a
+// keyboard handler of the program's own that keeps a table of the keys held
+// down; the score is drawn with the BIOS font, and the loop keeps pace with
+// the retrace.
+//
 //   rasterdemo [--window] [--screenshot FILE]      FILE is rasterdemo.png unless given
 #include <algorithm>
 #include <array>
@@ -189,6 +197,85 @@ Palette faded(const Palette& full, int step, int steps) {
   return p;
 }
 
+// Which keys are down, kept by the program's own IRQ 1 handler from the
+// scan codes at port 60h, as games kept it; the BIOS is still passed every
+// key, so its buffer fills as usual.
+class HeldKeys {
+ public:
+  void install() {
+    pc::machine().set_keyboard_handler([this] {
+      const std::uint8_t code = pc::machine().in(pc::kPortKeyboardData);
+      if (code == pc::kScanPrefixExtended) {
+        extended_ = true;
+      } else {
+        down_[(code & 0x7F) | (extended_ ? 0x80 : 0)] = !(code & pc::kScanBreakBit);
+        extended_ = false;
+      }
+      pc::machine().keyboard_bios().irq1();
+    });
+  }
+  void remove() { pc::machine().set_keyboard_handler(nullptr); }
+  // A key by its make code; the grey keys (E0h first) with 80h added.
+  bool down(int code) const { return down_[code]; }
+
+ private:
+  std::array<bool, 256> down_{};
+  bool extended_ = false;
+};
+
+// Scan codes of the keys the game uses: the grey arrows, and Escape.
+constexpr int kKeyUp = 0x80 | 0x48, kKeyDown = 0x80 | 0x50, kKeyLeft = 0x80 | 0x4B,
+              kKeyRight = 0x80 | 0x4D, kKeyEsc = 0x01;  // Escape as the BIOS gives its scan code
+
+// The game, until Escape: the ball (movers[0]) is steered, the gem
+// (movers[1]) is to be caught.
+void play(const Frame& scene, const Palette& full, Frame& work, Mover& ball, Mover& gem) {
+  pal_set(full.data());
+  HeldKeys keys;
+  keys.install();
+  int score = 0;
+  unsigned seed = 12345;
+  ball.x = 40;
+  ball.y = 100;
+  gem.x = 200;
+  gem.y = 60;
+  for (;;) {
+    const int speed = 3;
+    if (keys.down(kKeyLeft)) ball.x = std::max(0, ball.x - speed);
+    if (keys.down(kKeyRight)) ball.x = std::min(320 - ball.sprite.get_width(), ball.x + speed);
+    if (keys.down(kKeyUp)) ball.y = std::max(10, ball.y - speed);
+    if (keys.down(kKeyDown)) ball.y = std::min(200 - ball.sprite.get_height(), ball.y + speed);
+    // Escape through the BIOS, which keeps a key that was pressed and let go
+    // within one frame.
+    pc::Registers check;
+    check.ax = 0x1100;
+    pc::machine().int16(check);
+    if (!check.zf) {
+      pc::Registers read;
+      read.ax = 0x1000;
+      pc::machine().int16(read);
+      if ((read.ax >> 8) == kKeyEsc) break;
+    }
+    const bool touching = std::abs(ball.x - gem.x) < 16 && std::abs(ball.y - gem.y) < 16;
+    if (touching) {
+      ++score;
+      seed = seed * 1103515245u + 12345u;
+      gem.x = 10 + static_cast<int>(seed >> 8) % 290;
+      gem.y = 20 + static_cast<int>(seed >> 20) % 160;
+    }
+    std::memcpy(work.data(), scene.data(), work.size());
+    gem.sprite.cel_put_sprite(w16(gem.x), w16(gem.y), work.data());
+    ball.sprite.cel_put_sprite(w16(ball.x), w16(ball.y), work.data());
+    fbox(0, 0, 319, 9, kBright + 15, work.data());
+    const std::string line = "SCORE " + std::to_string(score) + "   arrows move, Esc ends";
+    text(1, 1, kBright + 8, line.c_str(), work.data());
+    // Wait for the retrace, then show the frame: once a frame, 70 a second.
+    wait_retrace();
+    blit_from(work.data());
+  }
+  keys.remove();
+}
+
 int usage(std::FILE* to) {
   std::fprintf(to, "usage: rasterdemo [--window] [--screenshot FILE]\n");
   return to == stdout ? 0 : 2;
@@ -240,6 +327,7 @@ int main(int argc, char** argv) {
     pal_set(faded(full, brightness, kFadeFrames).data());
     if (f == kShotFrame) saved = pc::save_screenshot(shot.c_str());
   }
+  if (pc::machine().input_can_arrive()) play(scene, full, work, movers[0], movers[1]);
   off();
   if (!saved) {
     std::fprintf(stderr, "rasterdemo: could not write %s\n", shot.c_str());

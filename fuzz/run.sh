@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-all_targets=(load_cel load_rsd pcx load_pal greyout tiltbig tiltsmall celconv codecs)
+all_targets=(load_cel load_rsd pcx load_pal greyout tiltbig tiltsmall celconv codecs input_script)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 build=${FUZZ_BUILD_DIR:-build-fuzz}

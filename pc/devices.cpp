@@ -72,6 +72,23 @@ void apply_environment(Machine& m) {
     }
   }
 
+  m.set_screenshot_writer(screenshot_writer);
+  const char* record = std::getenv("PCEMU_RECORD");
+  if (record && *record) m.record_input(record);
+
+  const char* script = std::getenv("PCEMU_INPUT");
+  if (script && *script) {
+    std::vector<TimedEvent> events;
+    std::string why;
+    if (!InputScript::load(script, events, why)) {
+      std::fprintf(stderr, "pcemu: input script %s: %s\n", base::quote(script).c_str(),
+                   why.c_str());
+      std::fflush(stderr);
+      std::exit(kBadInputScriptStatus);
+    }
+    m.play_script(std::move(events), script);
+  }
+
   const char* directory = std::getenv("PCEMU_SCREENSHOTS");
   if (directory && *directory) {
     if (screenshot_writer == nullptr) {

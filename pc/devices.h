@@ -11,8 +11,16 @@
 //                               at the end of the run, in <dir> (made if need
 //                               be), named so that one run's files sort in
 //                               the order they were taken
+//   PCEMU_INPUT=<file>          play the input script <file> (input_script.h):
+//                               keys, typed text and mouse events at the
+//                               frames it names; a script that cannot be read
+//                               or understood ends the run at once with a
+//                               `pcemu:` line and exit status 2
+//   PCEMU_RECORD=<file>         write every key and mouse event the machine
+//                               receives (from the window, or a script) to
+//                               <file> as a script, when the run ends
 //
-// Both are read when the default machine is first made, so they work for any
+// All are read when the default machine is first made, so they work for any
 // program linked with `pc_view`, whatever its own code does.
 //
 // The window needs SDL2 and the PNG files libpng, so each lives in a library
@@ -36,6 +44,8 @@ struct WindowOptions {
 // Closing the window ends the program the way an interrupt from the keyboard
 // would: at once, with the end-of-run screenshot taken, and this status.
 inline constexpr int kWindowClosedStatus = 130;
+// A PCEMU_INPUT script that cannot be read or has a line not understood.
+inline constexpr int kBadInputScriptStatus = 2;
 
 // On the default machine (defined with it, default_machine.cpp). open_window is true when a window
 // is open afterwards (one already open is kept); otherwise error, if given, says why.
@@ -52,8 +62,9 @@ bool open_window(Machine& m, const WindowOptions& options, std::string* error);
 void close_window(Machine& m);
 bool save_screenshot(const Machine& m, const char* path);
 
-// Reads PCEMU_DISPLAY and PCEMU_SCREENSHOTS and attaches what they ask for;
-// what cannot be had is reported on standard error and the run goes on.
+// Reads the settings above and attaches what they ask for; what cannot be
+// had is reported on standard error and the run goes on, except for a bad
+// input script (kBadInputScriptStatus).
 void apply_environment(Machine& m);
 
 // Entry points of the optional libraries, handed over when they are linked.

@@ -1,32 +1,70 @@
-// The emulated PC as the kit's programs see it: one VGA card, its video BIOS,
-// the processor state the library can observe, and the displays that show
-// the card's picture.
+// The emulated PC as the kit's programs see it: one VGA card and its video
+// BIOS, the keyboard and its BIOS, the mouse driver, the BIOS clock, the
+// processor state the library can observe, and the displays that show the
+// card's picture.
 //
 // The machine is global, as a real PC's is: machine() is the default
 // instance that the library's routines use. It is made on first use and then
-// takes its display settings from the environment (devices.h). Tests call
-// machine().reset() to start from power-on, or make a Machine of their own to
-// drive directly. Everything a display shows (display memory, DAC, mode)
-// lives here, so a window or a screenshot reads it without involving the
-// library.
+// takes its display and input settings from the environment (devices.h).
+// Tests call machine().reset() to start from power-on, or make a Machine of
+// their own to drive directly. Everything a display shows (display memory,
+// DAC, mode, mouse cursor) lives here, so a window or a screenshot reads it
+// without involving the library.
+//
+// Input. Keys and mouse reports reach the machine through feed(), from the
+// window as they happen or from an input script (input_script.h) at the
+// frames it names. Frames are counted as the program sees retraces begin;
+// scripted events are fed at the start of their frame, before the window
+// shows it. A key goes through the keyboard controller, whose IRQ 1 is
+// handled at once by the keyboard BIOS (or by a handler the program put in
+// its place). While interrupts are disabled (cli) the IRQ waits: the byte
+// stays in the controller for the program to read from port 60h, and what
+// is still waiting once interrupts are enabled again is handled at the next
+// keyboard port read, interrupt 16h call or retrace.
+//
+// When input has ended. Headless, input can only come from a script, and it
+// has ended once the script is played through (at once without a script). A
+// program that then waits for a key (interrupt 16h, AH=00h or 10h) would wait
+// forever, so the run ends: a `pcemu:` line on standard error and exit
+// status kInputEndedStatus, through the normal exit, so the end-of-run
+// screenshot is taken and a recording is saved. A program that takes input
+// in any other way (16h AH=01h/11h, the mouse driver's position, buttons or
+// motion, port 60h or 64h, a keyboard handler of its own) runs on for
+// kPollingGraceFrames frames after its input ended (counted from the first
+// frame that begins once both are true), and then ends the same way. A
+// program that never takes input is never ended. While a window is open
+// input never ends.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pc/cpu.h"
 #include "pc/display.h"
+#include "pc/input_script.h"
+#include "pc/input_wait.h"
+#include "pc/keyboard_bios.h"
+#include "pc/keyboard_controller.h"
+#include "pc/mouse.h"
+#include "pc/registers.h"
 #include "pc/retrace_clock.h"
+#include "pc/timer_bios.h"
 #include "pc/vga_hardware.h"
 #include "pc/video_bios.h"
 
 namespace pc {
 
-class Machine {
+inline constexpr int kInputEndedStatus = 3;
+inline constexpr std::uint64_t kPollingGraceFrames = 700;  // ten seconds at 70 Hz
+
+class Machine final : private InputWait {
  public:
-  Machine() : bios_(vga_) { vga_.set_display(&displays_); }
-  // The end of the run for every display still attached.
-  ~Machine() { displays_.run_ending(vga_); }
+  Machine();
+  // The end of the run for every display still attached; a recording is saved.
+  ~Machine() override;
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -34,11 +72,47 @@ class Machine {
   const VgaHardware& vga() const { return vga_; }
   Cpu& cpu() { return cpu_; }
   VideoBios& bios() { return bios_; }
+  KeyboardController& keyboard() { return keyboard_; }
+  KeyboardBios& keyboard_bios() { return keyboard_bios_; }
+  MouseDriver& mouse() { return mouse_; }
+  const MouseDriver& mouse() const { return mouse_; }
+  TimerBios& timer() { return timer_; }
 
   // The mode-13h screen: display memory at segment A000h, offset 0.
   std::uint8_t* screen() { return vga_.display_memory(); }
 
+  // I/O ports: 60h and 64h are the keyboard controller's, the rest the card's.
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+
   void int10(Registers& regs) { bios_.int10(regs); }
+  // Keys that came while interrupts were off reach the BIOS first.
+  void int16(Registers& regs);
+  void int1a(Registers& regs) { timer_.int1a(regs); }
+  void int33(Registers& regs) { mouse_.int33(regs); }
+
+  // What runs on IRQ 1 in place of the keyboard BIOS's handler, as a program
+  // that sets interrupt vector 9 has it; it may call keyboard_bios().irq1()
+  // to pass the key on. An empty handler gives the BIOS's back.
+  void set_keyboard_handler(std::function<void()> handler);
+
+  // Input arriving now.
+  void feed(const InputEvent& event);
+  // Retraces the program has seen begin: the frame that input is timed by.
+  std::uint64_t frame() const { return frame_; }
+  // Plays a script from here on, replacing any other; `name` is for messages.
+  void play_script(std::vector<TimedEvent> events, std::string name);
+  // Everything fed from here on is written to `path` as a script when the
+  // machine goes (or the recording is replaced).
+  void record_input(std::string path);
+  // Writes the recording now; false, with a message on standard error, when
+  // it cannot be written. Also done when the machine goes.
+  bool save_recording();
+  // What a script's screenshot event writes with (devices.h hands over the
+  // PNG writer); none, and such events only say they could not be taken.
+  void set_screenshot_writer(ScreenshotWriter writer) { screenshot_writer_ = writer; }
+  // A window is open, or a script still has events to come.
+  bool input_can_arrive() const;
 
   // Displays attached to the card, owned by the machine. They stay attached
   // across reset, as monitors stay plugged in.
@@ -55,21 +129,57 @@ class Machine {
     window_ = window ? &displays_.attach(std::move(window)) : nullptr;
   }
 
-  // Power-on state: text mode, memory and DAC zero, interrupts enabled,
-  // an 80386, the virtual beam at the start of a frame. An open window stays
-  // open, and with it its real-time retrace.
-  void reset() {
-    vga_.reset();
-    cpu_.reset();
-    if (window_) vga_.set_retrace_clock(window_->retrace_clock());
-  }
+  // Power-on state: text mode, memory and DAC zero, interrupts enabled, an
+  // 80386, the virtual beam at the start of a frame, no key down, buffer
+  // empty, no mouse driver call made, frame 0, no script playing. A
+  // recording goes on.
+  void reset();
 
  private:
+  // Sees each retrace begin before the displays do.
+  class FrameStart final : public Display {
+   public:
+    explicit FrameStart(Machine& m) : m_(m) {}
+    void mode_changing(const VgaHardware& vga) override { m_.displays_.mode_changing(vga); }
+    void retrace_began(const VgaHardware& vga) override;
+    void run_ending(const VgaHardware& vga) override { m_.displays_.run_ending(vga); }
+
+   private:
+    Machine& m_;
+  };
+
+  void service_keyboard();
+  void check_input_ended();
+  void wait_for_input() override;
+  void input_polled() override;
+  [[noreturn]] void end_for_want_of_input(const char* what);
+  std::string input_ended_because() const;
+  bool take_screenshot(const char* path) const;
+
   VgaHardware vga_;
   Cpu cpu_;
   VideoBios bios_;
+  KeyboardController keyboard_;
+  KeyboardBios keyboard_bios_;
+  MouseDriver mouse_;
+  TimerBios timer_;
   DisplayList displays_;
+  FrameStart frame_start_;
   Display* window_ = nullptr;
+  std::function<void()> keyboard_handler_;
+  bool in_keyboard_interrupt_ = false;
+  bool keyboard_irq_pending_ = false;  // a byte in the output buffer not yet handled
+  bool in_frame_start_ = false;        // handing over the frame's scripted input
+  std::uint64_t frame_ = 0;
+  std::uint8_t buttons_ = 0;
+  std::unique_ptr<InputScript> script_;
+  std::string script_name_;
+  bool uses_input_ = false;        // has asked for input, or handles IRQ 1 itself
+  bool input_ended_seen_ = false;  // a frame has begun since the input ended
+  std::uint64_t input_end_frame_ = 0;
+  std::string record_path_;
+  std::vector<TimedEvent> recorded_;
+  ScreenshotWriter screenshot_writer_ = nullptr;
 };
 
 // The default machine, made on first use and set up from the environment

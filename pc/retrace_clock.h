@@ -16,6 +16,10 @@ class RetraceClock {
   virtual ~RetraceClock() = default;
   // One read of the status register: true while the beam is in vertical retrace.
   virtual bool sample_retrace() = 0;
+  // Vertical retraces begun since the clock started, whether or not anyone
+  // read the register then: the time base of the BIOS tick count. A clock
+  // that cannot tell says 0.
+  virtual std::uint64_t retrace_count() { return 0; }
 };
 
 // A beam that takes one step per read. A frame is kStepsPerFrame steps, the
@@ -38,6 +42,7 @@ class VirtualBeam final : public RetraceClock {
   std::uint32_t position() const { return position_; }
   // Number of retraces begun since the beam was made or reset.
   std::uint64_t retraces_begun() const { return retraces_; }
+  std::uint64_t retrace_count() override { return retraces_; }
 
   // For tests: put the beam at the start of the display part of a frame, or
   // at the first step of a retrace (which then counts as begun).

@@ -54,6 +54,8 @@ class VgaHardware {
   void set_retrace_clock(RetraceClock* clock) { clock_ = clock; }
   RetraceClock* retrace_clock() const { return clock_; }
   VirtualBeam& beam() { return beam_; }
+  // Retraces begun by the clock now in use (RetraceClock::retrace_count).
+  std::uint64_t retrace_count() { return (clock_ ? *clock_ : beam_).retrace_count(); }
 
   // What the card's picture goes to; null for none. It is told when the
   // sequencer enters reset (a mode set begins) and when a read of the status

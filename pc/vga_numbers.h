@@ -72,6 +72,20 @@ inline constexpr std::uint16_t kBiosReadDacBlock = 0x1017;
 // AX=101Bh: sum CX DAC registers from BX on to grey shades.
 inline constexpr std::uint16_t kBiosSumToGrey = 0x101B;
 
+// Text in graphics modes (video_bios.h). AH=02h: cursor to row DH, column
+// DL; AH=03h: where it is (and its shape in CX); AH=09h, 0Ah: write AL CX
+// times in colour BL; AH=0Eh: teletype AL in colour BL.
+inline constexpr std::uint8_t kBiosSetCursor = 0x02;
+inline constexpr std::uint8_t kBiosGetCursor = 0x03;
+inline constexpr std::uint8_t kBiosWriteCharacterAttribute = 0x09;
+inline constexpr std::uint8_t kBiosWriteCharacter = 0x0A;
+inline constexpr std::uint8_t kBiosTeletype = 0x0E;
+inline constexpr std::uint16_t kCursorShape = 0x0607;
+// AX=1130h: ES:BP a font; BH=03h the 8 x 8 characters 00h-7Fh, 04h 80h-FFh.
+inline constexpr std::uint16_t kBiosFontInformation = 0x1130;
+inline constexpr std::uint8_t kBiosFont8x8Low = 0x03;
+inline constexpr std::uint8_t kBiosFont8x8High = 0x04;
+
 // AX for an AH=00h mode set of `mode`.
 constexpr std::uint16_t set_mode_ax(std::uint8_t mode) {
   return static_cast<std::uint16_t>(kBiosSetMode << 8 | mode);

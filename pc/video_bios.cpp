@@ -3,12 +3,35 @@
 
 #include <cstring>
 
+#include "pc/font8x8.h"
+
 namespace pc {
 
 void VideoBios::int10(Registers& regs) {
-  if (regs.ah() == kBiosSetMode) {
-    set_mode(regs.al());
-    return;
+  switch (regs.ah()) {
+    case kBiosSetMode:
+      set_mode(regs.al());
+      return;
+    case kBiosSetCursor:
+      if (regs.bh() == 0) {
+        cursor_row_ = regs.dh();
+        cursor_column_ = regs.dl();
+      }
+      return;
+    case kBiosGetCursor:
+      regs.dx = word_of(static_cast<std::uint8_t>(cursor_row_),
+                        static_cast<std::uint8_t>(cursor_column_));
+      regs.cx = kCursorShape;
+      return;
+    case kBiosWriteCharacterAttribute:
+    case kBiosWriteCharacter:
+      write_repeated(regs.al(), regs.bl(), regs.cx);
+      return;
+    case kBiosTeletype:
+      teletype(regs.al(), regs.bl());
+      return;
+    default:
+      break;
   }
   switch (regs.ax) {
     case kBiosSetDacRegister: {
@@ -26,6 +49,13 @@ void VideoBios::int10(Registers& regs) {
       break;
     case kBiosSumToGrey:
       sum_to_grey(static_cast<std::uint8_t>(regs.bx), regs.cx);
+      break;
+    case kBiosFontInformation:
+      if (regs.bh() == kBiosFont8x8Low || regs.bh() == kBiosFont8x8High) {
+        regs.es_bp = kFont8x8.data() + (regs.bh() == kBiosFont8x8High ? kFontBytes / 2 : 0);
+        regs.cx = kGlyphSize;
+        regs.dx = word_of(regs.dh(), kTextRows - 1);
+      }
       break;
     default:
       break;
@@ -59,6 +89,7 @@ void VideoBios::set_mode(std::uint8_t al) {
       std::memset(vga_.display_memory(), 0, kDisplayMemorySize);
     }
     load_dac(0, kDacRegisters, kDefaultPalette.data());
+    cursor_row_ = cursor_column_ = 0;
     return;
   }
 }
@@ -85,6 +116,59 @@ void VideoBios::sum_to_grey(std::uint8_t first, unsigned count) {
     vga_.out(kPortDacData, grey);
     vga_.out(kPortDacData, grey);
     vga_.out(kPortDacData, grey);
+  }
+}
+
+void VideoBios::draw_character(int row, int column, std::uint8_t c, std::uint8_t colour) {
+  if (vga_.mode() != kMode320x200x256) return;
+  if (row < 0 || row >= kTextRows || column < 0 || column >= kTextColumns) return;
+  const std::uint8_t* glyph = kFont8x8.data() + c * kGlyphSize;
+  std::uint8_t* cell =
+      vga_.display_memory() + (row * kGlyphSize) * kScreenWidth + column * kGlyphSize;
+  for (int y = 0; y < kGlyphSize; ++y, cell += kScreenWidth) {
+    const unsigned bits = glyph[y];
+    for (int x = 0; x < kGlyphSize; ++x) cell[x] = (bits << x) & 0x80 ? colour : 0;
+  }
+}
+
+void VideoBios::write_repeated(std::uint8_t c, std::uint8_t colour, unsigned count) {
+  int row = cursor_row_, column = cursor_column_;
+  for (unsigned i = 0; i < count && row < kTextRows; ++i) {
+    draw_character(row, column, c, colour);
+    if (++column == kTextColumns) column = 0, ++row;
+  }
+}
+
+void VideoBios::scroll_up() {
+  if (vga_.mode() != kMode320x200x256) return;
+  constexpr std::size_t kRowBytes = kGlyphSize * kScreenWidth;
+  std::uint8_t* screen = vga_.display_memory();
+  std::memmove(screen, screen + kRowBytes, kScreenBytes - kRowBytes);
+  std::memset(screen + kScreenBytes - kRowBytes, 0, kRowBytes);
+}
+
+void VideoBios::teletype(std::uint8_t c, std::uint8_t colour) {
+  switch (c) {
+    case 0x07:
+      return;
+    case 0x08:
+      if (cursor_column_ > 0) --cursor_column_;
+      return;
+    case 0x0D:
+      cursor_column_ = 0;
+      return;
+    case 0x0A:
+      break;
+    default:
+      draw_character(cursor_row_, cursor_column_, c, colour);
+      if (++cursor_column_ < kTextColumns) return;
+      cursor_column_ = 0;
+      break;
+  }
+  // To the next row, scrolling at the bottom.
+  if (++cursor_row_ >= kTextRows) {
+    cursor_row_ = kTextRows - 1;
+    scroll_up();
   }
 }
 

@@ -46,4 +46,9 @@ bool WallClockBeam::sample_retrace() {
   return p.in_retrace;
 }
 
+std::uint64_t WallClockBeam::retrace_count() {
+  Phase p = phase_at(time_.now_ns());
+  return p.frame + (p.in_retrace ? 1 : 0);
+}
+
 }  // namespace pc

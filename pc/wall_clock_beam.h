@@ -43,6 +43,7 @@ class WallClockBeam final : public RetraceClock {
   explicit WallClockBeam(TimeSource& time);
 
   bool sample_retrace() override;
+  std::uint64_t retrace_count() override;
 
  private:
   struct Phase {

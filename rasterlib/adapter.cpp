@@ -14,11 +14,11 @@ void video_bios(pc::Registers& regs) {
 }
 
 std::uint8_t in(std::uint16_t port) {
-  return pc::machine().vga().in(port);
+  return pc::machine().in(port);
 }
 
 void out(std::uint16_t port, std::uint8_t value) {
-  pc::machine().vga().out(port, value);
+  pc::machine().out(port, value);
 }
 
 void out_string(std::uint16_t port, const std::uint8_t* data, std::size_t count) {

@@ -22,10 +22,15 @@
 // Results. File routines return 1 on success and 0 on failure (load_RSD the
 // number of sprites read) and print nothing. Drawing routines have no result.
 //
-//   primitives: on off dot point hline vline fbox blit_to blit_from
-//               put1 cel1 inv1 get1 putblit rgb pal_set pal_get line
+// Interactive programs. wait_retrace paces a program at the monitor's 70
+// frames a second; text draws in the video BIOS's 8 x 8 font. Keys, the
+// mouse and the clock are the PC's BIOS services (pc/machine.h: int16,
+// int33, int1a).
+//
+//   primitives: on off wait_retrace dot point hline vline fbox blit_to
+//               blit_from put1 cel1 inv1 get1 putblit rgb pal_set pal_get line
 //   sprites:    clear RFP partial_blit SPRITE box filled_box circle ellipse
-//               load_CEL save_CEL save_RSD load_RSD PCX load_PAL save_PAL
+//               text load_CEL save_CEL save_RSD load_RSD PCX load_PAL save_PAL
 #pragma once
 
 #include <cstddef>
@@ -40,6 +45,11 @@ namespace rasterlib {
 // Video mode 13h (320 x 200, 256 colours; clears the screen) and text mode 03h.
 void on();
 void off();
+
+// Waits for the start of the next vertical retrace: out of one in progress,
+// then into the next. Drawing done right after it is shown whole at the next
+// frame; once a frame paces a loop at 70 frames a second.
+void wait_retrace();
 
 // Stores colour at pixel (x, y).
 inline void dot(std::int16_t x, std::int16_t y, std::int16_t colour, std::uint8_t* fb) {
@@ -158,6 +168,13 @@ void circle(std::int16_t xc, std::int16_t yc, std::int16_t r, std::int16_t colou
             std::uint8_t* fb);
 void ellipse(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16_t b, std::int16_t colour,
              std::uint8_t* fb);
+
+// Draws the string s in colour with its first character's top-left pixel at
+// (x, y), 8 pixels a character, in the PC's 8 x 8 character set: every byte
+// is a character (there are no control characters), and only the set
+// pixels of each are drawn. x and y count as whole values, so a string may
+// start or run off any edge; what lies outside is clipped.
+void text(std::int16_t x, std::int16_t y, std::int16_t colour, const char* s, std::uint8_t* fb);
 
 // The file routines refuse a null sprite, palette or name (result 0). Each
 // reads no more of a file than its format can need, and does not wait for a

@@ -13,15 +13,22 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "pc/colour.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/window/sdl_window.h"
 #include "rasterlib/rasterlib.h"
+#include "support/cel_bytes.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "x11_window.h"
 
 extern char** environ;
@@ -68,6 +75,67 @@ TEST(WindowLayout, EachScreenRowTakesOnePointTwoTimesTheScaleInWindowRows) {
     for (int s = 0; s < 200; ++s) {
       EXPECT_GE(rows[s] * 5, 6 * k - 5) << "screen row " << s;
       EXPECT_LE(rows[s] * 5, 6 * k + 5) << "screen row " << s;
+    }
+  }
+}
+
+TEST(WindowLayout, APointInTheWindowMapsBackToTheScreenPixelShownThere) {
+  const pc::window::PictureLayout l = fit_picture(963, 721);  // scale 3 at (1, 0)
+  const struct {
+    int wx, wy, x, y;
+  } cases[] = {
+      {1, 0, 0, 0},         {3, 3, 0, 0}, {4, 4, 1, 1},      {301, 361, 100, 100},
+      {960, 719, 319, 199}, {0, 0, 0, 0}, {-50, 300, 0, 83}, {2000, 2000, 319, 199},
+  };
+  for (const auto& c : cases) {
+    int x = -1, y = -1;
+    pc::window::picture_pixel(l, c.wx, c.wy, x, y);
+    EXPECT_EQ(x, c.x) << c.wx << ", " << c.wy;
+    EXPECT_EQ(y, c.y) << c.wx << ", " << c.wy;
+    // Inside the picture, the pixel is the one painted there.
+    if (c.wx >= 1 && c.wx < 961 && c.wy >= 0 && c.wy < 720) {
+      EXPECT_EQ(y, screen_row(c.wy, 3));
+    }
+  }
+}
+
+TEST(WindowLayout, TheCursorIsCutAtThePicturesAndTheCanvassEdges) {
+  struct Case {
+    int w, h;  // canvas
+    int x, y;  // cursor tip, a screen pixel
+  };
+  const Case cases[] = {
+      {660, 500, 0, 0}, {660, 500, 318, 198}, {200, 100, 150, 90}, {963, 721, 319, 199}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.x << ", " << c.y);
+    const pc::window::PictureLayout l = fit_picture(c.w, c.h);
+    constexpr int kGuard = 4096;
+    const int pitch = c.w + 3;
+    std::vector<std::uint32_t> mem(static_cast<std::size_t>(pitch) * c.h + 2 * kGuard, 7);
+    std::uint32_t* canvas = mem.data() + kGuard;
+    pc::window::paint_cursor(l, c.x, c.y, 1, 2, canvas, c.w, c.h, pitch);
+    for (int i = 0; i < kGuard; ++i) {
+      ASSERT_EQ(mem[i], 7u);
+      ASSERT_EQ(mem[mem.size() - 1 - i], 7u);
+    }
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = c.w; x < pitch; ++x) ASSERT_EQ(canvas[y * pitch + x], 7u) << x << ", " << y;
+      for (int x = 0; x < c.w; ++x) {
+        const std::uint32_t v = canvas[y * pitch + x];
+        if (v == 7u) continue;
+        // Only over the picture, and only at or right of and below the tip.
+        int sx = 0, sy = 0;
+        pc::window::picture_pixel(l, x, y, sx, sy);
+        ASSERT_TRUE(x >= l.x && y >= l.y && x < l.x + l.width && y < l.y + l.height)
+            << x << ", " << y;
+        ASSERT_GE(sx, c.x);
+        ASSERT_GE(sy, c.y);
+      }
+    }
+    // The tip itself is outline, wherever it shows.
+    const int tx = l.x + c.x * l.scale, ty = l.y + (c.y * 240 * l.scale + 199) / 200;
+    if (tx >= 0 && tx < c.w && ty >= 0 && ty < c.h) {
+      EXPECT_EQ(canvas[ty * pitch + tx], 1u);
     }
   }
 }
@@ -328,3 +396,190 @@ TEST_F(WindowTest, APauseWaitsForAKeyAndClosingThereLetsTheRunGoOn) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ input
+
+namespace {
+
+// Runs a program to its end; its exit status, or -1.
+int run_and_wait(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// xdotool, as a person at the X server: events through XTEST, which the
+// window takes exactly as it takes a real keyboard's and mouse's.
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"xdotool"};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_and_wait(all) == 0;
+}
+
+// Lets retraces go by until `done`, or a second of them.
+bool frames_until(const std::function<bool()>& done) {
+  for (int frame = 0; frame < 70; ++frame) {
+    if (done()) return true;
+    wait_retrace();
+  }
+  return done();
+}
+
+pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t ax) {
+  pc::Registers r;
+  r.ax = ax;
+  (pc::machine().*service)(r);
+  return r;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, TheMouseCursorIsDrawnInTheWindowAndNowhereElse) {
+  resize(660, 500);  // scale 2, the picture at (10, 10)
+  rasterlib::on();
+  draw_pattern();
+  const auto dac = distinct_colours();
+  rasterlib::pal_set(dac.data());
+  call(&pc::Machine::int33, 0x0000);
+  call(&pc::Machine::int33, 0x0001);
+  pc::InputEvent move;
+  move.kind = pc::InputEvent::Kind::mouse_move;
+  move.x = 100;
+  move.y = 50;
+  pc::machine().feed(move);
+  wait_retrace();
+  const Capture c = capture(window->sdl_window());
+  ASSERT_FALSE(c.pixels.empty());
+  // The tip's outline at screen pixel (100, 50), window (10 + 200, 10 + 120);
+  // the fill at (101, 52), window (10 + 202, 10 + 125).
+  EXPECT_EQ(c.at(210, 130), (std::array<std::uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(c.at(212, 135), (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(c.at(208, 130),
+            (std::array<std::uint8_t, 3>{pc::channel_from_level(dac[3 * pattern(99, 50)]),
+                                         pc::channel_from_level(dac[3 * pattern(99, 50) + 1]),
+                                         pc::channel_from_level(dac[3 * pattern(99, 50) + 2])}));
+  // Display memory still holds the pattern alone.
+  const std::uint8_t* screen = pc::machine().screen();
+  for (int i = 0; i < 64000; ++i) ASSERT_EQ(screen[i], pattern(i % 320, i / 320)) << i;
+
+  // Hidden, the window shows the screen alone again.
+  call(&pc::Machine::int33, 0x0002);
+  wait_retrace();
+  EXPECT_TRUE(shows(capture(window->sdl_window()), pattern, dac));
+}
+
+TEST_F(WindowTest, KeysAndThePointerOfTheXServerReachTheProgram) {
+  resize(963, 721);  // scale 3, the picture at (1, 0)
+  rasterlib::on();
+  call(&pc::Machine::int33, 0x0000);
+  wait_retrace();
+  const std::string id = std::to_string(testsupport::x11_window_id(window->sdl_window()));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
+  // Window pixel (301, 361) shows screen pixel (100, 361 * 200 / 720 = 100).
+  ASSERT_TRUE(xdotool({"mousemove", "--window", id, "301", "361"}));
+  ASSERT_TRUE(xdotool({"key", "Up", "shift+a", "KP_Enter"}));
+  ASSERT_TRUE(xdotool({"click", "3"}));
+
+  std::vector<std::uint16_t> keys;
+  EXPECT_TRUE(frames_until([&] {
+    while (!call(&pc::Machine::int16, 0x1100).zf)
+      keys.push_back(call(&pc::Machine::int16, 0x1000).ax);
+    return keys.size() >= 3;
+  }));
+  EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x48E0, 0x1E41, 0xE00D}));
+  pc::Registers at = call(&pc::Machine::int33, 0x0003);
+  EXPECT_EQ(at.cx, 200);  // x doubled
+  EXPECT_EQ(at.dx, 100);
+  pc::Registers right;
+  right.ax = 0x0005;
+  right.bx = 1;
+  pc::machine().int33(right);
+  EXPECT_EQ(right.bx, 1);  // one press of the right button
+}
+
+TEST_F(WindowTest, ASessionRecordedInTheWindowReplaysHeadlessToTheSameScreen) {
+  pc::close_window();
+  testsupport::TempDir dir;
+  std::vector<std::uint8_t> palette(768);
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>((i * 5) % 64);
+  testsupport::Bytes pixels;
+  for (int i = 0; i < 40 * 30; ++i)
+    pixels.push_back(static_cast<std::uint8_t>(i % 40 + i / 40 * 3));
+  testsupport::write_bytes(dir / "pic.cel", testsupport::cel_bytes(40, 30, palette, pixels));
+
+  // The viewer in a window of its own, recording; a person moves the mouse
+  // onto the picture, zooms, moves on and leaves.
+  const std::string record = dir / "session.txt";
+  const std::string program = RASTERVIEW;
+  // Under LeakSanitizer the child needs the suppression this program has
+  // built in (sdl_leak_suppressions.cpp); elsewhere the setting is unused.
+  const std::string suppressions = "leak:libdbus-1\n";
+  testsupport::write_bytes(dir / "lsan.supp",
+                           testsupport::Bytes(suppressions.begin(), suppressions.end()));
+  std::vector<std::string> env_window = {"PCEMU_DISPLAY=window", "PCEMU_RECORD=" + record,
+                                         "PCEMU_SCREENSHOTS=" + (dir / "window"),
+                                         "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp")};
+  auto spawn = [&](const std::vector<std::string>& settings) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "PCEMU_", 6) != 0) env.push_back(*e);
+    }
+    env.insert(env.end(), settings.begin(), settings.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string file = dir / "pic.cel";
+    char* argv[] = {const_cast<char*>(program.c_str()), file.data(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    return pid;
+  };
+  auto wait_for = [](pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+
+  const pid_t viewer = spawn(env_window);
+  ASSERT_GT(viewer, 0);
+  const std::string title = "rasterview - PC display";
+  ASSERT_TRUE(xdotool({"search", "--sync", "--name", title, "windowfocus", "--sync"}));
+  for (const char* step :
+       {"mousemove --window %1 480 360", "key z", "mousemove --window %1 420 300", "key Escape"}) {
+    std::vector<std::string> args = {"search", "--name", title};
+    std::istringstream words(step);
+    for (std::string w; words >> w;) args.push_back(w);
+    if (args[3] == "key") args = {"key", args[4]};
+    ASSERT_TRUE(xdotool(args)) << step;
+    usleep(200 * 1000);
+  }
+  ASSERT_EQ(wait_for(viewer), 0);
+
+  const testsupport::Bytes recorded = testsupport::read_bytes(record);
+  const std::string text(recorded.begin(), recorded.end());
+  EXPECT_NE(text.find(" down z\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" mouse "), std::string::npos) << text;
+  EXPECT_NE(text.find(" down esc\n"), std::string::npos) << text;
+
+  // Headless, the recording gives the same last picture.
+  const pid_t replay = spawn(
+      {"PCEMU_DISPLAY=headless", "PCEMU_INPUT=" + record, "PCEMU_SCREENSHOTS=" + (dir / "replay")});
+  ASSERT_EQ(wait_for(replay), 0);
+  auto last_graphics_shot = [](const std::string& folder) {
+    std::string found;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename();
+      if (name.find("-13h") != std::string::npos && name > found) found = name;
+    }
+    return folder + "/" + found;
+  };
+  const testsupport::Bytes shown = testsupport::read_bytes(last_graphics_shot(dir / "window"));
+  const testsupport::Bytes replayed = testsupport::read_bytes(last_graphics_shot(dir / "replay"));
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(shown, replayed);
+}

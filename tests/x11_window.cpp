@@ -66,6 +66,12 @@ void x11_window_size(SDL_Window* window, int& width, int& height) {
   height = a.height;
 }
 
+unsigned long x11_window_id(SDL_Window* window) {
+  ::Display* d;
+  ::Window w;
+  return x11_of(window, d, w) ? static_cast<unsigned long>(w) : 0;
+}
+
 bool send_close_request(SDL_Window* window) {
   ::Display* d;
   ::Window w;

@@ -24,6 +24,9 @@ Capture capture_window(SDL_Window* window);
 // The window's size as the X server has it.
 void x11_window_size(SDL_Window* window, int& width, int& height);
 
+// The X11 id of the window (0 when it has none), as xdotool names windows.
+unsigned long x11_window_id(SDL_Window* window);
+
 // Sends the WM_DELETE_WINDOW message that the close button would.
 bool send_close_request(SDL_Window* window);
 

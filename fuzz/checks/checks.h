@@ -25,6 +25,7 @@ std::string tiltbig(Input file);
 std::string tiltsmall(Input file);
 std::string celconv(Input file);
 std::string codecs(Input file);
+std::string input_script(Input file);
 
 struct Target {
   const char* name;  // also the folder of its seeds and regression inputs

@@ -170,6 +170,19 @@ void add_pictures(std::vector<Seed>& seeds) {
   seeds.push_back({"pcx", "data-cut-short.pcx", pcx_file(bands, false, 300)});
 }
 
+// Input scripts using every action, relative frames, comments and CRLF.
+void add_input_scripts(std::vector<Seed>& seeds) {
+  const auto bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  seeds.push_back({"input_script", "every-action.txt",
+                   bytes("# a comment\n5 key a\n+1 down lshift\n+0 up lshift\n6 type Hi there!\n"
+                         "20 mouse 319 199\n+1 press left\n+1 release left\n+1 click right\n"
+                         "30 screenshot shot.png\n40 key 0xE048\n41 down f12\n42 up f12\n")});
+  seeds.push_back({"input_script", "recorded.txt",
+                   bytes("# input recorded by the emulated PC; replay with PCEMU_INPUT\r\n"
+                         "1 mouse 160 100\r\n103 mouse 133 83\r\n123 down z\r\n123 up z\r\n"
+                         "167 down esc\r\n167 up esc\r\n")});
+}
+
 // Palette files through save_PAL.
 void add_palettes(std::vector<Seed>& seeds) {
   const std::string name = Scratch::fresh().path("seed.pal");
@@ -392,6 +405,7 @@ std::vector<Seed> seed_files() {
   add_sprite_sets(seeds);
   add_pictures(seeds);
   add_palettes(seeds);
+  add_input_scripts(seeds);
   add_pngs(seeds);
   add_other_pictures(seeds);
   add_kit_files_for_info(seeds);

@@ -8,9 +8,10 @@ namespace fuzzcheck {
 
 std::span<const Target> targets() {
   static constexpr Target kTargets[] = {
-      {"load_cel", load_cel},   {"load_rsd", load_rsd}, {"pcx", pcx},
-      {"load_pal", load_pal},   {"greyout", greyout},   {"tiltbig", tiltbig},
-      {"tiltsmall", tiltsmall}, {"celconv", celconv},   {"codecs", codecs},
+      {"load_cel", load_cel},         {"load_rsd", load_rsd}, {"pcx", pcx},
+      {"load_pal", load_pal},         {"greyout", greyout},   {"tiltbig", tiltbig},
+      {"tiltsmall", tiltsmall},       {"celconv", celconv},   {"codecs", codecs},
+      {"input_script", input_script},
   };
   return kTargets;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace pc::window {
@@ -37,6 +38,50 @@ void paint(const ScreenPicture& picture,
     std::fill(out, out + left, 0u);
     std::memcpy(out + left, wide.data() + skip, sizeof(std::uint32_t) * (right - left));
     std::fill(out + right, out + width, 0u);
+  }
+}
+
+void picture_pixel(const PictureLayout& layout, int wx, int wy, int& x, int& y) {
+  const int column = wx - layout.x, row = wy - layout.y;
+  x = column < 0 ? 0 : std::min(column / layout.scale, kScreenWidth - 1);
+  y = row < 0 ? 0 : std::min(screen_row(row, layout.scale), kScreenHeight - 1);
+}
+
+namespace {
+
+// The arrow, tip at the top left: o outline, # fill.
+constexpr const char* kCursor[] = {
+    "o.........", "oo........", "o#o.......", "o##o......", "o###o.....", "o####o....",
+    "o#####o...", "o######o..", "o#######o.", "o####ooooo", "o##o#o....", "o#o.o#o...",
+    "oo..o#o...", "o....o#o..", ".....o#o..", "......oo..",
+};
+
+}  // namespace
+
+void paint_cursor(const PictureLayout& layout, int x, int y, std::uint32_t outline,
+                  std::uint32_t fill, std::uint32_t* canvas, int width, int height, int pitch) {
+  const int k = layout.scale;
+  const int tall = kAspectHeight * k;
+  for (int cy = 0; cy < static_cast<int>(std::size(kCursor)); ++cy) {
+    const int sy = y + cy;
+    if (sy >= kScreenHeight) break;
+    // The picture rows that show screen row sy: the first r with
+    // r * 200 / tall == sy, up to the first of the next row.
+    const int r0 = (sy * tall + kScreenHeight - 1) / kScreenHeight;
+    const int r1 = ((sy + 1) * tall + kScreenHeight - 1) / kScreenHeight;
+    for (const char* p = kCursor[cy]; *p; ++p) {
+      const int sx = x + static_cast<int>(p - kCursor[cy]);
+      if (*p == '.' || sx >= kScreenWidth) continue;
+      const std::uint32_t colour = *p == 'o' ? outline : fill;
+      const int left = std::max(layout.x + sx * k, 0),
+                right = std::min(layout.x + (sx + 1) * k, width);
+      for (int r = r0; r < r1; ++r) {
+        const int wy = layout.y + r;
+        if (wy < 0 || wy >= height || left >= right) continue;
+        std::fill(canvas + static_cast<std::ptrdiff_t>(wy) * pitch + left,
+                  canvas + static_cast<std::ptrdiff_t>(wy) * pitch + right, colour);
+      }
+    }
   }
 }
 

@@ -46,6 +46,17 @@ constexpr int screen_row(int picture_row, int scale) {
   return picture_row * kScreenHeight / (kAspectHeight * scale);
 }
 
+// The screen pixel under window pixel (wx, wy), for a picture at `layout`:
+// the one the window shows there, or the nearest on the picture's edge when
+// the point lies outside it.
+void picture_pixel(const PictureLayout& layout, int wx, int wy, int& x, int& y);
+
+// The mouse cursor: an arrow whose tip is at screen pixel (x, y), drawn over
+// a painted canvas in the window's pixels `outline` and `fill`, scaled as
+// the picture is and cut at the picture's and the canvas's edges.
+void paint_cursor(const PictureLayout& layout, int x, int y, std::uint32_t outline,
+                  std::uint32_t fill, std::uint32_t* canvas, int width, int height, int pitch);
+
 // Paints the picture at `layout` into a canvas of 32-bit pixels (`pitch`
 // pixels from one row to the next), black outside it. `colours` is what each
 // of the 256 indices looks like in the canvas's pixel format.

@@ -32,7 +32,8 @@ namespace pc::window {
   X(MapRGB, SDL_MapRGB)                                         \
   X(BlitSurface, SDL_UpperBlit)                                 \
   X(PollEvent, SDL_PollEvent)                                   \
-  X(WaitEvent, SDL_WaitEvent)
+  X(WaitEvent, SDL_WaitEvent)                                   \
+  X(ShowCursor, SDL_ShowCursor)
 
 struct SdlApi {
 #define PC_WINDOW_SDL_MEMBER(name, symbol) decltype(&::symbol) name = nullptr;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "pc/mouse.h"
 #include "pc/window/provide.h"
+#include "pc/window/scan_codes.h"
 
 namespace pc::window {
 namespace {
@@ -109,6 +112,7 @@ void SdlWindow::shut() {
   if (window_ == nullptr) return;
   sdl_.FreeSurface(canvas_);
   canvas_ = nullptr;
+  if (host_cursor_hidden_) sdl_.ShowCursor(SDL_ENABLE);
   sdl_.DestroyWindow(window_);
   window_ = nullptr;
   sdl_.Quit();
@@ -138,11 +142,60 @@ void SdlWindow::present(const VgaHardware& vga) {
   }
   layout_ = fit_picture(canvas_->w, canvas_->h);
   if (SDL_MUSTLOCK(canvas_)) sdl_.LockSurface(canvas_);
-  paint(*picture_, colours, layout_, static_cast<std::uint32_t*>(canvas_->pixels), canvas_->w,
-        canvas_->h, canvas_->pitch / 4);
+  auto* pixels = static_cast<std::uint32_t*>(canvas_->pixels);
+  paint(*picture_, colours, layout_, pixels, canvas_->w, canvas_->h, canvas_->pitch / 4);
+  const MouseDriver& mouse = machine_.mouse();
+  if (mouse.cursor_shown() && vga.mode() == kMode320x200x256) {
+    paint_cursor(layout_, mouse.cursor_pixel_x(), mouse.cursor_pixel_y(),
+                 sdl_.MapRGB(canvas_->format, 0, 0, 0), sdl_.MapRGB(canvas_->format, 255, 255, 255),
+                 pixels, canvas_->w, canvas_->h, canvas_->pitch / 4);
+  }
   if (SDL_MUSTLOCK(canvas_)) sdl_.UnlockSurface(canvas_);
   sdl_.BlitSurface(canvas_, nullptr, surface, nullptr);
   sdl_.UpdateWindowSurface(window_);
+  if (mouse.installed() != host_cursor_hidden_) {
+    host_cursor_hidden_ = mouse.installed();
+    sdl_.ShowCursor(host_cursor_hidden_ ? SDL_DISABLE : SDL_ENABLE);
+  }
+}
+
+void SdlWindow::take_input(const SDL_Event& e) {
+  InputEvent in;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat || !pc_key_for(e.key.keysym.scancode, in.key)) return;
+      in.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::key_down : InputEvent::Kind::key_up;
+      break;
+    case SDL_MOUSEMOTION: {
+      int x = 0, y = 0;
+      picture_pixel(layout_, e.motion.x, e.motion.y, x, y);
+      if (x == pointer_x_ && y == pointer_y_) return;
+      pointer_x_ = x;
+      pointer_y_ = y;
+      in.kind = InputEvent::Kind::mouse_move;
+      in.x = x;
+      in.y = y;
+      // Only where the pointer is at the retrace matters.
+      if (!pending_.empty() && pending_.back().kind == InputEvent::Kind::mouse_move) {
+        pending_.back() = in;
+        return;
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const std::uint8_t bits[] = {0, kMouseLeft, kMouseMiddle, kMouseRight};
+      if (e.button.button >= std::size(bits) || e.button.button == 0) return;
+      in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::button_down
+                                              : InputEvent::Kind::button_up;
+      in.button = bits[e.button.button];
+      break;
+    }
+    default:
+      return;
+  }
+  pending_.push_back(std::move(in));
 }
 
 void SdlWindow::handle_events() {
@@ -154,6 +207,7 @@ void SdlWindow::handle_events() {
       std::exit(kWindowClosedStatus);
     }
     repaint = repaint || needs_repaint(e);
+    take_input(e);
   }
   if (repaint) present(machine_.vga());
 }
@@ -187,6 +241,10 @@ void SdlWindow::retrace_began(const VgaHardware& vga) {
   if (window_ == nullptr) return;
   present(vga);
   handle_events();
+  // Fed one by one from a copy: a key may end the run, or close this window.
+  std::vector<InputEvent> arrived;
+  arrived.swap(pending_);
+  for (const InputEvent& e : arrived) machine_.feed(e);
 }
 
 void SdlWindow::run_ending(const VgaHardware& vga) {

@@ -7,7 +7,19 @@
 // is drawn between two retraces appears at the next one; before each mode set,
 // so the old mode's last picture is seen even in a program that never waits;
 // and again whenever it is uncovered or resized. Events are handled at those
-// moments too. Closing the window ends the program at once with
+// moments too.
+//
+// Input. Keys go to the PC by their place on the keyboard (scan_codes.h),
+// whatever the host's layout; the host's own key repeat is left out, as the
+// emulated keyboard repeats a held key itself. The pointer is mapped back
+// through the scaled picture to a pixel of the screen (outside the picture,
+// the nearest pixel on its edge), and the buttons follow. All of it is
+// handed to the machine at the next retrace the program sees, so a key
+// pressed in the window reaches the program by then, and a recording
+// (PCEMU_RECORD) holds it at that frame. While the program has the mouse
+// driver, the host's pointer is hidden over the window and the driver's
+// cursor is drawn over the window's copy of the picture, never into display
+// memory. Closing the window ends the program at once with
 // kWindowClosedStatus (devices.h), taking the window down first; during a
 // pause, closing it lets the run go on without it, as a key press does.
 //
@@ -16,9 +28,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/devices.h"
 #include "pc/display.h"
+#include "pc/input_script.h"
 #include "pc/machine.h"
 #include "pc/wall_clock_beam.h"
 #include "pc/window/picture_layout.h"
@@ -52,6 +66,8 @@ class SdlWindow final : public Display {
  private:
   SdlWindow(const SdlApi& sdl, Machine& m, const WindowOptions& options, SDL_Window* window);
   void handle_events();
+  // Turns one SDL event into the PC's input, kept until the next retrace.
+  void take_input(const SDL_Event& e);
   void pause(const VgaHardware& vga);
   void set_title(bool paused);
   // Takes the window down and gives the retrace back to the virtual beam.
@@ -66,6 +82,9 @@ class SdlWindow final : public Display {
   SteadyTime time_;
   WallClockBeam beam_;
   std::unique_ptr<ScreenPicture> picture_;
+  std::vector<InputEvent> pending_;
+  int pointer_x_ = -1, pointer_y_ = -1;  // the screen pixel last reported
+  bool host_cursor_hidden_ = false;
 };
 
 // The WindowOpener this library hands to the adapter.

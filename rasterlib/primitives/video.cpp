@@ -45,6 +45,13 @@ void blit_from(const std::uint8_t* fb) {
   copy_frame(adapter::screen(), fb);
 }
 
+void wait_retrace() {
+  while (adapter::in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace) {
+  }
+  while (!(adapter::in(pc::kPortInputStatus1)&pc::kStatusVerticalRetrace)) {
+  }
+}
+
 void rgb(std::int16_t index, std::int16_t red, std::int16_t green, std::int16_t blue) {
   pc::Registers regs;
   regs.ax = pc::kBiosSetDacRegister;

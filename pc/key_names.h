@@ -1,0 +1,26 @@
+// Names of the PC's keys, as input scripts write them, and the keys that
+// type each printable character on a US keyboard.
+//
+// Letters and digits are named by themselves (a, 7); punctuation keys by
+// the character they type unshifted (- = [ ] ; ' ` \ , . /); the others:
+// esc backspace tab enter lctrl lshift rshift lalt space capslock f1-f12
+// numlock scrolllock kp0-kp9 kp. kp* kp- kp+ kpenter kp/ rctrl ralt
+// up down left right home end pgup pgdn insert delete. Any key can also be
+// given by its make code in hexadecimal, 0x48, or 0xE048 for an E0h key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pc/keyboard_controller.h"
+
+namespace pc {
+
+bool key_by_name(std::string_view name, Key& key);
+// The name key_by_name reads back; the hexadecimal form for a key without one.
+std::string key_name(Key key);
+// The key that types c, and whether Shift must be held; false for a
+// character no key types.
+bool key_for_char(char c, Key& key, bool& shift);
+
+}  // namespace pc

@@ -1,0 +1,225 @@
+// The machine's ports, input and frames.
+#include "pc/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/file_replace.h"
+#include "base/quote.h"
+
+namespace pc {
+
+Machine::Machine() : bios_(vga_), keyboard_bios_(keyboard_), timer_(vga_), frame_start_(*this) {
+  vga_.set_display(&frame_start_);
+  keyboard_bios_.set_input_wait(this);
+  mouse_.set_input_wait(this);
+}
+
+Machine::~Machine() {
+  frame_start_.run_ending(vga_);
+  if (!record_path_.empty()) save_recording();
+}
+
+void Machine::reset() {
+  vga_.reset();
+  cpu_.reset();
+  if (window_) vga_.set_retrace_clock(window_->retrace_clock());
+  keyboard_.reset();
+  keyboard_bios_.reset();
+  mouse_.reset();
+  timer_.reset();
+  keyboard_handler_ = nullptr;
+  keyboard_irq_pending_ = false;
+  frame_ = 0;
+  buttons_ = 0;
+  script_.reset();
+  script_name_.clear();
+  uses_input_ = false;
+  input_ended_seen_ = false;
+  input_end_frame_ = 0;
+}
+
+std::uint8_t Machine::in(std::uint16_t port) {
+  if (port == kPortKeyboardData || port == kPortKeyboardStatus) {
+    input_polled();
+    service_keyboard();
+    std::uint8_t value = keyboard_.in(port);
+    // Taking the byte lets the controller pass on the next; an IRQ still
+    // waiting (interrupts off) stood for the byte just taken.
+    if (port == kPortKeyboardData && !in_keyboard_interrupt_) {
+      keyboard_irq_pending_ = false;
+      service_keyboard();
+    }
+    return value;
+  }
+  return vga_.in(port);
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+  // The controller's commands are not emulated; its ports ignore writes.
+  if (port == kPortKeyboardData || port == kPortKeyboardStatus) return;
+  vga_.out(port, value);
+}
+
+void Machine::service_keyboard() {
+  // A handler reading port 60h comes back here; the loop below already
+  // passes on the next byte.
+  if (in_keyboard_interrupt_) return;
+  in_keyboard_interrupt_ = true;
+  for (;;) {
+    // A byte entering the output buffer raises IRQ 1 once.
+    if (!keyboard_irq_pending_) {
+      if (!keyboard_.deliver_next()) break;
+      keyboard_irq_pending_ = true;
+    }
+    // With interrupts off it waits, and the byte is the program's to read.
+    if (!cpu_.interrupts_enabled()) break;
+    keyboard_irq_pending_ = false;
+    if (keyboard_handler_) {
+      keyboard_handler_();
+    } else {
+      keyboard_bios_.irq1();
+    }
+    // A handler that leaves the byte holds up the ones behind it.
+    if (keyboard_.output_full()) break;
+  }
+  in_keyboard_interrupt_ = false;
+}
+
+void Machine::int16(Registers& regs) {
+  service_keyboard();
+  keyboard_bios_.int16(regs);
+}
+
+void Machine::feed(const InputEvent& event) {
+  if (!record_path_.empty()) recorded_.push_back({frame_, event});
+  switch (event.kind) {
+    case InputEvent::Kind::key_down:
+      keyboard_.key_down(event.key);
+      service_keyboard();
+      break;
+    case InputEvent::Kind::key_up:
+      keyboard_.key_up(event.key);
+      service_keyboard();
+      break;
+    case InputEvent::Kind::mouse_move:
+      mouse_.device_moved(event.x, event.y);
+      break;
+    case InputEvent::Kind::button_down:
+      buttons_ |= event.button;
+      mouse_.device_buttons(buttons_);
+      break;
+    case InputEvent::Kind::button_up:
+      buttons_ &= static_cast<std::uint8_t>(~event.button);
+      mouse_.device_buttons(buttons_);
+      break;
+    case InputEvent::Kind::screenshot:
+      take_screenshot(event.path.c_str());
+      break;
+  }
+}
+
+bool Machine::take_screenshot(const char* path) const {
+  std::string why = "this program was built without screenshots";
+  if (screenshot_writer_ != nullptr) {
+    auto picture = std::make_unique<ScreenPicture>();
+    capture_screen(vga_, *picture);
+    if (screenshot_writer_(path, *picture, false, why)) return true;
+  }
+  std::fprintf(stderr, "pcemu: could not write screenshot %s: %s\n", base::quote(path).c_str(),
+               why.c_str());
+  return false;
+}
+
+void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
+  Machine& m = m_;
+  ++m.frame_;
+  m.check_input_ended();
+  m.in_frame_start_ = true;
+  m.keyboard_.frame();
+  m.service_keyboard();
+  if (m.script_) m.script_->play_until(m.frame_, [&m](const InputEvent& e) { m.feed(e); });
+  m.in_frame_start_ = false;
+  m.displays_.retrace_began(vga);
+}
+
+void Machine::play_script(std::vector<TimedEvent> events, std::string name) {
+  script_ = std::make_unique<InputScript>(std::move(events));
+  script_name_ = std::move(name);
+  input_ended_seen_ = false;
+}
+
+void Machine::record_input(std::string path) {
+  if (!record_path_.empty()) save_recording();
+  record_path_ = std::move(path);
+  recorded_.clear();
+}
+
+bool Machine::save_recording() {
+  if (record_path_.empty()) return false;
+  std::string text = "# input recorded by the emulated PC; replay with PCEMU_INPUT\n";
+  for (const TimedEvent& e : recorded_) text += format_event(e) + "\n";
+  base::FileReplacement out;
+  if (!out.begin_or_create(record_path_.c_str()) || !out.write_all(text.data(), text.size()) ||
+      !out.commit()) {
+    std::fprintf(stderr, "pcemu: could not write the input recording %s: %s\n",
+                 base::quote(record_path_).c_str(), out.reason().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Machine::input_can_arrive() const {
+  return window_ != nullptr || (script_ && !script_->finished());
+}
+
+std::string Machine::input_ended_because() const {
+  if (script_) {
+    return "the input script " + base::quote(script_name_) + " was played through at frame " +
+           std::to_string(script_->last_frame());
+  }
+  return "no window and no PCEMU_INPUT script";
+}
+
+void Machine::end_for_want_of_input(const char* what) {
+  std::fprintf(stderr, "pcemu: %s at frame %llu, but its input has ended (%s); ending the run\n",
+               what, static_cast<unsigned long long>(frame_), input_ended_because().c_str());
+  std::fflush(stderr);
+  std::exit(kInputEndedStatus);
+}
+
+void Machine::wait_for_input() {
+  uses_input_ = true;
+  if (!input_can_arrive()) end_for_want_of_input("the program waits for a key");
+  // One frame, and whatever input comes with it.
+  const std::uint64_t start = frame_;
+  while (frame_ == start) vga_.in(kPortInputStatus1);
+}
+
+void Machine::input_polled() {
+  uses_input_ = true;
+  // A program that polls in a loop must let the emulated time move; a
+  // handler run while input is handed over must not, or a frame would begin
+  // in the middle of another.
+  if (!in_keyboard_interrupt_ && !in_frame_start_) vga_.in(kPortInputStatus1);
+}
+
+void Machine::set_keyboard_handler(std::function<void()> handler) {
+  if (handler) uses_input_ = true;
+  keyboard_handler_ = std::move(handler);
+}
+
+void Machine::check_input_ended() {
+  if (!uses_input_ || input_can_arrive()) {
+    input_ended_seen_ = false;
+    return;
+  }
+  if (!input_ended_seen_) {
+    input_ended_seen_ = true;
+    input_end_frame_ = frame_;
+  } else if (frame_ - input_end_frame_ >= kPollingGraceFrames) {
+    end_for_want_of_input("the program still runs");
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,87 @@
+// The example program's game, played from an input script headless, as a
+// user's CI would play theirs: the screen it leaves is compared with the
+// expected picture, and the ball, the gem and the score are checked where
+// they must be.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "pc/font8x8.h"
+#include "png_read.h"
+#include "support/files.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Played {
+  testsupport::RunResult run;
+  testsupport::DecodedPng shot;
+};
+
+Played play(const testsupport::TempDir& dir, const std::string& script) {
+  testsupport::write_bytes(dir / "game.txt", testsupport::Bytes(script.begin(), script.end()));
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.environment = {"PCEMU_INPUT=game.txt"};
+  options.capture_stderr = true;
+  Played p;
+  p.run = testsupport::run_tool(RASTERDEMO, {"--screenshot", dir / "scene.png"}, options);
+  p.shot = testsupport::read_png(dir / "game.png");
+  return p;
+}
+
+// True when the 8 x 8 cell at (x, y) shows character c in white over the
+// status bar's colour there.
+bool shows_char(const testsupport::DecodedPng& png, int x, int y, char c) {
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 8; ++b) {
+      const bool set = (pc::kFont8x8[static_cast<std::uint8_t>(c) * 8 + r] << b) & 0x80;
+      const std::uint8_t* p = png.at(x + b, y + r);
+      const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+      if (set != white) return false;
+    }
+  return true;
+}
+
+TEST(ExampleGame, TheBallMovesWithTheArrowsAndCatchingTheGemScores) {
+  testsupport::TempDir dir;
+  // The show takes 225 frames; then the ball starts at (40, 100), the gem
+  // at (200, 60). Right for 54 frames (3 pixels each) and up for 14 reaches
+  // (202, 58), on the gem.
+  Played p = play(dir,
+                  "230 down right\n+54 up right\n+1 down up\n+14 up up\n"
+                  "+3 screenshot game.png\n+1 key esc\n");
+  ASSERT_TRUE(p.run.exited && p.run.status == 0) << p.run;
+  ASSERT_TRUE(p.shot.ok);
+  const std::string score = "SCORE 1";
+  for (std::size_t i = 0; i < score.size(); ++i) {
+    EXPECT_TRUE(shows_char(p.shot, 1 + 8 * static_cast<int>(i), 1, score[i])) << "character " << i;
+  }
+  // The ball's highlight, up and left of its centre, where it stopped.
+  const std::uint8_t* ball = p.shot.at(202 + 7, 58 + 7);
+  EXPECT_GT(ball[0], 200) << int{ball[0]} << "," << int{ball[1]} << "," << int{ball[2]};
+
+  const testsupport::DecodedPng want = testsupport::read_png(EXAMPLE_EXPECTED "/demo-game.png");
+  if (!want.ok || want.rgb != p.shot.rgb) {
+    const fs::path kept = fs::current_path() / "demo-game-actual.png";
+    fs::copy_file(dir / "game.png", kept, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the game's screen differs from demo-game.png; it is kept as " << kept;
+  }
+}
+
+TEST(ExampleGame, AScriptThatEndsBeforeEscapeEndsTheRunSayingSo) {
+  testsupport::TempDir dir;
+  Played p = play(dir, "230 key right\n");
+  EXPECT_TRUE(p.run.exited && p.run.status == 3) << p.run;
+  EXPECT_NE(p.run.err.find("pcemu: the program still runs at frame 931, but its input has ended "
+                           "(the input script game.txt was played through at frame 230)"),
+            std::string::npos)
+      << p.run.err;
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// Loading the file, and each frame of the viewer.
+#include "tools/view/viewer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+
+#include "formats/cel.h"
+#include "formats/palette.h"
+#include "formats/pcx.h"
+#include "formats/rsd.h"
+#include "pc/machine.h"
+#include "pc/video_bios.h"
+
+namespace rasterview {
+namespace {
+
+constexpr int kScreenW = 320, kScreenH = 200, kBarH = 8;
+constexpr int kZoom = 4;
+constexpr int kSwatch = 12;  // a palette's cells, 16 x 16 of them
+
+// Scan codes of the keys the viewer answers to.
+constexpr std::uint8_t kEsc = 0x01, kZ = 0x2C, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
+                       kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
+
+// The whole file; nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_all(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::int16_t w16(int v) {
+  return static_cast<std::int16_t>(v);
+}
+
+pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t ax) {
+  pc::Registers r;
+  r.ax = ax;
+  (pc::machine().*service)(r);
+  return r;
+}
+
+}  // namespace
+
+bool Viewer::load(const std::string& file, const std::string& palette_file, std::string& error) {
+  name_ = file;
+  const auto bytes = read_all(file);
+  if (!bytes) {
+    error = "cannot be read";
+    return false;
+  }
+  const std::span<const std::uint8_t> b(*bytes);
+  auto one_picture = [this](const formats::Picture& p) {
+    images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), p.pixels});
+    palette_ = p.palette;
+  };
+  if (b.size() >= 2 && b[0] == 0x19 && b[1] == 0x91) {
+    kind_ = FileKind::cel;
+    auto r = formats::cel::decode(b);
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    one_picture(r.value());
+  } else if (formats::rsd::has_signature(b)) {
+    kind_ = FileKind::rsd;
+    auto r = formats::rsd::parse(b);
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    if (r.value().records.empty()) {
+      error = "holds no sprites";
+      return false;
+    }
+    for (const formats::rsd::Record& rec : r.value().records) {
+      images_.push_back({static_cast<int>(rec.width), static_cast<int>(rec.height),
+                         std::vector<std::uint8_t>(rec.pixels.begin(), rec.pixels.end())});
+    }
+    std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), palette_.begin());
+  } else if (b.size() == formats::palette::kFileSize && formats::palette::decode(b)) {
+    kind_ = FileKind::palette;
+    palette_ = formats::palette::decode(b).value();
+    Image swatches{16, 16, std::vector<std::uint8_t>(256)};
+    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
+    images_.push_back(std::move(swatches));
+  } else if (!b.empty() && b[0] == formats::pcx::kManufacturer) {
+    kind_ = FileKind::pcx;
+    auto r = formats::pcx::decode(b);
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    one_picture(r.value().picture);
+  } else {
+    error = "is not a CEL, PCX, RSD or palette file";
+    return false;
+  }
+  if (!palette_file.empty()) {
+    name_ = palette_file;
+    const auto levels = read_all(palette_file);
+    if (!levels) {
+      error = "cannot be read";
+      return false;
+    }
+    auto r = formats::palette::decode(*levels);
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    palette_ = r.value();
+    name_ = file;
+  }
+  choose_text_colours();
+  return true;
+}
+
+void Viewer::choose_text_colours() {
+  int brightest = -1, darkest = 1000;
+  for (int i = 0; i < 256; ++i) {
+    const int sum = palette_[3 * i] + palette_[3 * i + 1] + palette_[3 * i + 2];
+    if (sum > brightest) brightest = sum, ink_ = static_cast<std::uint8_t>(i);
+    if (sum < darkest) darkest = sum, paper_ = static_cast<std::uint8_t>(i);
+  }
+}
+
+void Viewer::start() {
+  rasterlib::on();
+  rasterlib::pal_set(palette_.data());
+  call(&pc::Machine::int33, 0x0000);
+  call(&pc::Machine::int33, 0x0001);
+  draw();
+}
+
+void Viewer::finish() {
+  call(&pc::Machine::int33, 0x0002);
+  rasterlib::off();
+}
+
+Viewer::Layout Viewer::layout() const {
+  Layout l;
+  const int w = image().width, h = image().height;
+  l.scale = kind_ == FileKind::palette ? kSwatch : zoom_;
+  l.columns = std::min(w - origin_x_, kScreenW / l.scale);
+  l.rows = std::min(h - origin_y_, kScreenH / l.scale);
+  l.x = (kScreenW - l.columns * l.scale) / 2;
+  l.y = (kScreenH - l.rows * l.scale) / 2;
+  return l;
+}
+
+bool Viewer::pixel_at(int sx, int sy, int& px, int& py, std::uint8_t& index) const {
+  const Layout l = layout();
+  if (sx < l.x || sy < l.y || sx >= l.x + l.columns * l.scale || sy >= l.y + l.rows * l.scale) {
+    return false;
+  }
+  px = origin_x_ + (sx - l.x) / l.scale;
+  py = origin_y_ + (sy - l.y) / l.scale;
+  index = picture_pixel(px, py);
+  return true;
+}
+
+void Viewer::pan(int dx, int dy) {
+  const Layout l = layout();
+  const int w = image().width, h = image().height;
+  const int cols = kScreenW / l.scale, rows = kScreenH / l.scale;
+  origin_x_ = std::clamp(origin_x_ + dx, 0, std::max(0, w - cols));
+  origin_y_ = std::clamp(origin_y_ + dy, 0, std::max(0, h - rows));
+}
+
+void Viewer::handle_key(std::uint16_t key) {
+  // A single picture: the arrows and page keys move the view over it.
+  if (kind_ == FileKind::cel || kind_ == FileKind::pcx) {
+    const int step = 8, page = kScreenH / zoom_;
+    switch (key >> 8) {
+      case kLeft:
+        return pan(-step, 0);
+      case kRight:
+        return pan(step, 0);
+      case kUp:
+        return pan(0, -step);
+      case kDown:
+        return pan(0, step);
+      case kPgUp:
+        return pan(0, -page);
+      case kPgDn:
+        return pan(0, page);
+      case kHome:
+        return pan(-origin_x_, -origin_y_);
+      default:
+        break;
+    }
+  }
+  const int count = static_cast<int>(images_.size());
+  int next = sprite_;
+  switch (key >> 8) {
+    case kLeft:
+    case kUp:
+      next = sprite_ - 1;
+      break;
+    case kRight:
+    case kDown:
+      next = sprite_ + 1;
+      break;
+    case kPgUp:
+      next = sprite_ - 10;
+      break;
+    case kPgDn:
+      next = sprite_ + 10;
+      break;
+    case kHome:
+      next = 0;
+      break;
+    case kEnd:
+      next = count - 1;
+      break;
+    case kZ: {
+      if (kind_ == FileKind::palette) break;
+      int px = 0, py = 0;
+      std::uint8_t index = 0;
+      const bool over = pixel_at(mouse_x_, mouse_y_, px, py, index);
+      if (zoom_ == 1) {
+        zoom_ = kZoom;
+        const int w = image().width, h = image().height;
+        const int cols = kScreenW / kZoom, rows = kScreenH / kZoom;
+        if (!over) px = py = 0;
+        origin_x_ = std::clamp(px - cols / 2, 0, std::max(0, w - cols));
+        origin_y_ = std::clamp(py - rows / 2, 0, std::max(0, h - rows));
+      } else {
+        zoom_ = 1;
+        origin_x_ = origin_y_ = 0;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+  if (kind_ != FileKind::rsd || count == 0) return;
+  sprite_ = std::clamp(next, 0, count - 1);
+  // A zoomed view stays where it was, within the new sprite.
+  const int w = image().width, h = image().height;
+  origin_x_ = std::clamp(origin_x_, 0, std::max(0, w - kScreenW / zoom_));
+  origin_y_ = std::clamp(origin_y_, 0, std::max(0, h - kScreenH / zoom_));
+}
+
+bool Viewer::step() {
+  pc::Registers mouse = call(&pc::Machine::int33, 0x0003);
+  mouse_x_ = mouse.cx / 2;
+  mouse_y_ = mouse.dx;
+  for (;;) {
+    pc::Registers check = call(&pc::Machine::int16, 0x1100);
+    if (check.zf) break;
+    const std::uint16_t key = call(&pc::Machine::int16, 0x1000).ax;
+    if ((key >> 8) == kEsc) return false;
+    handle_key(key);
+  }
+  draw();
+  return true;
+}
+
+void Viewer::draw() {
+  std::uint8_t* fb = frame_.data();
+  std::fill(frame_.begin(), frame_.end(), paper_);
+  const Layout l = layout();
+  if (l.columns > 0 && l.rows > 0) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(l.columns * l.scale));
+    for (int r = 0; r < l.rows; ++r) {
+      for (int c = 0; c < l.columns; ++c) {
+        std::fill_n(row.begin() + c * l.scale, l.scale,
+                    picture_pixel(origin_x_ + c, origin_y_ + r));
+      }
+      for (int k = 0; k < l.scale; ++k) {
+        std::memcpy(fb + (l.y + r * l.scale + k) * kScreenW + l.x, row.data(), row.size());
+      }
+    }
+  }
+
+  // The line of text keeps out of the mouse's way.
+  const int bar = mouse_y_ < kScreenH / 2 ? kScreenH - kBarH : 0;
+  rasterlib::fbox(0, w16(bar), kScreenW - 1, w16(bar + kBarH - 1), paper_, fb);
+  char line[64];
+  int at = 0;
+  if (kind_ == FileKind::rsd) {
+    at = std::snprintf(line, sizeof line, "%d/%zu ", sprite_ + 1, images_.size());
+  }
+  int px = 0, py = 0;
+  std::uint8_t index = 0;
+  if (pixel_at(mouse_x_, mouse_y_, px, py, index)) {
+    const std::uint8_t* c = palette_.data() + 3 * index;
+    std::snprintf(line + at, sizeof line - at, "%d,%d #%d %d %d %d", px, py, index, c[0], c[1],
+                  c[2]);
+  } else {
+    const int w = image().width, h = image().height;
+    std::string base = name_.substr(name_.find_last_of('/') + 1);
+    std::snprintf(line + at, sizeof line - at, "%dx%d %.24s", w, h, base.c_str());
+  }
+  rasterlib::text(0, w16(bar), ink_, line, fb);
+  rasterlib::blit_from(fb);
+}
+
+int run_rasterview(int argc, char** argv) {
+  std::string file, palette;
+  auto usage = [](std::FILE* to) {
+    std::fprintf(to, "usage: rasterview [--palette FILE.pal] FILE\n");
+    return to == stdout ? 0 : kUsageStatus;
+  };
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && arg == "--help") {
+      return usage(stdout);
+    } else if (!options_ended && arg == "--version") {
+      std::printf("rasterview %s\n", RASTERVIEW_VERSION);
+      return 0;
+    } else if (!options_ended && arg == "--palette" && i + 1 < argc) {
+      palette = argv[++i];
+    } else if (!options_ended && !arg.empty() && arg[0] == '-' && arg != "-") {
+      return usage(stderr);
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      return usage(stderr);
+    }
+  }
+  if (file.empty()) return usage(stderr);
+
+  auto viewer = std::make_unique<Viewer>();
+  std::string why;
+  if (!viewer->load(file, palette, why)) {
+    std::fprintf(stderr, "rasterview: %s: %s\n", viewer->name().c_str(), why.c_str());
+    return kFileStatus;
+  }
+  viewer->start();
+  while (viewer->step()) rasterlib::wait_retrace();
+  viewer->finish();
+  return 0;
+}
+
+}  // namespace rasterview
