@@ -1,5 +1,5 @@
-// The page's one module of the kit's batch programs: tiltbig, tiltsmall,
-// greyout, celconv and show_file, told apart by the program name a run is
+// The page's one module of the kit's programs: tiltbig, tiltsmall, greyout,
+// celconv, show_file and rasterview, told apart by the program name a run is
 // started under (argv[0]), each run exactly as the program's own main runs
 // it.
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "tools/convert/celconv.h"
 #include "tools/greyout/grey_cel.h"
 #include "tools/tilt/tilt.h"
+#include "tools/view/viewer.h"
 #include "web/show/show_file.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     return celconv::run_celconv(args, stdout, stderr);
   }
   if (std::strcmp(name, "show_file") == 0) return run_show_file(args);
+  if (std::strcmp(name, "rasterview") == 0) return rasterview::run_rasterview(argc, argv);
   std::fprintf(stderr, "%s: not a program of this module\n", name);
   return 127;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/mouse.h"
+#include "pc/web/browser_keys.h"
 #include "pc/window/picture_layout.h"
 
 // The size of the page's canvas; none (0 x 0) when the page shows no canvas
@@ -32,6 +34,21 @@ EM_JS(void, rasterkit_present,
 
 // Only a program built with Asyncify can give the page its turn in a wait.
 EM_JS(int, rasterkit_can_yield, (), { return typeof Asyncify == "undefined" ? 0 : 1; });
+
+// The next event the page queued in Module.input: its kind (0 none, 1 key
+// down, 2 key up, 3 pointer move, 4 button down, 5 button up), then the
+// key's KeyboardEvent.code in `code`, the pointer's picture pixel in x and y,
+// or the button (0 left, 1 middle, 2 right) in x.
+EM_JS(int, rasterkit_next_input, (char* code, int code_size, int* x, int* y), {
+  const queue = Module["input"];
+  if (!queue || queue.length == 0) return 0;
+  const e = queue.shift();
+  const kinds = {key_down : 1, key_up : 2, mouse_move : 3, button_down : 4, button_up : 5};
+  stringToUTF8(e.code || "", code, code_size);
+  HEAP32[x >> 2] = e.kind == "mouse_move" ? e.x : [ "left", "middle", "right" ].indexOf(e.button);
+  HEAP32[y >> 2] = e.y || 0;
+  return kinds[e.kind] || -1;
+});
 
 // The page closes the window by setting Module.closed (its stop button).
 EM_JS(int, rasterkit_closed, (), { return Module["closed"] ? 1 : 0; });
@@ -79,6 +96,49 @@ void CanvasDisplay::retrace_began(const VgaHardware& vga) {
   present(vga);
   // As closing the native window does: the run ends at once.
   if (rasterkit_closed()) std::exit(kWindowClosedStatus);
+  take_input();
+}
+
+// What the page received since the last retrace reaches the program now, as
+// the native window's events do.
+void CanvasDisplay::take_input() {
+  std::vector<InputEvent> arrived;
+  char code[32];
+  int x = 0;
+  int y = 0;
+  for (int kind; (kind = rasterkit_next_input(code, sizeof code, &x, &y)) != 0;) {
+    InputEvent in;
+    switch (kind) {
+      case 1:
+      case 2:
+        if (!pc_key_for(code, in.key)) continue;
+        in.kind = kind == 1 ? InputEvent::Kind::key_down : InputEvent::Kind::key_up;
+        break;
+      case 3:
+        in.kind = InputEvent::Kind::mouse_move;
+        in.x = x;
+        in.y = y;
+        // Only where the pointer is at the retrace matters.
+        if (!arrived.empty() && arrived.back().kind == InputEvent::Kind::mouse_move) {
+          arrived.back() = in;
+          continue;
+        }
+        break;
+      case 4:
+      case 5: {
+        const std::uint8_t bits[] = {kMouseLeft, kMouseMiddle, kMouseRight};
+        if (x < 0 || x > 2) continue;
+        in.kind = kind == 4 ? InputEvent::Kind::button_down : InputEvent::Kind::button_up;
+        in.button = bits[x];
+        break;
+      }
+      default:
+        continue;
+    }
+    arrived.push_back(std::move(in));
+  }
+  // One by one: a key may end the run.
+  for (const InputEvent& e : arrived) machine_.feed(e);
 }
 
 void CanvasDisplay::present(const VgaHardware& vga) {
@@ -97,8 +157,18 @@ void CanvasDisplay::present(const VgaHardware& vga) {
       const std::uint8_t rgba[4] = {c[0], c[1], c[2], 255};
       std::memcpy(&colours[i], rgba, sizeof rgba);
     }
-    window::paint(*picture_, colours, window::fit_picture(width, height), canvas_.data(), width,
-                  height, width);
+    const window::PictureLayout layout = window::fit_picture(width, height);
+    window::paint(*picture_, colours, layout, canvas_.data(), width, height, width);
+    const MouseDriver& mouse = machine_.mouse();
+    if (mouse.cursor_shown() && vga.mode() == kMode320x200x256) {
+      const std::uint8_t black[4] = {0, 0, 0, 255};
+      const std::uint8_t white[4] = {255, 255, 255, 255};
+      std::uint32_t outline, fill;
+      std::memcpy(&outline, black, sizeof outline);
+      std::memcpy(&fill, white, sizeof fill);
+      window::paint_cursor(layout, mouse.cursor_pixel_x(), mouse.cursor_pixel_y(), outline, fill,
+                           canvas_.data(), width, height, width);
+    }
   }
   rasterkit_present(picture_->mode, picture_->pixels.data(), picture_->colours.data(),
                     canvas_.data(), width, height);

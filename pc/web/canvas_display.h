@@ -17,6 +17,13 @@
 // 64,000 indices and 768 8-bit channels, and the painted RGBA bytes. The page
 // closes the window by setting Module.closed: the program then ends at its
 // next retrace with kWindowClosedStatus, as when the native window is closed.
+//
+// Input: the page queues its keyboard's and mouse's events on the canvas in
+// Module.input ({kind: 'key_down'|'key_up', code} with KeyboardEvent.code,
+// {kind: 'mouse_move', x, y} in picture pixels, {kind: 'button_down'|
+// 'button_up', button: 'left'|'middle'|'right'}); they reach the machine at
+// the next retrace, as the native window's do, and the mouse cursor is
+// painted over the picture as the window paints it.
 #pragma once
 
 #include <memory>
@@ -63,6 +70,8 @@ class CanvasDisplay final : public Display {
   void present(const VgaHardware& vga);
 
  private:
+  void take_input();
+
   Machine& machine_;
   BrowserTime time_;
   WallClockBeam beam_;

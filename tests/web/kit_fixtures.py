@@ -23,6 +23,7 @@ NATIVE_PROGRAMS = {
     "make_example_tile": "examples/make_example_tile",
     "rasterdemo": "examples/rasterdemo",
     "show_file": "web/show_file",
+    "rasterview": "tools/view/rasterview",
 }
 
 

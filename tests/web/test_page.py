@@ -208,18 +208,55 @@ def test_shear_is_offered_only_for_the_sizes_it_takes(browser, fixtures):
     assert not browser.driver.find_element(By.ID, "shear").get_attribute("disabled")
 
 
-def test_the_example_runs_in_the_canvas_to_its_native_last_screen(browser, tmp_path):
+def held(browser, key, seconds):
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(browser.driver).key_down(key).perform()
+    time.sleep(seconds)
+    ActionChains(browser.driver).key_up(key).perform()
+
+
+def test_the_example_plays_in_the_canvas_with_the_keyboard(browser):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
     ended = browser.driver.execute_script("return Number(document.body.dataset.programsEnded || 0)")
     click(browser, "demo")
+    wait_for(browser, "!document.getElementById('stop').hidden", "the example to start")
+    # The show takes 225 frames (3.2 s at 70 Hz); then the game takes the keys.
+    time.sleep(4.0)
+    before = canvas_rgb(browser)
+    held(browser, Keys.ARROW_RIGHT, 0.4)
+    time.sleep(0.2)
+    after = canvas_rgb(browser)
+    moved = np.argwhere((before != after).any(axis=2))
+    assert len(moved) > 0, "the ball did not move with the arrow key"
+    ActionChains(browser.driver).send_keys(Keys.ESCAPE).perform()
     wait_for(browser, f"Number(document.body.dataset.programsEnded || 0) > {ended}",
-             "the example to end", timeout=60)
+             "the example to end on Escape", timeout=10)
     assert text_of(browser, "message") == ""
-    shots = tmp_path / "shots"
-    r = run_native("rasterdemo", ["--screenshot", "unused.png"], {},
-                   env={"PCEMU_SCREENSHOTS": str(shots)})
-    assert r["status"] == 0
-    last = sorted(shots.glob("*-exit.png"))[-1]
-    assert_canvas_shows(browser, last.read_bytes())
+
+
+def test_the_example_shows_in_the_page_what_it_shows_natively(browser):
+    # The scene's screenshot, taken at a fixed frame of the show, through
+    # rasterkit.mjs with the canvas as the window; Escape, once the game has
+    # begun, ends the run.
+    r = browser.call(JS_HELPERS + """
+        const { start } = await import('./rasterkit.mjs');
+        let instance = null;
+        const timer = setInterval(() => {
+          if (instance) instance.input.push({ kind: 'key_down', code: 'Escape' },
+                                            { kind: 'key_up', code: 'Escape' });
+        }, 4000);
+        const r = await start('rasterdemo', ['--window', '--screenshot', 'scene.png'], {}, {
+          canvasSize: () => [320, 240], present: () => {},
+          module: (m) => { m.input = []; instance = m; } });
+        clearInterval(timer);
+        return { status: r.status, stderr: r.stderr, files: filesOut(r.files) };
+    """)
+    assert r["status"] == 0, r["stderr"]
+    native = run_native("rasterdemo", ["--screenshot", "scene.png"], {"keys.txt": b"230 key esc\n"},
+                        env={"PCEMU_INPUT": "keys.txt"})
+    assert native["status"] == 0, native["stderr"]
+    assert unb64(r["files"]["scene.png"]) == native["files"]["scene.png"]
 
 
 def test_the_example_stops_at_once_when_asked(browser):
@@ -269,3 +306,68 @@ def test_a_shown_file_is_painted_again_at_the_new_scale_on_resize(browser, fixtu
         driver.set_window_size(size["width"], size["height"])
     wait_for(browser, "document.getElementById('screen').width > 320", "the larger canvas")
     assert_canvas_shows(browser, native_screen("picture.pcx", fixtures["picture.pcx"]))
+
+
+def move_pointer_to(browser, x, y):
+    """Moves the real pointer over the canvas to picture pixel (x, y)."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    canvas = browser.driver.find_element(By.ID, "screen")
+    w = browser.driver.execute_script("return document.getElementById('screen').width")
+    k = w // 320
+    cx = x * k + k // 2
+    cy = int((y + 0.5) * 240 * k / 200)
+    ActionChains(browser.driver).move_to_element_with_offset(
+        canvas, cx - w // 2, cy - (240 * k) // 2).perform()
+
+
+def assert_canvas_comes_to_show(browser, screenshot, cursor, timeout=10):
+    """Waits until the canvas shows the native screenshot everywhere but the
+    mouse cursor's box (the window paints the cursor; screenshots never
+    hold it)."""
+    want_cache = {}
+    end = time.monotonic() + timeout
+    while True:
+        got = canvas_rgb(browser)
+        k = got.shape[1] // 320
+        if k not in want_cache:
+            want_cache[k] = shown_at_4_to_3(screenshot, k)
+        want = want_cache[k]
+        differs = (got != want).any(axis=2)
+        x, y = cursor
+        differs[int(y * 1.2 * k) - k:int((y + 20) * 1.2 * k) + k, x * k - k:(x + 16) * k] = False
+        n = int(differs.sum())
+        if n == 0:
+            return
+        if time.monotonic() > end:
+            Image.fromarray(got).save("/tmp/rv-got.png")
+            Image.fromarray(want).save("/tmp/rv-want.png")
+            ys, xs = np.nonzero(differs)
+            raise AssertionError(f"{n} canvas pixels still differ from the native screen, "
+                                 f"in x {xs.min()}-{xs.max()}, y {ys.min()}-{ys.max()}")
+        time.sleep(0.05)
+
+
+def test_rasterview_runs_in_the_canvas_with_the_keyboard_and_mouse(browser, fixtures):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    files = {"sprites.rsd": fixtures["sprites.rsd"]}
+    # The pointer over a pixel of the sprite (the line of text then gives
+    # it), once the viewer's mouse driver is in; then the next sprite.
+    script = "30 mouse 150 120\n34 key right\n50 screenshot next.png\n52 key esc\n"
+    native = run_native("rasterview", ["sprites.rsd"],
+                        {**files, "keys.txt": script.encode()}, env={"PCEMU_INPUT": "keys.txt"})
+    assert native["status"] == 0, native["stderr"]
+
+    drop_and_wait(browser, "sprites.rsd", files["sprites.rsd"])
+    ended = browser.driver.execute_script("return Number(document.body.dataset.programsEnded || 0)")
+    click(browser, "view")
+    wait_for(browser, "!document.getElementById('stop').hidden", "rasterview to start")
+    time.sleep(0.6)
+    move_pointer_to(browser, 150, 120)
+    time.sleep(0.2)
+    ActionChains(browser.driver).send_keys(Keys.ARROW_RIGHT).perform()
+    assert_canvas_comes_to_show(browser, native["files"]["next.png"], (150, 120))
+    ActionChains(browser.driver).send_keys(Keys.ESCAPE).perform()
+    wait_for(browser, f"Number(document.body.dataset.programsEnded || 0) > {ended}",
+             "rasterview to end on Escape", timeout=10)
+    assert text_of(browser, "message") == ""

@@ -276,6 +276,7 @@ function updateControls() {
   $('pager').hidden = !(kind === 'RSD' && state.sprites > 1);
   $('prev').disabled = busy || state.sprite <= 0;
   $('next').disabled = busy || state.sprite >= state.sprites - 1;
+  $('view').disabled = busy || state.program !== null || !['CEL', 'PCX', 'RSD', 'PAL'].includes(kind);
   $('demo').hidden = state.program !== null;
   $('stop').hidden = state.program === null;
 }
@@ -289,6 +290,7 @@ function runProgram(program, args, files = {}) {
   const entry = { instance: null, done: null };
   state.program = entry;
   entry.done = start(program, args, files, {
+    env: { PCEMU_DISPLAY: 'window' },  // the canvas is the program's window
     present,
     canvasSize,
     module: (m) => {
@@ -399,6 +401,10 @@ $('next').addEventListener('click', () => serially(async () => {
 }));
 $('demo').addEventListener('click', () => serially(async () => runProgram('rasterdemo', ['--window'])));
 $('stop').addEventListener('click', () => stopProgram());
+$('view').addEventListener('click', () => serially(async () => {
+  const { name, bytes } = state.file;
+  runProgram('rasterview', [name], { [name]: bytes });
+}));
 
 document.body.dataset.state = 'idle';
 document.body.dataset.jobs = '0';

@@ -20,6 +20,7 @@ const modules = {
   celconv: 'rasterkit_tools',
   show_file: 'rasterkit_tools',
   rasterdemo: 'rasterdemo',
+  rasterview: 'rasterkit_tools',
 };
 
 export const tools = ['tiltbig', 'tiltsmall', 'greyout', 'celconv'];
