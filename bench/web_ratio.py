@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """The library's workloads in the browser's engine beside the native build,
 in one run: builds rasterkit_workloads natively (build-bench-web/, Release)
-and for WebAssembly (build-wasm/, the wasm preset), runs the native program,
-then the module in headless Chromium, and prints each workload's times, the
-ratio and whether both builds left the same picture.
+and for WebAssembly (build-wasm/, the wasm preset), runs each workload in a
+native process and then in a headless Chromium of its own, and prints each workload's times, the ratio and whether both
+builds left the same picture.
 
     bench/web_ratio.py [--no-build] [--batches N] [--filter TEXT] [--markdown]
 
@@ -52,34 +52,51 @@ def run_native(args):
                                 text=True).stdout)
 
 
-def run_wasm(args):
+def workload_names(filter_text):
+    exe = NATIVE_BUILD / "bench" / "portable" / "rasterkit_workloads"
+    out = subprocess.run([str(exe), "--batches", "1", "--batch-ms", "0.01",
+                          *(["--filter", filter_text] if filter_text else [])],
+                         check=True, capture_output=True, text=True).stdout
+    return [line.split()[0] for line in out.splitlines()]
+
+
+def run_wasm(runs):
+    """Each argument list in `runs` in a browser of its own: the engine keeps
+    one compiled copy of a module per process, and what it made of one
+    workload's code would carry over to the next."""
     server = PageServer(str(WASM_BUILD / "bench" / "portable"))
-    browser = Browser()
+    results = {}
+    version = "?"
     try:
-        browser.driver.set_script_timeout(1800)
-        browser.open(server.url)
-        text = browser.call("""
-            const create_rasterkit_workloads = (await import('./rasterkit_workloads.mjs')).default;
-            const lines = [];
-            let done;
-            const ended = new Promise((r) => { done = r; });
-            const m = await create_rasterkit_workloads({
-              print: (t) => lines.push(t), printErr: (t) => console.error(t),
-              onExit: (code) => done(code), noInitialRun: true });
-            try { m.callMain(args[0]); } catch (e) { if (!String(e).includes('ExitStatus')) throw e; }
-            const code = await ended;
-            if (code !== 0) throw new Error('status ' + code);
-            return lines.join('\\n');
-        """, args)
-        # The folder listing it is loaded into has no icon; nothing else may fail.
-        errors = [e for e in browser.errors() if "favicon.ico" not in e]
-        if errors:
-            raise SystemExit(f"errors in the browser's console: {errors}")
-        version = browser.driver.capabilities.get("browserVersion", "?")
+        for args in runs:
+            browser = Browser()
+            try:
+                browser.driver.set_script_timeout(1800)
+                browser.open(server.url)
+                text = browser.call("""
+                    const create = (await import('./rasterkit_workloads.mjs')).default;
+                    const lines = [];
+                    let done;
+                    const ended = new Promise((r) => { done = r; });
+                    const m = await create({
+                      print: (t) => lines.push(t), printErr: (t) => console.error(t),
+                      onExit: (code) => done(code), noInitialRun: true });
+                    try { m.callMain(args[0]); } catch (e) { if (!String(e).includes('ExitStatus')) throw e; }
+                    const code = await ended;
+                    if (code !== 0) throw new Error('status ' + code);
+                    return lines.join('\\n');
+                """, args)
+                results.update(parse(text))
+                # The folder listing it is loaded into has no icon; nothing else may fail.
+                errors = [e for e in browser.errors() if "favicon.ico" not in e]
+                if errors:
+                    raise SystemExit(f"errors in the browser's console: {errors}")
+                version = browser.driver.capabilities.get("browserVersion", "?")
+            finally:
+                browser.close()
     finally:
-        browser.close()
         server.close()
-    return parse(text), version
+    return results, version
 
 
 def main():
@@ -91,11 +108,17 @@ def main():
     opts = ap.parse_args()
     if not opts.no_build:
         build()
-    args = ["--batches", str(opts.batches)]
-    if opts.filter:
-        args += ["--filter", opts.filter]
-    native = run_native(args)
-    wasm, version = run_wasm(args)
+    # Each workload in a process of its own, natively and in the browser, so
+    # that what the browser's just-in-time compiler made of one workload's
+    # code does not carry over to the next: timed one after another in one
+    # process, runs that came after the full-screen fills took 2.5 times the
+    # time they take alone.
+    runs = [["--batches", str(opts.batches), "--filter", name]
+            for name in workload_names(opts.filter)]
+    native = {}
+    for args in runs:
+        native.update(run_native(args))
+    wasm, version = run_wasm(runs)
 
     rows = []
     for name, (sum_n, ns_n) in native.items():
