@@ -225,9 +225,12 @@ def run_firefox(url, done):
     return text, finished
 
 
-def console_errors(firefox_output):
+def console_errors(firefox_output, origin):
+    # console.error lines are the content's only; Firefox's own scripts may
+    # report errors of theirs, which are no fault of the page.
     return [line for line in firefox_output.splitlines()
-            if line.startswith(("console.error:", "JavaScript error:"))]
+            if line.startswith("console.error:")
+            or (line.startswith("JavaScript error:") and origin in line)]
 
 
 def compare(case_id, want, got):
@@ -271,7 +274,8 @@ def main():
 
     httpd = start_server(PAGE_DIR, plan)
     try:
-        url = f"http://127.0.0.1:{httpd.server_port}/harness.html"
+        origin = f"http://127.0.0.1:{httpd.server_port}/"
+        url = origin + "harness.html"
         output, finished = run_firefox(url, httpd.done)
     finally:
         httpd.shutdown()
@@ -282,7 +286,7 @@ def main():
         problems.append(f"the harness did not finish within {TIMEOUT_S} s")
     final = httpd.final or {}
     problems += [f"in the browser: {e}" for e in final.get("errors", [])]
-    problems += [f"Firefox's console: {e}" for e in console_errors(output)]
+    problems += [f"Firefox's console: {e}" for e in console_errors(output, origin)]
     problems += [f"the server answered {f}" for f in httpd.failures]
     for case_id, want in wants.items():
         if case_id not in httpd.results:
