@@ -200,9 +200,10 @@ def run_firefox(url, done):
     profile.mkdir()
     (profile / "user.js").write_text(
         "".join(f"user_pref({json.dumps(k)}, {json.dumps(v)});\n" for k, v in USER_JS.items()))
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("MOZ_", "DISPLAY"))}
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("MOZ_", "DISPLAY", "WAYLAND_"))}
     env.update(HOME=home, MOZ_HEADLESS="1", MOZ_CRASHREPORTER_DISABLE="1",
-               # which lets services.settings.server above take effect
+               # without which release builds ignore services.settings.server
                MOZ_REMOTE_SETTINGS_DEVTOOLS="1",
                XDG_RUNTIME_DIR=home, TMPDIR=home)
     log = Path(home) / "firefox.log"
@@ -248,7 +249,8 @@ def compare(case_id, want, got):
     if sorted(got_files) != sorted(want["files"]):
         out.append(f"{case_id}: files {sorted(got_files)}, native {sorted(want['files'])}")
     else:
-        out += [f"{case_id}: {n} differs" for n in want["files"] if got_files[n] != want["files"][n]]
+        out += [f"{case_id}: {n} differs" for n in want["files"]
+                if got_files[n] != want["files"][n]]
     return out
 
 

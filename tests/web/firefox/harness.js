@@ -7,8 +7,10 @@ const noteError = (where, what) => errors.push(`${where}: ${what}`);
 
 // Any error a window reports, caught or not, is a failure of the run.
 function watch(win, where) {
-  win.addEventListener('error', (e) => noteError(where, `${e.message} (${e.filename}:${e.lineno})`));
-  win.addEventListener('unhandledrejection', (e) => noteError(where, `unhandled rejection: ${e.reason}`));
+  win.addEventListener('error',
+                      (e) => noteError(where, `${e.message} (${e.filename}:${e.lineno})`));
+  win.addEventListener('unhandledrejection',
+                      (e) => noteError(where, `unhandled rejection: ${e.reason}`));
   const original = win.console.error.bind(win.console);
   win.console.error = (...args) => {
     noteError(where, `console.error: ${args.map(String).join(' ')}`);
@@ -20,7 +22,9 @@ watch(window, 'harness');
 const fromB64 = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
 const toB64 = (u) => {
   let s = '';
-  for (let i = 0; i < u.length; i += 0x8000) s += String.fromCharCode.apply(null, u.subarray(i, i + 0x8000));
+  for (let i = 0; i < u.length; i += 0x8000) {
+    s += String.fromCharCode.apply(null, u.subarray(i, i + 0x8000));
+  }
   return btoa(s);
 };
 
@@ -53,7 +57,7 @@ const until = async (test, what, ms = 30000) => {
   }
 };
 
-// The page as a user gets it: loaded on its own, then a file chosen through
+// The page as a user gets it, loaded whole in a frame, then a file chosen through
 // its own file input, which must end on the screen with no message shown.
 async function openInPage(name, b64) {
   const frame = document.getElementById('page');
@@ -76,7 +80,8 @@ async function openInPage(name, b64) {
   chosen.items.add(new win.File([fromB64(b64)], name));
   input.files = chosen.files;
   input.dispatchEvent(new win.Event('change'));
-  await until(() => jobs() > before && doc.body.dataset.state === 'idle', 'the page to open the file');
+  await until(() => jobs() > before && doc.body.dataset.state === 'idle',
+              'the page to open the file');
   return {
     fileName: doc.getElementById('file-name').textContent,
     info: doc.getElementById('info').textContent,
