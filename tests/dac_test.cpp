@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "port_log.h"
 #include "rasterlib/rasterlib.h"
 #include "support/guarded_buffer.h"
+#include "support/port_log.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "pc/colour.h"
 #include "pc/font8x8.h"
 #include "pc/video_bios.h"
-#include "png_read.h"
 #include "support/cel_bytes.h"
 #include "support/files.h"
+#include "support/png_read.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
