@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
-#if __has_include(<sys/xattr.h>)
+// emscripten's C library declares the attribute calls but does not have them
+// (its in-memory files have no attributes).
+#if __has_include(<sys/xattr.h>) && !defined(__EMSCRIPTEN__)
 #include <sys/xattr.h>
 #define RASTERKIT_HAVE_XATTR 1
 #endif

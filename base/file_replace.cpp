@@ -3,7 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#if __has_include(<sys/random.h>)
+// emscripten's C library declares getrandom but does not have it.
+#if __has_include(<sys/random.h>) && !defined(__EMSCRIPTEN__)
 #include <sys/random.h>
 #define RASTERKIT_HAVE_GETRANDOM 1
 #endif
@@ -73,8 +74,55 @@ bool link_unnamed(int fd, int dir_fd, const std::string& name) {
   return linkat(AT_FDCWD, path, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// A second name for `from` in the same folder, failing with EEXIST when `to`
+// exists. emscripten's in-memory file system has no hard links (link fails
+// with EMLINK), so there the second name is a copy, made as exclusively: it
+// serves to put a replaced file back, and nothing else runs in that process.
+int link_in(int dir_fd, const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+  const int in = openat(dir_fd, from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  struct stat st;
+  const int out = fstat(in, &st) != 0 ? -1
+                                      : openat(dir_fd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                                               st.st_mode & 07777);
+  if (out < 0) {
+    const int e = errno;
+    close(in);
+    errno = e;
+    return -1;
+  }
+  char buf[64 * 1024];
+  bool ok = true;
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+    ok = n > 0 && write(out, buf, static_cast<std::size_t>(n)) == n;
+  }
+  const int e = errno;
+  close(in);
+  ok = close(out) == 0 && ok;
+  if (!ok) {
+    unlinkat(dir_fd, to, 0);
+    errno = e;
+    return -1;
+  }
+  return 0;
+#else
+  return linkat(dir_fd, from, dir_fd, to, 0);
+#endif
+}
+
 // Renames without replacing: false with EEXIST when `to` exists.
 bool rename_new(int dir_fd, const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+  // No hard links there (link_in); in one process's memory the look and the
+  // rename cannot be raced.
+  struct stat st;
+  if (fstatat(dir_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0;
+#endif
 #ifdef RENAME_NOREPLACE
   if (renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -507,7 +555,7 @@ bool FileSet::commit() {
       bool linked = false;
       for (int attempt = 0; !linked && attempt < 100; ++attempt) {
         kept[placed] = random_name(m.entry, ".old");
-        linked = linkat(dir, m.entry.c_str(), dir, kept[placed].c_str(), 0) == 0;
+        linked = link_in(dir, m.entry.c_str(), kept[placed].c_str()) == 0;
         if (!linked && errno != EEXIST) break;
       }
       if (!linked) {

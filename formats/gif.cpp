@@ -148,11 +148,14 @@ Result<Raster> decode(std::span<const std::uint8_t> in) {
   std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
   for (unsigned n = 0; n < lines; ++n) {
     if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return damaged();
-    const long y = long{desc.Top} + (desc.Interlace ? order[n] : n);
-    if (y < 0 || y >= long{r.height}) continue;
+    // 64 bits, so that every unsigned size fits where long has 32 (WebAssembly).
+    const std::int64_t y = std::int64_t{desc.Top} + (desc.Interlace ? order[n] : n);
+    if (y < 0 || y >= std::int64_t{r.height}) continue;
     for (int x = 0; x < desc.Width; ++x) {
-      const long at = long{desc.Left} + x;
-      if (at >= 0 && at < long{r.width}) r.pixels[std::size_t(y) * r.width + at] = line[x];
+      const std::int64_t at = std::int64_t{desc.Left} + x;
+      if (at >= 0 && at < std::int64_t{r.width}) {
+        r.pixels[static_cast<std::size_t>(y) * r.width + static_cast<std::size_t>(at)] = line[x];
+      }
     }
   }
 

@@ -81,6 +81,13 @@ Palette dac_levels(std::span<const std::uint8_t> levels8) {
   return p;
 }
 
+#if defined(__wasm_simd128__)
+namespace {
+typedef std::uint8_t Lane __attribute__((vector_size(16)));
+static_assert(kRunCount + 1 == 4 * sizeof(Lane));
+}  // namespace
+#endif
+
 std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
   const std::uint8_t* p = data.data();
   const std::uint8_t* const end = p + data.size();
@@ -105,8 +112,22 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
     }
     const std::uint8_t colour = *p++;
     const unsigned n = b & kRunCount;
+#if defined(__wasm_simd128__)
+    // In WebAssembly the memsets below become eight 8-byte stores, and runs
+    // decoded at half the speed; whole 16-byte vectors are four. (Natively
+    // the memsets are faster: the vectors took the mixed picture from 37 to
+    // 81 us.)
+    const Lane v = Lane{} + colour;
+    std::memcpy(out, &v, sizeof v);
+    if (n > 16) {
+      std::memcpy(out + 16, &v, sizeof v);
+      std::memcpy(out + 32, &v, sizeof v);
+      std::memcpy(out + 48, &v, sizeof v);
+    }
+#else
     std::memset(out, colour, 16);
     if (n > 16) std::memset(out + 16, colour, kRunCount + 1 - 16);
+#endif
     out += n;
   }
   // Near the last pixel, runs are cut there.

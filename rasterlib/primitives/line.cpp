@@ -79,6 +79,38 @@ void walk(Pen<kClipped> pen, std::int16_t adx, std::int16_t ady, std::uint8_t va
   }
 }
 
+// The same walk for a line whose ends both lie in the frame buffer. Then no
+// value can wrap (distances below 320, offsets inside the 64,000 bytes), so
+// it works in plain ints: each 16-bit wrap is an instruction of its own in
+// WebAssembly, and the error term's chain of them made lines twice as slow
+// there as natively. The pixels are the same.
+void walk_inside(int offset, int adx, int ady, std::uint8_t value, std::uint8_t* fb) {
+  const int columns = column_step;
+  const int rows = row_step;
+  int error = 0;
+  if (adx > ady) {
+    for (int i = 0; i <= adx; ++i) {
+      fb[offset] = value;
+      offset += columns;
+      error += ady;
+      if (error > 0) {
+        error -= adx;
+        offset += rows;
+      }
+    }
+  } else {
+    for (int i = 0; i <= ady; ++i) {
+      fb[offset] = value;
+      offset += rows;
+      error += adx;
+      if (error > 0) {
+        error -= ady;
+        offset += columns;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t colour,
@@ -102,7 +134,7 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
 
   const auto value = static_cast<std::uint8_t>(colour);
   if (inside(x1, y1) && inside(x2, y2)) {
-    walk(Pen<false>{offset, x1, y1, y_dir}, adx, ady, value, fb);
+    walk_inside(offset, adx, ady, value, fb);
   } else {
     walk(Pen<true>{offset, x1, y1, y_dir}, adx, ady, value, fb);
   }

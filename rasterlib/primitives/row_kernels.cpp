@@ -43,7 +43,15 @@ template <class L, class Work>
 // about as quick as rows of 16-byte lanes or quicker (measured from 128 to
 // 320 bytes), since it stores wider lanes where it can. Its copy is not: a
 // block's rows, at most 255 bytes, copy at least as fast in the lanes.
+// In WebAssembly the C library's fill is a bulk-memory instruction whose
+// start-up in the browser's engine costs more than a row of a few hundred
+// bytes (runs took 3.5 times their native time that way), so there rows and
+// runs stay in the lanes, whatever their length.
+#if defined(__wasm__)
+constexpr int kLibraryFill = 1 << 30;
+#else
 constexpr int kLibraryFill = 128;
+#endif
 
 // flatten pulls every helper into the one function of each width, so that
 // the wider one is compiled whole for its target and nothing of it is called
@@ -67,9 +75,21 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
     rows_of<Lanes16>(Fill{value}, r);
   }
 }
+#if defined(__wasm__)
+// Full-width runs as stores in a straight line, as run32 has them.
+RASTERLIB_FLAT void run16(std::uint8_t* d, int width, std::uint8_t value) {
+  if (width == kWidth) {
+    row<Lanes16>(Fill{value}, d, nullptr, Width<kWidth>{});
+  } else {
+    row<Lanes16>(Fill{value}, d, nullptr, width);
+  }
+}
+constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, run16};
+#else
 // Runs are left to the C library: each is one call either way, and its fill
 // stores wider than 16 bytes where the processor can.
 constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, nullptr};
+#endif
 
 #if defined(RASTERLIB_HAVE_LANES32)
 RASTERLIB_FLAT RASTERLIB_AVX2 void copy32(const Rows& r) {

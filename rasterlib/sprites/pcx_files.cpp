@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/bounded_read.h"
+#include "base/uninitialized_array.h"
 #include "formats/palette.h"
 #include "formats/pcx.h"
 #include "rasterlib/rasterlib.h"
@@ -50,7 +51,7 @@ std::int16_t read_picture(std::FILE* fp, std::uint8_t* fb, std::uint8_t* palette
   }
   if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
   const std::size_t capacity = whole ? file_bytes : kBlockBytes;
-  const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+  const auto buf = base::make_uninitialized_array<std::uint8_t>(capacity);
   const std::size_t got = std::fread(buf.get(), 1, capacity, fp);
   if (got < (whole ? file_bytes : pcx::kHeaderSize)) return 0;  // shorter than it said
   const std::span<const std::uint8_t> block(buf.get(), got);

@@ -41,7 +41,9 @@ void ellipse_points(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16
 
   // The step's point comes in by value: read through the captures, x and y
   // would have to live in memory, and at -O2 the lambda stayed a call per step.
-  auto plot4 = [&](std::int16_t x, std::int16_t y) {
+  // Inlined by force: clang left it a call for WebAssembly, reading xc, yc
+  // and the plot's captures from memory at every point.
+  auto plot4 = [&](std::int16_t x, std::int16_t y) __attribute__((always_inline)) {
     plot(wrap16(xc + x), wrap16(yc + y));
     plot(wrap16(xc - x), wrap16(yc + y));
     plot(wrap16(xc + x), wrap16(yc - y));

@@ -1,0 +1,95 @@
+"""rasterkit.mjs in the browser: every tool, run on the same files as the
+native tool, gives the same status, the same bytes on standard output and
+standard error, and the same files."""
+
+import pytest
+
+from kit_browser import JS_HELPERS, b64, unb64
+from kit_fixtures import run_native
+
+# (tool, arguments, fixture files the run is given, "NAME=FIXTURE" for one
+# under another name)
+CASES = [
+    ("tiltbig", ["tile.cel"], ["tile.cel"]),
+    ("tiltbig", ["small.cel"], ["small.cel"]),
+    ("tiltbig", ["broken.cel"], ["broken.cel"]),
+    ("tiltbig", ["missing.cel"], []),
+    ("tiltbig", [], []),
+    ("tiltsmall", ["small.cel"], ["small.cel"]),
+    ("tiltsmall", ["noise.bin"], ["noise.bin"]),
+    ("greyout", ["tile.cel"], ["tile.cel"]),
+    ("greyout", ["small.cel", "ignored"], ["small.cel"]),
+    ("greyout", ["broken.cel"], ["broken.cel"]),
+    ("greyout", ["picture.pcx"], ["picture.pcx"]),
+    ("celconv", ["cel-to-png", "tile.cel", "out.png"], ["tile.cel"]),
+    ("celconv", ["png-to-cel", "tile.png", "out.cel"], ["tile.png"]),
+    ("celconv", ["png-to-cel", "rgb.png", "out.cel"], ["rgb.png"]),
+    ("celconv", ["pcx-to-png", "picture.pcx", "out.png"], ["picture.pcx"]),
+    ("celconv", ["pcx-to-cel", "picture.pcx", "out.cel"], ["picture.pcx"]),
+    ("celconv", ["pal-to-png", "default.pal", "swatch.png"], ["default.pal"]),
+    ("celconv", ["rsd-to-cels", "sprites.rsd", "set"], ["sprites.rsd"]),
+    ("celconv", ["rsd-to-pngs", "sprites.rsd", "set", "--palette", "default.pal"],
+     ["sprites.rsd", "default.pal"]),
+    ("celconv", ["info", "tile.cel"], ["tile.cel"]),
+    ("celconv", ["info", "picture.pcx"], ["picture.pcx"]),
+    ("celconv", ["info", "sprites.rsd"], ["sprites.rsd"]),
+    ("celconv", ["info", "default.pal"], ["default.pal"]),
+    ("celconv", ["info", "broken.cel"], ["broken.cel"]),
+    ("celconv", ["info", "noise.bin"], ["noise.bin"]),
+    ("celconv", ["cel-to-png", "broken.cel", "out.png"], ["broken.cel"]),
+    ("celconv", ["png-to-pal", "tile.png", "out.pal"], ["tile.png"]),
+    # Outputs that replace files already there, alone and as a set.
+    ("celconv", ["cel-to-png", "tile.cel", "tile.png"], ["tile.cel", "tile.png"]),
+    ("celconv", ["rsd-to-cels", "sprites.rsd", "set"],
+     ["sprites.rsd", "set/000.cel=small.cel", "set/001.cel=tile.cel"]),
+    ("celconv", ["--help"], []),
+    ("celconv", ["--version"], []),
+    ("celconv", ["shear", "tile.cel"], ["tile.cel"]),
+    ("celconv", [], []),
+]
+
+
+def run_in_page(browser, tool, args, files):
+    r = browser.call(JS_HELPERS + """
+        const [tool, toolArgs, files] = args;
+        const { run } = await import('./rasterkit.mjs');
+        const r = await run(tool, toolArgs, filesIn(files));
+        return { status: r.status, stdout: toB64(r.stdoutBytes), stderr: toB64(r.stderrBytes),
+                 text: r.stdout + r.stderr, files: filesOut(r.files) };
+    """, tool, args, {k: b64(v) for k, v in files.items()})
+    return {"status": r["status"], "stdout": unb64(r["stdout"]), "stderr": unb64(r["stderr"]),
+            "files": {k: unb64(v) for k, v in r["files"].items()}}
+
+
+@pytest.mark.parametrize("tool,args,given", CASES, ids=lambda c: str(c))
+def test_run_gives_the_native_result(browser, fixtures, tool, args, given):
+    # "NAME=FIXTURE" puts a fixture under another name.
+    files = {}
+    for g in given:
+        name, _, fixture = g.partition("=")
+        files[name] = fixtures[fixture or name]
+    want = run_native(tool, args, files)
+    got = run_in_page(browser, tool, args, files)
+    assert got["status"] == want["status"]
+    assert got["stdout"] == want["stdout"]
+    assert got["stderr"] == want["stderr"]
+    assert sorted(got["files"]) == sorted(want["files"])
+    for name in want["files"]:
+        assert got["files"][name] == want["files"][name], f"{name} differs"
+
+
+def test_png_from_the_page_reads_back_to_the_same_cel(browser, fixtures):
+    # The round trip the page offers: a CEL to PNG and back, all in the browser.
+    png = run_in_page(browser, "celconv", ["cel-to-png", "tile.cel", "t.png"],
+                      {"tile.cel": fixtures["tile.cel"]})["files"]["t.png"]
+    back = run_in_page(browser, "celconv", ["png-to-cel", "t.png", "t.cel"], {"t.png": png})
+    assert back["status"] == 0
+    assert back["files"]["t.cel"] == fixtures["tile.cel"]
+
+
+def test_an_unknown_tool_is_refused(browser):
+    message = browser.call("""
+        const { run } = await import('./rasterkit.mjs');
+        try { await run('rm', ['-rf', '/'], {}); return 'ran'; } catch (e) { return String(e); }
+    """)
+    assert "no tool 'rm'" in message
