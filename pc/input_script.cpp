@@ -124,6 +124,14 @@ bool parse_line(std::string_view line, std::uint64_t& frame, std::uint64_t previ
       why = "screenshot wants a file name";
       return false;
     }
+    // A carriage return or other control byte in a name is a damaged line,
+    // never a file anyone meant; kept, it would not survive being written
+    // out and read back as a recording.
+    if (std::any_of(rest.begin(), rest.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+      why = "a screenshot's file name holds a control character";
+      return false;
+    }
     InputEvent e;
     e.kind = InputEvent::Kind::screenshot;
     e.path = std::string(rest);

@@ -408,6 +408,7 @@ TEST(InputScriptTest, ALineNotUnderstoodIsNamed) {
       {"1 key a b", "line 1: unexpected \"b\" at the end"},
       {"1 type \x80", "line 1: no key types '\x80'"},
       {"1 screenshot", "line 1: screenshot wants a file name"},
+      {"1 screenshot a\rb.png\r\r\n", "line 1: a screenshot's file name holds a control character"},
       {"1 key 0x80", "line 1: no key is named \"0x80\""},
   };
   for (const auto& c : cases) {
