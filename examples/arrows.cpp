@@ -34,7 +34,7 @@ int main() {
   on();
   for (;;) {
     const int scan = next_key() >> 8;
-    if (scan == 0x01) break;  // Escape
+    if (scan == 0x01) break;            // Escape
     if (scan == 0x4B) x -= 4, ++moves;  // Left
     if (scan == 0x4D) x += 4, ++moves;  // Right
     if (scan == 0x48) y -= 4, ++moves;  // Up

@@ -90,7 +90,12 @@ void draw_picture(std::uint8_t* pixels, std::size_t n) {
 
 int main(int argc, char** argv) {
   base::check_standard_output_at_exit("make_example_tile");
-  bool usable = argc == 2 || argc == 3;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::puts("Usage: make_example_tile <file> [128|32]");
+    return 0;
+  }
+  // A name that looks like an option is a mistyped one, not a file to create.
+  bool usable = (argc == 2 || argc == 3) && argv[1][0] != '-';
   std::size_t n = 128;
   if (argc == 3) {
     if (std::strcmp(argv[2], "32") == 0)

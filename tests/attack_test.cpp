@@ -79,24 +79,6 @@ RunOptions as_other_user() {
   return o;
 }
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
 struct FileState {
   Bytes content;
   mode_t mode;
@@ -149,13 +131,6 @@ pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>
     _exit(127);
   }
   return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
 }
 
 // Runs `body` in a forked child; its result is the child's exit status.
@@ -357,13 +332,13 @@ void acl_and_attributes_of_a_rewritten_file(const TempDir& dir) {
     GTEST_SKIP() << "no ACLs on the file system of " << dir.path();
   }
   const bool attributes = setxattr(file.c_str(), "user.note", "mine", 4, 0) == 0;
-  const std::string acl = output_of("getfacl -cp " + file);
+  const std::string acl = command_output("getfacl -cp " + file);
   const mode_t mode = state_of(file).mode;
   for (const char* tool : {TILTBIG_PATH, GREYOUT_PATH}) {
     SCOPED_TRACE(tool);
     const RunResult r = run(tool, {file});
     EXPECT_TRUE(r.exited && r.status == 0) << r;
-    EXPECT_EQ(output_of("getfacl -cp " + file), acl);
+    EXPECT_EQ(command_output("getfacl -cp " + file), acl);
     EXPECT_EQ(state_of(file).mode, mode) << "the ACL mask read as group bits";
     char value[8] = {};
     if (attributes) {

@@ -18,6 +18,7 @@
 
 #include "support/cel_bytes.h"
 #include "support/files.h"
+#include "support/pillow.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 using testsupport::byte_pattern;
 using testsupport::Bytes;
 using testsupport::cel_bytes;
+using testsupport::pillow;
+using testsupport::pillow_reads;
+using testsupport::PillowSees;
 using testsupport::read_bytes;
 using testsupport::RunResult;
 using testsupport::snapshot;
@@ -46,79 +50,8 @@ testsupport::RunOptions in_folder(const std::string& cwd) {
 
 // ------------------------------------------------------------------ Pillow
 
-// The first python3 that has Pillow; empty when none has.
-const std::string& pillow_python() {
-  static const std::string found = [] {
-    std::vector<std::string> candidates;
-    if (const char* path = std::getenv("PATH")) {
-      std::stringstream dirs(path);
-      for (std::string dir; std::getline(dirs, dir, ':');) candidates.push_back(dir + "/python3");
-    }
-    candidates.push_back("/usr/bin/python3");
-    for (const std::string& py : candidates) {
-      if (access(py.c_str(), X_OK) != 0) continue;
-      testsupport::RunOptions quiet;
-      quiet.capture_stderr = true;
-      RunResult r = testsupport::run_tool(py, {"-c", "import PIL.Image"}, quiet);
-      if (r.exited && r.status == 0) return py;
-    }
-    return std::string();
-  }();
-  return found;
-}
-
 #define REQUIRE_PILLOW() \
-  if (pillow_python().empty()) GTEST_SKIP() << "no python3 with Pillow (python3-pil)"
-
-// Runs a Python script with Pillow; its standard output, or a test failure.
-std::string python(const std::string& script, const std::vector<std::string>& args = {}) {
-  std::vector<std::string> all = {"-c", "import sys\nfrom PIL import Image\n" + script};
-  all.insert(all.end(), args.begin(), args.end());
-  RunResult r = testsupport::run_tool(pillow_python(), all, {});
-  EXPECT_TRUE(r.exited && r.status == 0) << "python: " << r;
-  return r.out;
-}
-
-// What Pillow reads from a picture file.
-struct Seen {
-  std::string mode;
-  unsigned width = 0, height = 0;
-  Bytes palette;  // as 8-bit levels; empty when the picture has none
-  Bytes pixels;   // indices, or bytes of its mode
-  Bytes rgb;      // the picture converted to red, green, blue
-};
-
-Bytes from_hex(const std::string& hex) {
-  Bytes b;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    b.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  }
-  return b;
-}
-
-Seen pillow_reads(const std::string& path) {
-  const std::string out = python(R"(
-im = Image.open(sys.argv[1])
-im.load()
-print(im.mode, im.size[0], im.size[1])
-print(bytes(im.getpalette()).hex() if im.mode == 'P' else '')
-print(im.tobytes().hex())
-print(im.convert('RGB').tobytes().hex())
-)",
-                                 {path});
-  std::istringstream in(out);
-  Seen s;
-  std::string palette, pixels, rgb;
-  in >> s.mode >> s.width >> s.height;
-  in.ignore();
-  std::getline(in, palette);
-  std::getline(in, pixels);
-  std::getline(in, rgb);
-  s.palette = from_hex(palette);
-  s.pixels = from_hex(pixels);
-  s.rgb = from_hex(rgb);
-  return s;
-}
+  if (!testsupport::have_pillow()) GTEST_SKIP() << "no Pillow for /usr/bin/python3 (python3-pil)"
 
 // ---------------------------------------------------------------- fixtures
 
@@ -278,7 +211,7 @@ TEST(CelconvCel, PillowSeesTheCelsIndicesAndScaledPalette) {
     const Bytes pixels = byte_pattern(std::size_t{s.width} * s.height, s.height);
     write_bytes(dir / "in.cel", cel_bytes(s.width, s.height, all_levels_palette(), pixels));
     ASSERT_EQ(celconv({"cel-to-png", dir / "in.cel", dir / "out.png"}).status, 0);
-    const Seen seen = pillow_reads(dir / "out.png");
+    const PillowSees seen = pillow_reads(dir / "out.png");
     EXPECT_EQ(seen.mode, "P");
     EXPECT_EQ(seen.width, s.width);
     EXPECT_EQ(seen.height, s.height);
@@ -294,7 +227,7 @@ TEST(CelconvPcx, PngAndCelHoldWhatPillowReadsFromThePcx) {
   TempDir dir;
   // Runs within and across rows, single pixels of colours above 0xBF, and
   // a palette of 8-bit levels that are not all scaled 6-bit ones.
-  python(R"(
+  pillow(R"(
 import random
 random.seed(7)
 im = Image.new('P', (320, 200))
@@ -304,13 +237,13 @@ im.putdata([(x // 9 + y) % 256 if random.random() < 0.8 else random.randrange(25
 im.save(sys.argv[1])
 )",
          {dir / "in.pcx"});
-  const Seen pcx = pillow_reads(dir / "in.pcx");
+  const PillowSees pcx = pillow_reads(dir / "in.pcx");
   ASSERT_EQ(pcx.pixels.size(), 64000u);
   ASSERT_EQ(pcx.palette.size(), 768u);
 
   RunResult to_png = celconv({"pcx-to-png", dir / "in.pcx", dir / "out.png"});
   ASSERT_EQ(to_png.status, 0) << to_png;
-  const Seen png = pillow_reads(dir / "out.png");
+  const PillowSees png = pillow_reads(dir / "out.png");
   EXPECT_EQ(png.mode, "P");
   EXPECT_EQ(png.width, 320u);
   EXPECT_EQ(png.height, 200u);
@@ -406,10 +339,10 @@ TEST(CelconvPng, PicturesWithoutAPaletteGetOneOfTheirColours) {
       {"LA", "Image.frombytes('LA', (5, 2), bytes([3, 255, 250, 0] * 5))"},
   };
   for (const auto& [mode, maker] : makers) {
-    python("im = " + maker + "\nim.save(sys.argv[1])", {dir / "in.png"});
+    pillow("im = " + maker + "\nim.save(sys.argv[1])", {dir / "in.png"});
     RunResult r = celconv({"png-to-cel", dir / "in.png", dir / "out.cel"});
     ASSERT_EQ(r.status, 0) << mode << ": " << r;
-    const Seen seen = pillow_reads(dir / "in.png");
+    const PillowSees seen = pillow_reads(dir / "in.png");
     ASSERT_EQ(seen.mode, mode);
     SCOPED_TRACE(mode);
     Bytes cel = read_bytes(dir / "out.cel");
@@ -444,14 +377,14 @@ TEST(CelconvPng, PicturesWithoutAPaletteGetOneOfTheirColours) {
 TEST(CelconvPng, AFourBitIndexedPngKeepsItsIndices) {
   REQUIRE_PILLOW();
   TempDir dir;
-  python(R"(
+  pillow(R"(
 im = Image.new('P', (9, 4))
 im.putpalette([(k * 16 + c * 5) for k in range(16) for c in range(3)])
 im.putdata([(x * 3 + y) % 16 for y in range(4) for x in range(9)])
 im.save(sys.argv[1], bits=4)
 )",
          {dir / "in.png"});
-  const Seen seen = pillow_reads(dir / "in.png");
+  const PillowSees seen = pillow_reads(dir / "in.png");
   ASSERT_EQ(celconv({"png-to-cel", dir / "in.png", dir / "out.cel"}).status, 0);
   const Bytes cel = read_bytes(dir / "out.cel");
   ASSERT_EQ(cel.size(), 800u + 36);
@@ -514,8 +447,8 @@ TEST(CelconvPal, SwatchAndBackGiveTheSameBytes) {
   ASSERT_EQ(back.status, 0) << back;
   EXPECT_EQ(read_bytes(dir / "out.pal"), all_levels_palette());
 
-  if (pillow_python().empty()) return;  // what the swatch looks like needs Pillow
-  const Seen seen = pillow_reads(dir / "swatch.png");
+  if (!testsupport::have_pillow()) return;  // what the swatch looks like needs Pillow
+  const PillowSees seen = pillow_reads(dir / "swatch.png");
   EXPECT_EQ(seen.mode, "P");
   ASSERT_EQ(seen.width, 256u);
   ASSERT_EQ(seen.height, 256u);
@@ -531,7 +464,7 @@ TEST(CelconvPal, ASwatchPaintedWithoutAPaletteIsRead) {
   REQUIRE_PILLOW();
   TempDir dir;
   // 16 x 16 cells of 3 x 3 pixels, cell k coloured by its own formula.
-  python(R"(
+  pillow(R"(
 im = Image.new('RGB', (48, 48))
 im.putdata([((k * 7) % 256, (k * 3 + 1) % 256, 255 - k)
             for y in range(48) for x in range(48) for k in [(y // 3) * 16 + x // 3]])
@@ -593,9 +526,9 @@ TEST(CelconvRsd, FolderOfPngsAndBackGiveTheSameBytes) {
   ASSERT_EQ(back.status, 0) << back;
   EXPECT_EQ(read_bytes(dir / "out.rsd"), rsd_bytes(sprites));
 
-  if (pillow_python().empty()) return;
+  if (!testsupport::have_pillow()) return;
   // Without --palette the sprites get the standard palette of mode 13h.
-  const Seen seen = pillow_reads(dir / "set/002.png");
+  const PillowSees seen = pillow_reads(dir / "set/002.png");
   EXPECT_EQ(seen.width, 255u);
   EXPECT_EQ(seen.height, 2u);
   EXPECT_EQ(seen.pixels, sprites[2].pixels);
@@ -625,7 +558,7 @@ TEST(CelconvRsd, PngsWithoutAPaletteAreLookedUpInThePalette) {
   }
   std::string hex;
   for (std::uint8_t v : rgb) hex += "0123456789abcdef"[v >> 4], hex += "0123456789abcdef"[v & 15];
-  python("Image.frombytes('RGB', (2, 2), bytes.fromhex(sys.argv[2])).save(sys.argv[1])",
+  pillow("Image.frombytes('RGB', (2, 2), bytes.fromhex(sys.argv[2])).save(sys.argv[1])",
          {dir / "set/000.png", hex});
   RunResult r =
       celconv({"dir-to-rsd", dir / "set", dir / "out.rsd", "--palette=" + (dir / "p.pal")});
@@ -633,7 +566,7 @@ TEST(CelconvRsd, PngsWithoutAPaletteAreLookedUpInThePalette) {
   EXPECT_EQ(read_bytes(dir / "out.rsd"), rsd_bytes({{2, 2, {5, 6, 8, 6}}}));
 
   // A colour the palette lacks is refused, naming it.
-  python("Image.new('RGB', (1, 1), (1, 2, 3)).save(sys.argv[1])", {dir / "set/000.png"});
+  pillow("Image.new('RGB', (1, 1), (1, 2, 3)).save(sys.argv[1])", {dir / "set/000.png"});
   RunResult refused =
       celconv({"dir-to-rsd", dir / "set", dir / "new.rsd", "--palette", dir / "p.pal"});
   EXPECT_EQ(refused.status, 1);
@@ -802,7 +735,7 @@ TEST(CelconvRefusals, BadInputsLeaveNoFileBehind) {
 TEST(CelconvRefusals, PngsBeyondTheLimitsLeaveNoFileBehind) {
   REQUIRE_PILLOW();
   TempDir source;
-  python(R"(
+  pillow(R"(
 Image.frombytes('RGB', (257, 1), bytes(v for i in range(257) for v in (i % 256, i // 256, 0))).save(sys.argv[1])
 Image.new('P', (65536, 1)).save(sys.argv[2])
 Image.new('P', (16, 17)).save(sys.argv[3])

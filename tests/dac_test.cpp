@@ -9,37 +9,20 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "port_log.h"
 #include "rasterlib/rasterlib.h"
+#include "support/guarded_buffer.h"
+#include "support/port_log.h"
 
 namespace {
 
+using testsupport::GuardedBuffer;
+
 using Dac = std::array<std::uint8_t, pc::kDacBytes>;
-
-// A palette-sized buffer with guard bytes either side.
-struct GuardedPalette {
-  static constexpr std::size_t kGuard = 16;
-  static constexpr std::uint8_t kGuardByte = 0xA5;
-
-  explicit GuardedPalette(std::uint8_t fill) {
-    bytes.fill(kGuardByte);
-    std::fill_n(data(), pc::kDacBytes, fill);
-  }
-  std::uint8_t* data() { return bytes.data() + kGuard; }
-  std::vector<std::uint8_t> contents() { return {data(), data() + pc::kDacBytes}; }
-  bool guards_intact() const {
-    auto is_guard = [](std::uint8_t b) { return b == kGuardByte; };
-    return std::all_of(bytes.begin(), bytes.begin() + kGuard, is_guard) &&
-           std::all_of(bytes.end() - kGuard, bytes.end(), is_guard);
-  }
-
-  std::array<std::uint8_t, pc::kDacBytes + 2 * kGuard> bytes;
-};
 
 // Levels 0-63 that differ from register to register and component to
 // component, and from the default palette.
-GuardedPalette test_palette() {
-  GuardedPalette p(0);
+GuardedBuffer test_palette() {
+  GuardedBuffer p(pc::kDacBytes, 0);
   for (std::size_t i = 0; i < pc::kDacBytes; ++i) {
     p.data()[i] = static_cast<std::uint8_t>((i * 37 + i / 5) % 64);
   }
@@ -47,7 +30,7 @@ GuardedPalette test_palette() {
 }
 
 std::vector<std::uint8_t> read_dac() {
-  GuardedPalette p(0xEE);
+  GuardedBuffer p(pc::kDacBytes, 0xEE);
   rasterlib::pal_get(p.data());
   EXPECT_TRUE(p.guards_intact());
   return p.contents();
@@ -154,12 +137,13 @@ TEST_F(DacTest, PalSetLoadsEveryRegisterWithInterruptsOffAsEachPathRequires) {
     m.reset();
     rasterlib::on();
     m.cpu().set_generation(gen);
-    GuardedPalette palette = test_palette();
-    const GuardedPalette untouched = palette;
+    GuardedBuffer palette = test_palette();
+    const GuardedBuffer untouched = palette;
     testsupport::PortLog log(m);
     rasterlib::pal_set(palette.data());
 
-    EXPECT_EQ(palette.bytes, untouched.bytes);
+    EXPECT_EQ(palette.contents(), untouched.contents());
+    EXPECT_TRUE(palette.guards_intact());
     EXPECT_EQ(read_dac(), palette.contents());
     EXPECT_TRUE(m.cpu().interrupts_enabled());
 
@@ -203,7 +187,7 @@ TEST_F(DacTest, PalSetWaitsForARetraceInProgressToEndAndLoadsAsTheNextBegins) {
       m.cpu().set_generation(gen);
       ScriptedClock clock(c.script);
       m.vga().set_retrace_clock(&clock);
-      GuardedPalette palette = test_palette();
+      GuardedBuffer palette = test_palette();
       testsupport::PortLog log(m);
       rasterlib::pal_set(palette.data());
       m.vga().set_retrace_clock(nullptr);
@@ -232,7 +216,7 @@ TEST_F(DacTest, PalSetOnTheVirtualBeamLoadsAtTheFirstStepOfTheNextRetrace) {
       pc::VirtualBeam& beam = m.vga().beam();
       in_retrace ? beam.place_at_retrace_start() : beam.place_in_display();
       const std::uint64_t begun = beam.retraces_begun();
-      GuardedPalette palette = test_palette();
+      GuardedBuffer palette = test_palette();
       testsupport::PortLog log(m);
       rasterlib::pal_set(palette.data());
 

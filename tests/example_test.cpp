@@ -9,8 +9,8 @@
 #include <string>
 
 #include "pc/font8x8.h"
-#include "png_read.h"
 #include "support/files.h"
+#include "support/png_read.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 

@@ -64,24 +64,6 @@ int in_child(const std::function<int()>& body, bool unprivileged = false) {
   return status;
 }
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // --- Targets refused before anything is made ---------------------------------
 
 TEST(FileReplacement, RefusesWhatIsNotAPlainFileToWrite) {

@@ -18,10 +18,12 @@
 #include "rasterlib/primitives/row_kernels.h"
 #include "rasterlib/rasterlib.h"
 #include "support/guarded_buffer.h"
+#include "support/transfer_model.h"
 
 namespace {
 
 using namespace rasterlib;
+using namespace testsupport;
 
 constexpr int kMaxWidth = 80;
 constexpr int kHeightOf = 4;  // rows of every block: one of each kind below
@@ -72,24 +74,6 @@ std::uint8_t block_byte(int column, int row) {
   }
 }
 
-enum class Op { put1, cel1, inv1, get1, putblit };
-constexpr Op kOps[] = {Op::put1, Op::cel1, Op::inv1, Op::get1, Op::putblit};
-const char* name(Op op) {
-  switch (op) {
-    case Op::put1:
-      return "put1";
-    case Op::cel1:
-      return "cel1";
-    case Op::inv1:
-      return "inv1";
-    case Op::get1:
-      return "get1";
-    case Op::putblit:
-      return "putblit";
-  }
-  return "?";
-}
-
 struct Place {
   int x, y;
   const char* where;
@@ -108,26 +92,6 @@ std::vector<Place> places(int w, int a) {
   return out;
 }
 
-// The pixel model: block pixel (i, j) meets frame pixel (x + i, y + j)
-// wherever that lies inside the frame.
-template <typename F>
-void for_each_landing(int x, int y, int w, int h, F f) {
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) {
-      const int fx = x + i, fy = y + j;
-      if (fx >= 0 && fx < kWidth && fy < kHeight) f(j * w + i, fy * kWidth + fx);
-    }
-  }
-}
-
-::testing::AssertionResult same(const std::uint8_t* got, const std::uint8_t* want, std::size_t n) {
-  if (std::memcmp(got, want, n) == 0) return ::testing::AssertionSuccess();
-  std::size_t i = 0;
-  while (got[i] == want[i]) ++i;
-  return ::testing::AssertionFailure()
-         << "byte " << i << " is " << int{got[i]} << ", not " << int{want[i]};
-}
-
 TEST_P(LaneWidth, EveryTransferMatchesThePixelModel) {
   // The block lives in an arena of guard bytes, at every offset from a
   // 32-byte boundary.
@@ -137,7 +101,7 @@ TEST_P(LaneWidth, EveryTransferMatchesThePixelModel) {
   std::vector<std::uint8_t> fb_want(kFrameBytes), screen_want(kFrameBytes);
   std::uint8_t* screen = pc::machine().screen();
 
-  for (Op op : kOps) {
+  for (Transfer op : kTransfers) {
     SCOPED_TRACE(name(op));
     for (std::size_t i = 0; i < kFrameBytes; ++i) {
       fb.data()[i] = fb_want[i] = frame_byte(i);
@@ -160,27 +124,27 @@ TEST_P(LaneWidth, EveryTransferMatchesThePixelModel) {
           const auto WxH = static_cast<std::uint16_t>(w << 8 | h);
 
           switch (op) {
-            case Op::put1:
+            case Transfer::put1:
               put1(x, y, WxH, block, fb.data());
               for_each_landing(p.x, p.y, w, h, [&](int k, int q) { fb_want[q] = block[k]; });
               break;
-            case Op::cel1:
+            case Transfer::cel1:
               cel1(x, y, WxH, block, fb.data());
               for_each_landing(p.x, p.y, w, h, [&](int k, int q) {
                 if (block[k] != 0) fb_want[q] = block[k];
               });
               break;
-            case Op::inv1:
+            case Transfer::inv1:
               inv1(x, y, WxH, block, fb.data());
               for_each_landing(p.x, p.y, w, h, [&](int k, int q) {
                 fb_want[q] = static_cast<std::uint8_t>(~block[k]);
               });
               break;
-            case Op::get1:
+            case Transfer::get1:
               get1(x, y, WxH, block, fb.data());
               for_each_landing(p.x, p.y, w, h, [&](int k, int q) { block_want[k] = fb_want[q]; });
               break;
-            case Op::putblit:
+            case Transfer::putblit:
               putblit(x, y, WxH, fb.data());
               for_each_landing(p.x, p.y, w, h, [&](int, int q) { screen_want[q] = fb_want[q]; });
               break;
@@ -189,14 +153,14 @@ TEST_P(LaneWidth, EveryTransferMatchesThePixelModel) {
           const int first = std::max(p.y - 1, 0), last = std::min(p.y + h, kHeight - 1);
           const std::size_t from = static_cast<std::size_t>(first) * kWidth;
           const std::size_t n = static_cast<std::size_t>(last - first + 1) * kWidth;
-          ASSERT_TRUE(same(fb.data() + from, fb_want.data() + from, n)) << "frame buffer";
-          ASSERT_TRUE(same(screen + from, screen_want.data() + from, n)) << "screen";
-          ASSERT_TRUE(same(arena, arena_want.data(), sizeof arena)) << "block and its guards";
+          ASSERT_TRUE(same_bytes(fb_want.data() + from, fb.data() + from, n)) << "frame buffer";
+          ASSERT_TRUE(same_bytes(screen_want.data() + from, screen + from, n)) << "screen";
+          ASSERT_TRUE(same_bytes(arena_want.data(), arena, sizeof arena)) << "block and its guards";
         }
       }
     }
-    EXPECT_TRUE(same(fb.data(), fb_want.data(), kFrameBytes)) << "whole frame buffer";
-    EXPECT_TRUE(same(screen, screen_want.data(), kFrameBytes)) << "whole screen";
+    EXPECT_TRUE(same_bytes(fb_want.data(), fb.data(), kFrameBytes)) << "whole frame buffer";
+    EXPECT_TRUE(same_bytes(screen_want.data(), screen, kFrameBytes)) << "whole screen";
     EXPECT_TRUE(fb.guards_intact());
   }
 }
@@ -235,13 +199,13 @@ TEST_P(LaneWidth, RunsAndFilledRectanglesMatchThePixelModel) {
         const int first = p.y - 7, last = std::min(p.y + rows + 2, kHeight - 1);
         const std::size_t from = static_cast<std::size_t>(first) * kWidth;
         const std::size_t n = static_cast<std::size_t>(last - first + 1) * kWidth;
-        ASSERT_TRUE(same(fb.data() + from, want.data() + from, n));
+        ASSERT_TRUE(same_bytes(want.data() + from, fb.data() + from, n));
         // Back to the pattern, so that the next figure's bytes are seen to change.
         for (std::size_t i = from; i < from + n; ++i) fb.data()[i] = want[i] = frame_byte(i);
       }
     }
   }
-  EXPECT_TRUE(same(fb.data(), want.data(), kFrameBytes)) << "whole frame buffer";
+  EXPECT_TRUE(same_bytes(want.data(), fb.data(), kFrameBytes)) << "whole frame buffer";
   EXPECT_TRUE(fb.guards_intact());
 }
 
@@ -290,7 +254,7 @@ TEST_P(LaneWidth, OverlappingRowsInDisplayMemoryKeepTheirOrderOfWork) {
   const auto cel = [](std::uint8_t s, std::uint8_t d) { return s != 0 ? s : d; };
   const auto inv = [](std::uint8_t s, std::uint8_t) { return static_cast<std::uint8_t>(~s); };
   const int rect = kY * kWidth + kX;
-  for (Op op : kOps) {
+  for (Transfer op : kTransfers) {
     for (int w : kOverlapWidths) {
       for (int d : kDistances) {
         SCOPED_TRACE(std::string(name(op)) + ", width " + std::to_string(w) + ", distance " +
@@ -299,23 +263,23 @@ TEST_P(LaneWidth, OverlappingRowsInDisplayMemoryKeepTheirOrderOfWork) {
         const auto WxH = static_cast<std::uint16_t>(w << 8 | kRows);
         std::uint8_t* other = memory + rect + d;  // the block, or the frame buffer's pixel
         switch (op) {
-          case Op::put1:
+          case Transfer::put1:
             put1(kX, kY, WxH, other, memory);
             model_copy(&want[rect], &want[rect + d], kWidth, w, w);
             break;
-          case Op::get1:
+          case Transfer::get1:
             get1(kX, kY, WxH, other, memory);
             model_copy(&want[rect + d], &want[rect], w, kWidth, w);
             break;
-          case Op::cel1:
+          case Transfer::cel1:
             cel1(kX, kY, WxH, other, memory);
             model_lanes(&want[rect], &want[rect + d], w, w, cel);
             break;
-          case Op::inv1:
+          case Transfer::inv1:
             inv1(kX, kY, WxH, other, memory);
             model_lanes(&want[rect], &want[rect + d], w, w, inv);
             break;
-          case Op::putblit:
+          case Transfer::putblit:
             // The frame buffer starts d bytes after the screen, so its
             // rectangle lies d bytes after the screen's; it cannot start
             // before the screen.
@@ -324,7 +288,7 @@ TEST_P(LaneWidth, OverlappingRowsInDisplayMemoryKeepTheirOrderOfWork) {
             model_copy(&want[rect], &want[rect + d], kWidth, kWidth, w);
             break;
         }
-        ASSERT_TRUE(same(memory, want.data(), pc::kDisplayMemorySize));
+        ASSERT_TRUE(same_bytes(want.data(), memory, pc::kDisplayMemorySize));
       }
     }
   }
@@ -341,13 +305,13 @@ TEST_P(LaneWidth, WholeFrameCopiesWithAFrameInDisplayMemory) {
     blit_from(memory + d);
     std::vector<std::uint8_t> want = before;
     std::copy(before.begin() + d, before.begin() + d + kFrameBytes, want.begin());
-    EXPECT_TRUE(same(memory, want.data(), want.size())) << "blit_from";
+    EXPECT_TRUE(same_bytes(want.data(), memory, want.size())) << "blit_from";
 
     std::copy(before.begin(), before.end(), memory);
     blit_to(memory + d);
     want = before;
     std::copy(before.begin(), before.begin() + kFrameBytes, want.begin() + d);
-    EXPECT_TRUE(same(memory, want.data(), want.size())) << "blit_to";
+    EXPECT_TRUE(same_bytes(want.data(), memory, want.size())) << "blit_to";
   }
 }
 

@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame_check.h"
 #include "rasterlib/rasterlib.h"
+#include "support/frame_check.h"
 
 namespace {
 
 using rasterlib::line;
+using namespace testsupport;
 
 constexpr std::int16_t kColour = 0x125A;  // only the low byte is stored
 constexpr std::uint8_t kInk = 0x5A;

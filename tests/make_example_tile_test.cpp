@@ -81,6 +81,7 @@ const FailureCase kFailureCases[] = {
     {"NoArgument", {}, {}, kUsage},
     {"OtherSize", {"@", "64"}, {}, kUsage},
     {"TooManyArguments", {"@", "32", "extra"}, {}, kUsage},
+    {"AnOptionForAName", {"-x"}, {}, kUsage},
     {"WriteFails", {"@"}, 100, "Could not write to file"},
 };
 
@@ -101,6 +102,16 @@ TEST_P(MakeExampleTileFailureTest, ExplainsAndLeavesNoFile) {
   ASSERT_TRUE(r.error.empty()) << r;
   EXPECT_TRUE(r.exited && r.status == 1) << r;
   EXPECT_EQ(r.out, std::string(c.message) + "\n");
+  EXPECT_EQ(differences({}, snapshot(dir.path())), "");
+}
+
+TEST(MakeExampleTile, HelpPrintsTheUsageAndMakesNoFile) {
+  TempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  RunResult r = run_tool(MAKE_EXAMPLE_TILE_PATH, {"--help"}, options);
+  EXPECT_TRUE(r.exited && r.status == 0) << r;
+  EXPECT_EQ(r.out, std::string(kUsage) + "\n");
   EXPECT_EQ(differences({}, snapshot(dir.path())), "");
 }
 

@@ -7,6 +7,7 @@
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
 #include "support/files.h"
+#include "support/guarded_buffer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,15 +20,6 @@ Bytes pattern(std::size_t n, std::uint8_t seed) {
   return b;
 }
 
-// A palette with a guard byte on each side.
-struct GuardedPalette {
-  std::array<std::uint8_t, 768 + 2> mem;
-  explicit GuardedPalette(std::uint8_t fill) { mem.fill(fill); }
-  std::uint8_t* data() { return mem.data() + 1; }
-  Bytes bytes() const { return Bytes(mem.begin() + 1, mem.end() - 1); }
-  bool guards_are(std::uint8_t b) const { return mem.front() == b && mem.back() == b; }
-};
-
 TEST(Pal, SaveThenLoadGivesBackThe768Bytes) {
   pc::machine().reset();
   const auto dac = pc::machine().vga().dac();
@@ -37,10 +29,10 @@ TEST(Pal, SaveThenLoadGivesBackThe768Bytes) {
   ASSERT_EQ(rasterlib::save_PAL(saved.data(), name.c_str()), 1);
   EXPECT_EQ(testsupport::read_bytes(name), saved);
 
-  GuardedPalette loaded(0xEE);
+  testsupport::GuardedBuffer loaded(768, 0xEE);
   ASSERT_EQ(rasterlib::load_PAL(loaded.data(), name.c_str()), 1);
-  EXPECT_EQ(loaded.bytes(), saved);
-  EXPECT_TRUE(loaded.guards_are(0xEE));
+  EXPECT_EQ(loaded.contents(), saved);
+  EXPECT_TRUE(loaded.guards_intact());
   EXPECT_EQ(pc::machine().vga().dac(), dac);
 }
 
@@ -55,20 +47,20 @@ TEST(Pal, LoadTakesTheFirst768BytesAndRefusesFewer) {
     const std::string name = (dir / "file.pal");
     const Bytes file = pattern(c.length, 11);
     testsupport::write_bytes(name, file);
-    GuardedPalette palette(0xEE);
+    testsupport::GuardedBuffer palette(768, 0xEE);
     EXPECT_EQ(rasterlib::load_PAL(palette.data(), name.c_str()), c.result);
     const Bytes expected = c.result ? Bytes(file.begin(), file.begin() + 768) : Bytes(768, 0xEE);
-    EXPECT_EQ(palette.bytes(), expected);
-    EXPECT_TRUE(palette.guards_are(0xEE));
+    EXPECT_EQ(palette.contents(), expected);
+    EXPECT_TRUE(palette.guards_intact());
   }
 }
 
 TEST(Pal, FailuresGiveZero) {
   testsupport::TempDir dir;
   const Bytes saved = pattern(768, 5);
-  GuardedPalette palette(0xEE);
+  testsupport::GuardedBuffer palette(768, 0xEE);
   EXPECT_EQ(rasterlib::load_PAL(palette.data(), (dir / "absent.pal").c_str()), 0);
-  EXPECT_EQ(palette.bytes(), Bytes(768, 0xEE));
+  EXPECT_EQ(palette.contents(), Bytes(768, 0xEE));
   EXPECT_EQ(rasterlib::save_PAL(saved.data(), (dir / "no/such/dir.pal").c_str()), 0);
 
   if (!std::filesystem::exists("/dev/full"))

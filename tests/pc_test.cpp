@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "port_log.h"
+#include "support/port_log.h"
 
 namespace {
 

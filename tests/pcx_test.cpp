@@ -14,29 +14,14 @@
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
 #include "support/files.h"
+#include "support/guarded_buffer.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using testsupport::Bytes;
+using testsupport::GuardedBuffer;
 constexpr std::size_t kPixels = 64000;
-
-// A frame buffer with guard bytes on both sides.
-class Frame {
- public:
-  Frame() : mem_(kGuard + kPixels + kGuard, 0xA5) {}
-  std::uint8_t* fb() { return mem_.data() + kGuard; }
-  Bytes pixels() const { return Bytes(mem_.begin() + kGuard, mem_.begin() + kGuard + kPixels); }
-  bool guards_intact() const {
-    auto is_guard = [](std::uint8_t b) { return b == 0xA5; };
-    return std::all_of(mem_.begin(), mem_.begin() + kGuard, is_guard) &&
-           std::all_of(mem_.end() - kGuard, mem_.end(), is_guard);
-  }
-
- private:
-  static constexpr std::size_t kGuard = 64;
-  Bytes mem_;
-};
 
 // Header of a 320 x 200 picture of 8 bits in one plane, 320 bytes a line.
 Bytes good_header() {
@@ -163,11 +148,11 @@ TEST(Pcx, DecodesLiteralsAndRuns) {
     const std::string name = (dir / "runs.pcx");
     testsupport::write_bytes(name,
                              pcx_file(cat(c.data, runs_of(0x11, c.pixels.size())), test_levels8()));
-    Frame frame;
+    GuardedBuffer frame(kPixels, 0xA5);
     std::uint8_t palette[768];
-    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
+    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.data(), palette), 1);
     Bytes expected = cat(c.pixels, Bytes(kPixels - c.pixels.size(), 0x11));
-    EXPECT_EQ(frame.pixels(), expected);
+    EXPECT_EQ(frame.contents(), expected);
     EXPECT_TRUE(frame.guards_intact());
   }
 }
@@ -181,10 +166,10 @@ TEST(Pcx, RunsAcrossRowsDecodeLikeRunsCutAtRowEnds) {
     testsupport::TempDir dir;
     const std::string name = (dir / "rows.pcx");
     testsupport::write_bytes(name, pcx_file(data, test_levels8()));
-    Frame frame;
+    GuardedBuffer frame(kPixels, 0xA5);
     std::uint8_t palette[768];
-    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
-    EXPECT_EQ(frame.pixels(), picture);
+    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.data(), palette), 1);
+    EXPECT_EQ(frame.contents(), picture);
   }
 }
 
@@ -200,10 +185,10 @@ TEST(Pcx, RunsNearTheLastPixelStayInside) {
     testsupport::TempDir dir;
     const std::string name = (dir / "cut.pcx");
     testsupport::write_bytes(name, pcx_file(data, test_levels8()));
-    Frame frame;
+    GuardedBuffer frame(kPixels, 0xA5);
     std::uint8_t palette[768];
-    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
-    EXPECT_EQ(frame.pixels(),
+    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.data(), palette), 1);
+    EXPECT_EQ(frame.contents(),
               cat(cat(Bytes(kPixels - left, 0x21), Bytes(run, 0x44)), Bytes(left - run, 0x66)));
     EXPECT_TRUE(frame.guards_intact());
   }
@@ -224,21 +209,21 @@ TEST(Pcx, DeliversThePaletteInSixBitsToCallerOrDac) {
 
   mark_dac();
   const auto before = dac();
-  Frame frame;
+  GuardedBuffer frame(kPixels, 0xA5);
   std::array<std::uint8_t, 768 + 2> palette;  // with a guard byte on each side
   palette.fill(0xA5);
-  ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette.data() + 1), 1);
+  ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.data(), palette.data() + 1), 1);
   EXPECT_EQ(Bytes(palette.begin() + 1, palette.end() - 1), expected);
   EXPECT_EQ(palette.front(), 0xA5);
   EXPECT_EQ(palette.back(), 0xA5);
   EXPECT_EQ(dac(), before);
-  EXPECT_EQ(frame.pixels(), Bytes(kPixels, 0x09));
+  EXPECT_EQ(frame.contents(), Bytes(kPixels, 0x09));
 
-  Frame second;
-  ASSERT_EQ(rasterlib::PCX(name.c_str(), second.fb(), nullptr), 1);
+  GuardedBuffer second(kPixels, 0xA5);
+  ASSERT_EQ(rasterlib::PCX(name.c_str(), second.data(), nullptr), 1);
   const auto loaded = dac();
   EXPECT_EQ(Bytes(loaded.begin(), loaded.end()), expected);
-  EXPECT_EQ(second.pixels(), Bytes(kPixels, 0x09));
+  EXPECT_EQ(second.contents(), Bytes(kPixels, 0x09));
   EXPECT_TRUE(second.guards_intact());
 }
 
@@ -246,12 +231,12 @@ TEST(Pcx, DeliversThePaletteInSixBitsToCallerOrDac) {
 void expect_untouched(const char* name) {
   mark_dac();
   const auto before = dac();
-  Frame frame;
+  GuardedBuffer frame(kPixels, 0xA5);
   std::array<std::uint8_t, 768> palette;
   palette.fill(0x3C);
-  EXPECT_EQ(rasterlib::PCX(name, frame.fb(), palette.data()), 0);
-  EXPECT_EQ(rasterlib::PCX(name, frame.fb(), nullptr), 0);
-  EXPECT_EQ(frame.pixels(), Bytes(kPixels, 0xA5));
+  EXPECT_EQ(rasterlib::PCX(name, frame.data(), palette.data()), 0);
+  EXPECT_EQ(rasterlib::PCX(name, frame.data(), nullptr), 0);
+  EXPECT_EQ(frame.contents(), Bytes(kPixels, 0xA5));
   EXPECT_TRUE(frame.guards_intact());
   EXPECT_TRUE(std::all_of(palette.begin(), palette.end(), [](auto b) { return b == 0x3C; }));
   EXPECT_EQ(dac(), before);
@@ -332,10 +317,10 @@ TEST(Pcx, DataEndingEarlyLeavesColour255AndGivesZero) {
     testsupport::TempDir dir;
     const std::string name = (dir / "short.pcx");
     testsupport::write_bytes(name, c.file);
-    Frame frame;
+    GuardedBuffer frame(kPixels, 0xA5);
     std::uint8_t palette[768];
-    EXPECT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 0);
-    EXPECT_EQ(frame.pixels(), cat(c.decoded, Bytes(kPixels - c.decoded.size(), 0xFF)));
+    EXPECT_EQ(rasterlib::PCX(name.c_str(), frame.data(), palette), 0);
+    EXPECT_EQ(frame.contents(), cat(c.decoded, Bytes(kPixels - c.decoded.size(), 0xFF)));
     EXPECT_TRUE(frame.guards_intact());
     EXPECT_EQ(Bytes(palette, palette + 768), c.palette);
   }
@@ -360,10 +345,10 @@ TEST(Pcx, ReadsLongFilesThrough) {
     testsupport::TempDir dir;
     const std::string name = (dir / "long.pcx");
     testsupport::write_bytes(name, pcx_file(data, test_levels8()));
-    Frame frame;
+    GuardedBuffer frame(kPixels, 0xA5);
     std::uint8_t palette[768];
-    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.fb(), palette), 1);
-    EXPECT_EQ(frame.pixels(), picture);
+    ASSERT_EQ(rasterlib::PCX(name.c_str(), frame.data(), palette), 1);
+    EXPECT_EQ(frame.contents(), picture);
     EXPECT_EQ(Bytes(palette, palette + 768), to_6_bits(test_levels8()));
   }
 }
@@ -431,11 +416,11 @@ TEST(PcxRealFiles, MatchesWhatImageMagickReadsBack) {
   const Bytes colours = testsupport::read_bytes(rgb);
   ASSERT_EQ(colours.size(), 3 * kPixels);
 
-  Frame frame;
+  GuardedBuffer frame(kPixels, 0xA5);
   std::uint8_t palette[768];
-  ASSERT_EQ(rasterlib::PCX(pcx.c_str(), frame.fb(), palette), 1);
+  ASSERT_EQ(rasterlib::PCX(pcx.c_str(), frame.data(), palette), 1);
   // The palette's colours are distinct, so matching colours mean matching indices.
-  const std::uint8_t* fb = frame.fb();
+  const std::uint8_t* fb = frame.data();
   for (std::size_t k = 0; k < kPixels; ++k) {
     for (std::size_t c = 0; c < 3; ++c) {
       ASSERT_EQ(palette[3 * fb[k] + c], colours[3 * k + c] / 4) << "pixel " << k;
@@ -462,10 +447,10 @@ TEST(PcxRealFiles, MatchesWhatPillowReadsBack) {
   const Bytes back = testsupport::read_bytes(raw);
   ASSERT_EQ(back.size(), kPixels + 768);
 
-  Frame frame;
+  GuardedBuffer frame(kPixels, 0xA5);
   std::uint8_t palette[768];
-  ASSERT_EQ(rasterlib::PCX(pcx.c_str(), frame.fb(), palette), 1);
-  EXPECT_EQ(frame.pixels(), Bytes(back.begin(), back.begin() + kPixels));
+  ASSERT_EQ(rasterlib::PCX(pcx.c_str(), frame.data(), palette), 1);
+  EXPECT_EQ(frame.contents(), Bytes(back.begin(), back.begin() + kPixels));
   EXPECT_EQ(Bytes(palette, palette + 768), to_6_bits(Bytes(back.begin() + kPixels, back.end())));
 }
 

@@ -53,6 +53,19 @@ Bytes rgba_of(const Raster& r) {
   return out;
 }
 
+// The decoder's picture of `path` as Pillow reads it: its size, its colours,
+// and its indices where Pillow keeps them.
+void expect_as_pillow_reads(Decoder decode, const std::string& path) {
+  const Raster r = decoded(decode, path);
+  const testsupport::PillowSees seen = pillow_reads(path);
+  EXPECT_EQ(r.width, seen.width);
+  EXPECT_EQ(r.height, seen.height);
+  EXPECT_EQ(rgba_of(r), seen.rgba);
+  if (seen.mode == "P") {
+    EXPECT_EQ(r.pixels, seen.pixels);
+  }
+}
+
 // A binary PPM of 8-bit channels.
 Bytes ppm(unsigned width, unsigned height, const Bytes& rgb) {
   const std::string head =
@@ -106,14 +119,7 @@ Image.frombytes('L', (9, 3), bytes(random.choice((0, 255)) for i in range(27))).
          {dir / "p.pcx", dir / "l.pcx", dir / "rgb.pcx", dir / "mono.pcx"});
   for (const char* name : {"p.pcx", "l.pcx", "rgb.pcx", "mono.pcx"}) {
     SCOPED_TRACE(name);
-    const Raster r = decoded(formats::pcx::decode_any, dir / name);
-    const testsupport::PillowSees seen = pillow_reads(dir / name);
-    EXPECT_EQ(r.width, seen.width);
-    EXPECT_EQ(r.height, seen.height);
-    EXPECT_EQ(rgba_of(r), seen.rgba);
-    if (seen.mode == "P") {
-      EXPECT_EQ(r.pixels, seen.pixels);
-    }
+    expect_as_pillow_reads(formats::pcx::decode_any, dir / name);
   }
 }
 
@@ -261,14 +267,7 @@ im.save(sys.argv[1])
   for (const char* name :
        {"p.bmp", "rgb.bmp", "mono.bmp", "four.bmp", "rgb2.bmp", "alpha.bmp", "565.bmp"}) {
     SCOPED_TRACE(name);
-    const Raster r = decoded(formats::bmp::decode, dir / name);
-    const testsupport::PillowSees seen = pillow_reads(dir / name);
-    EXPECT_EQ(r.width, seen.width);
-    EXPECT_EQ(r.height, seen.height);
-    EXPECT_EQ(rgba_of(r), seen.rgba);
-    if (seen.mode == "P") {
-      EXPECT_EQ(r.pixels, seen.pixels);
-    }
+    expect_as_pillow_reads(formats::bmp::decode, dir / name);
   }
 }
 

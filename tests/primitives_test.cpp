@@ -15,6 +15,7 @@
 namespace {
 
 using namespace rasterlib;
+using namespace testsupport;
 
 constexpr std::uint8_t kBackground = 0x11;
 // Only the low 8 bits of a colour count.

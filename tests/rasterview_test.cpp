@@ -3,6 +3,7 @@
 // screenshot, which is compared with the expected picture in
 // data/rasterview/ and checked pixel by pixel where it matters.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -13,9 +14,9 @@
 #include "pc/colour.h"
 #include "pc/font8x8.h"
 #include "pc/video_bios.h"
-#include "png_read.h"
 #include "support/cel_bytes.h"
 #include "support/files.h"
+#include "support/png_read.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -288,6 +289,26 @@ TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
     } else {
       EXPECT_EQ(r.err, want);
     }
+  }
+}
+
+TEST_F(RasterviewTest, NeitherAFifoNorAnEndlessDeviceKeepsItWaiting) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {"fifo", "rasterview: fifo: is not a CEL, PCX, RSD or palette file\n"},
+      {"/dev/zero", "rasterview: /dev/zero: is larger than any file the viewer shows\n"},
+  };
+  for (const auto& c : cases) {
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    options.capture_stderr = true;
+    options.timeout_seconds = 60;
+    const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, {c.file}, options);
+    EXPECT_TRUE(r.exited && r.status == 1) << r;
+    EXPECT_EQ(r.err, c.message);
   }
 }
 

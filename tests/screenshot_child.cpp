@@ -4,7 +4,7 @@
 // clears the screen), draws scene B and ends without going back to text.
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
-#include "screenshot_scene.h"
+#include "support/screenshot_scene.h"
 
 namespace {
 

@@ -15,10 +15,12 @@
 #include "pc/colour.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
-#include "png_read.h"
 #include "rasterlib/rasterlib.h"
-#include "screenshot_scene.h"
+#include "support/files.h"
+#include "support/png_read.h"
 #include "support/run_tool.h"
+#include "support/screenshot_scene.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -51,25 +53,11 @@ template <typename Index>
 
 class ScreenshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pc::machine().reset();
-    std::string templ = (fs::temp_directory_path() / "screenshot-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-  }
-  void TearDown() override {
-    pc::machine().reset();
-    fs::remove_all(dir);
-  }
+  void SetUp() override { pc::machine().reset(); }
+  void TearDown() override { pc::machine().reset(); }
 
-  std::vector<std::string> files_in(const fs::path& d) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir;
+  testsupport::TempDir temp;
+  fs::path dir = temp.path();
 };
 
 TEST_F(ScreenshotTest, ShowsTheScreenThroughTheDacAsAnIndexedPicture) {
@@ -116,7 +104,7 @@ TEST_F(ScreenshotTest, ReplacesAFileWholeAndLeavesNothingWhereItCannotWrite) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
   EXPECT_TRUE(fs::is_directory(dir));
   // Nothing half-written, no temporary left beside the file.
-  EXPECT_EQ(files_in(dir), std::vector<std::string>{"existing.png"});
+  EXPECT_EQ(testsupport::names_in(dir), std::vector<std::string>{"existing.png"});
 }
 
 // The process id in a shot named PROGRAM-YYYYMMDD-HHMMSS-PID-NNNN-MODE[-exit].png,
@@ -149,7 +137,7 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
   const testsupport::RunResult run = testsupport::run_tool(SCREENSHOT_CHILD, {}, options);
   ASSERT_TRUE(run.exited && run.status == 0) << run;
 
-  const std::vector<std::string> names = files_in(shots);
+  const std::vector<std::string> names = testsupport::names_in(shots);
   ASSERT_EQ(names.size(), 3u);
   const char* expected_tail[] = {"0001-03h.png", "0002-13h.png", "0003-13h-exit.png"};
   std::set<std::string> runs;

@@ -3,13 +3,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "frame_check.h"
 #include "rasterlib/rasterlib.h"
 #include "rasterlib/sprites/shape_steps.h"
+#include "support/frame_check.h"
 
 namespace {
 
 using namespace rasterlib;
+using namespace testsupport;
 
 constexpr std::int16_t kColour = 0x3A7C;  // only the low byte is stored
 constexpr std::uint8_t kInk = 0x7C;

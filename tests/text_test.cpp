@@ -14,6 +14,8 @@
 
 namespace {
 
+using testsupport::GuardedBuffer;
+
 // The glyph of c as it should appear with its top-left pixel at (x, y) in
 // colour ink over background (-1: left as it was).
 ::testing::AssertionResult shows_glyph(const std::uint8_t* fb, int x, int y, std::uint8_t c,

@@ -114,13 +114,6 @@ pid_t start(const char* program, const std::string& file) {
   return pid;
 }
 
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
-
 TEST_P(ToolFaultTest, KilledAtAnyMomentTheFileIsTheOriginalOrTheWholeResult) {
   const std::string file = dir_ / "pic.cel";
   // How long a run takes here, so that the kills spread over all of it,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_stream.h"
 #include "support/cel_bytes.h"
 #include "support/files.h"
 #include "support/run_tool.h"
@@ -23,27 +24,7 @@ namespace {
 using namespace testsupport;
 namespace fs = std::filesystem;
 
-// A memory stream for a run to print on, and what was printed.
-class Captured {
- public:
-  Captured() : stream_(open_memstream(&data_, &size_)) {}
-  ~Captured() {
-    if (stream_) std::fclose(stream_);
-    std::free(data_);
-  }
-  Captured(const Captured&) = delete;
-  Captured& operator=(const Captured&) = delete;
-  std::FILE* stream() const { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return {data_, size_};
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-};
+using Captured = base::MemoryStream;
 
 struct Outcome {
   int status;

@@ -13,28 +13,12 @@
 #include "pc/vga_hardware.h"
 #include "rasterlib/rasterlib.h"
 #include "support/guarded_buffer.h"
+#include "support/transfer_model.h"
 
 namespace {
 
 using namespace rasterlib;
-
-enum class Op { put1, cel1, inv1, get1, putblit };
-constexpr Op kOps[] = {Op::put1, Op::cel1, Op::inv1, Op::get1, Op::putblit};
-const char* name(Op op) {
-  switch (op) {
-    case Op::put1:
-      return "put1";
-    case Op::cel1:
-      return "cel1";
-    case Op::inv1:
-      return "inv1";
-    case Op::get1:
-      return "get1";
-    case Op::putblit:
-      return "putblit";
-  }
-  return "?";
-}
+using namespace testsupport;
 
 std::uint16_t pack(int width, int height) {
   return static_cast<std::uint16_t>(width << 8 | height);
@@ -91,22 +75,9 @@ const Rect kRects[] = {
     {32767, 5, 255, 1},
 };
 
-// For each block pixel that lands inside the frame, calls f(block index, frame index).
-template <typename F>
-void for_each_landing(const Rect& r, F f) {
-  const int row = static_cast<std::uint8_t>(r.y);
-  for (int j = 0; j < r.height; ++j) {
-    for (int i = 0; i < r.width; ++i) {
-      const int fx = r.x + i;
-      const int fy = row + j;
-      if (fx >= 0 && fx < kWidth && fy < kHeight) f(j * r.width + i, fy * kWidth + fx);
-    }
-  }
-}
-
 TEST(Transfers, MatchThePixelModelAndTouchNothingOutside) {
   for (const Rect& r : kRects) {
-    for (Op op : kOps) {
+    for (Transfer op : kTransfers) {
       SCOPED_TRACE(std::string(name(op)) + " at " + std::to_string(r.x) + ", " +
                    std::to_string(r.y) + " size " + std::to_string(r.width) + "x" +
                    std::to_string(r.height));
@@ -127,29 +98,34 @@ TEST(Transfers, MatchThePixelModelAndTouchNothingOutside) {
       std::vector<std::uint8_t> block_expected = block.contents();
       const std::uint8_t* b = block.data();
       const std::uint16_t WxH = pack(r.width, r.height);
+      const int row = static_cast<std::uint8_t>(r.y);
 
       switch (op) {
-        case Op::put1:
+        case Transfer::put1:
           put1(r.x, r.y, WxH, block.data(), fb.data());
-          for_each_landing(r, [&](int k, int p) { fb_expected[p] = b[k]; });
+          for_each_landing(r.x, row, r.width, r.height,
+                           [&](int k, int p) { fb_expected[p] = b[k]; });
           break;
-        case Op::cel1:
+        case Transfer::cel1:
           cel1(r.x, r.y, WxH, block.data(), fb.data());
-          for_each_landing(r, [&](int k, int p) {
+          for_each_landing(r.x, row, r.width, r.height, [&](int k, int p) {
             if (b[k] != 0) fb_expected[p] = b[k];
           });
           break;
-        case Op::inv1:
+        case Transfer::inv1:
           inv1(r.x, r.y, WxH, block.data(), fb.data());
-          for_each_landing(r, [&](int k, int p) { fb_expected[p] = 255 - b[k]; });
+          for_each_landing(r.x, row, r.width, r.height,
+                           [&](int k, int p) { fb_expected[p] = 255 - b[k]; });
           break;
-        case Op::get1:
+        case Transfer::get1:
           get1(r.x, r.y, WxH, block.data(), fb.data());
-          for_each_landing(r, [&](int k, int p) { block_expected[k] = fb_before[p]; });
+          for_each_landing(r.x, row, r.width, r.height,
+                           [&](int k, int p) { block_expected[k] = fb_before[p]; });
           break;
-        case Op::putblit:
+        case Transfer::putblit:
           putblit(r.x, r.y, WxH, fb.data());
-          for_each_landing(r, [&](int, int p) { screen_expected[p] = fb_before[p]; });
+          for_each_landing(r.x, row, r.width, r.height,
+                           [&](int, int p) { screen_expected[p] = fb_before[p]; });
           break;
       }
 

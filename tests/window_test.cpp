@@ -29,7 +29,7 @@
 #include "support/cel_bytes.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
-#include "x11_window.h"
+#include "support/x11_window.h"
 
 extern char** environ;
 

@@ -35,4 +35,7 @@ Snapshot snapshot(const std::string& dir);
 // One line per entry that was added, removed or changed; empty when none.
 std::string differences(const Snapshot& before, const Snapshot& after);
 
+// The names of the entries of a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir);
+
 }  // namespace testsupport

@@ -11,6 +11,8 @@
 
 #include "rasterlib/clip.h"
 
+namespace testsupport {
+
 // The guards reach past any byte that a 16-bit x and an 8-bit row could
 // address from either end, so even an unclipped stray write lands in them.
 class GuardedBuffer {
@@ -52,11 +54,11 @@ inline GuardedBuffer guarded_frame(std::uint8_t fill) {
 
 // Equal contents; on a difference, reports how many bytes differ and where
 // the first one is (as a pixel when the buffers are frames).
-inline ::testing::AssertionResult same_bytes(const std::vector<std::uint8_t>& expected,
-                                             const std::uint8_t* actual) {
-  std::size_t first = expected.size();
+inline ::testing::AssertionResult same_bytes(const std::uint8_t* expected,
+                                             const std::uint8_t* actual, std::size_t n) {
+  std::size_t first = n;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (expected[i] != actual[i]) {
       if (count++ == 0) first = i;
     }
@@ -64,8 +66,15 @@ inline ::testing::AssertionResult same_bytes(const std::vector<std::uint8_t>& ex
   if (count == 0) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure();
   failure << count << " bytes differ, first at byte " << first;
-  if (expected.size() == static_cast<std::size_t>(rasterlib::kFrameBytes)) {
+  if (n == static_cast<std::size_t>(rasterlib::kFrameBytes)) {
     failure << " (x " << first % rasterlib::kWidth << ", row " << first / rasterlib::kWidth << ")";
   }
   return failure << ": expected " << int{expected[first]} << ", got " << int{actual[first]};
 }
+
+inline ::testing::AssertionResult same_bytes(const std::vector<std::uint8_t>& expected,
+                                             const std::uint8_t* actual) {
+  return same_bytes(expected.data(), actual, expected.size());
+}
+
+}  // namespace testsupport

@@ -29,6 +29,16 @@ std::string pillow(const std::string& script, const std::vector<std::string>& ar
   return r.out;
 }
 
+bool have_pillow() {
+  static const bool found = [] {
+    RunOptions quiet;
+    quiet.capture_stderr = true;
+    const RunResult r = run_tool("/usr/bin/python3", {"-c", "import PIL.Image"}, quiet);
+    return r.exited && r.status == 0;
+  }();
+  return found;
+}
+
 PillowSees pillow_reads(const std::string& path) {
   const std::string out = pillow(R"(
 im = Image.open(sys.argv[1])
@@ -36,19 +46,22 @@ im.load()
 print(im.mode, im.size[0], im.size[1])
 print(bytes(im.getpalette()).hex() if im.mode == 'P' else '')
 print(im.tobytes().hex())
+print(im.convert('RGB').tobytes().hex())
 print(im.convert('RGBA').tobytes().hex())
 )",
                                  {path});
   std::istringstream in(out);
   PillowSees s;
-  std::string palette, pixels, rgba;
+  std::string palette, pixels, rgb, rgba;
   in >> s.mode >> s.width >> s.height;
   in.ignore();
   std::getline(in, palette);
   std::getline(in, pixels);
+  std::getline(in, rgb);
   std::getline(in, rgba);
   s.palette = from_hex(palette);
   s.pixels = from_hex(pixels);
+  s.rgb = from_hex(rgb);
   s.rgba = from_hex(rgba);
   return s;
 }

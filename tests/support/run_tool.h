@@ -57,6 +57,13 @@ std::ostream& operator<<(std::ostream& os, const RunResult& r);
 RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
                    const RunOptions& options = {});
 
+// What a shell command line printed on its standard output; empty when it
+// could not be started.
+std::string command_output(const std::string& command);
+
+// waitpid, retried when a signal interrupts it; the child's wait status.
+int wait_for(pid_t pid);
+
 bool running_as_root();
 
 struct User {

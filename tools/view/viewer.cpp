@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 
+#include "base/bounded_read.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/pcx.h"
@@ -27,14 +26,19 @@ constexpr int kSwatch = 12;  // a palette's cells, 16 x 16 of them
 constexpr std::uint8_t kEsc = 0x01, kZ = 0x2C, kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B,
                        kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
 
-// The whole file; nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_all(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// The most bytes read of a file: a CEL of the most pixels the converter reads
+// by default, so that an endless device costs no more than that.
+constexpr std::size_t kMostBytes = 800 + 178956970;
+
+// The whole file, or why it cannot be had. A FIFO that no one writes to reads
+// as empty instead of keeping the viewer waiting.
+std::optional<std::vector<std::uint8_t>> read_all(const std::string& name, std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  base::Failure why;
+  if (base::read_file(name.c_str(), kMostBytes, bytes, why)) return bytes;
+  error = why.refusal == base::Refusal::kTooLong ? "is larger than any file the viewer shows"
+                                                 : "cannot be read";
+  return std::nullopt;
 }
 
 std::int16_t w16(int v) {
@@ -52,11 +56,8 @@ pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t a
 
 bool Viewer::load(const std::string& file, const std::string& palette_file, std::string& error) {
   name_ = file;
-  const auto bytes = read_all(file);
-  if (!bytes) {
-    error = "cannot be read";
-    return false;
-  }
+  const auto bytes = read_all(file, error);
+  if (!bytes) return false;
   const std::span<const std::uint8_t> b(*bytes);
   auto one_picture = [this](const formats::Picture& p) {
     images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), p.pixels});
@@ -106,11 +107,8 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
   }
   if (!palette_file.empty()) {
     name_ = palette_file;
-    const auto levels = read_all(palette_file);
-    if (!levels) {
-      error = "cannot be read";
-      return false;
-    }
+    const auto levels = read_all(palette_file, error);
+    if (!levels) return false;
     auto r = formats::palette::decode(*levels);
     if (!r) {
       error = r.message();

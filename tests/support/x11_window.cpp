@@ -1,5 +1,5 @@
 // Reading back and closing an SDL window through its X11 connection.
-#include "x11_window.h"
+#include "support/x11_window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

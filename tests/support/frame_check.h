@@ -12,6 +12,8 @@
 #include "rasterlib/clip.h"
 #include "support/guarded_buffer.h"
 
+namespace testsupport {
+
 struct Pixel {
   int x = 0;
   int y = 0;
@@ -76,3 +78,5 @@ class GuardedFrame {
  private:
   GuardedBuffer buf_ = guarded_frame(0);
 };
+
+}  // namespace testsupport
