@@ -126,6 +126,13 @@ class RasterviewTest : public ::testing::Test {
 
   // The text of the status line at row `bar` is `line`, in the palette's
   // brightest colour over its darkest.
+  // The line the viewer shows for the picture pixel (x, y) of index i.
+  static std::string pixel_line(int x, int y, int i, const Bytes& palette) {
+    return std::to_string(x) + "," + std::to_string(y) + " #" + std::to_string(i) + " " +
+           std::to_string(palette[3 * i]) + " " + std::to_string(palette[3 * i + 1]) + " " +
+           std::to_string(palette[3 * i + 2]);
+  }
+
   void expect_status(const Shot& s, int bar, const std::string& line, const Bytes& palette, int ink,
                      int paper) {
     for (std::size_t i = 0; i < 40; ++i) {
@@ -154,10 +161,7 @@ TEST_F(RasterviewTest, ACelThroughItsOwnPaletteWithThePixelUnderTheMouse) {
       ASSERT_EQ(s.at(141 + x, 88 + y), colour_of(palette, picture_index(x, y)));
   EXPECT_EQ(s.at(140, 88), colour_of(palette, 250));
   const int i = picture_index(3, 4);
-  expect_status(s, 192,
-                "3,4 #" + std::to_string(i) + " " + std::to_string(palette[3 * i]) + " " +
-                    std::to_string(palette[3 * i + 1]) + " " + std::to_string(palette[3 * i + 2]),
-                palette, 7, 250);
+  expect_status(s, 192, pixel_line(3, 4, i, palette), palette, 7, 250);
   expect_picture(s, "cel.png");
 }
 
@@ -173,12 +177,7 @@ TEST_F(RasterviewTest, ZoomShowsFourTimesAsLargeAroundTheMouse) {
       for (int k = 0; k < 16; ++k)
         ASSERT_EQ(s.at(86 + 4 * x + k % 4, 54 + 4 * y + k / 4),
                   colour_of(palette, picture_index(x, y)));
-  expect_status(s, 192,
-                "1,1 #" + std::to_string(picture_index(1, 1)) + " " +
-                    std::to_string(palette[3 * picture_index(1, 1)]) + " " +
-                    std::to_string(palette[3 * picture_index(1, 1) + 1]) + " " +
-                    std::to_string(palette[3 * picture_index(1, 1) + 2]),
-                palette, 7, 250);
+  expect_status(s, 192, pixel_line(1, 1, picture_index(1, 1), palette), palette, 7, 250);
   expect_picture(s, "cel-zoomed.png");
 }
 
@@ -223,10 +222,7 @@ TEST_F(RasterviewTest, APcxWithTheLineAtTheTopWhenTheMouseIsLow) {
   testsupport::write_bytes(dir / "full.pcx", pcx_bytes(palette));
   Shot s = run({"full.pcx"}, "5 mouse 45 190\n+2 screenshot shot.png\n+1 key esc\n");
   const int i = (45 / 20) * 16 + 190 / 13;
-  expect_status(s, 0,
-                "45,190 #" + std::to_string(i) + " " + std::to_string(palette[3 * i]) + " " +
-                    std::to_string(palette[3 * i + 1]) + " " + std::to_string(palette[3 * i + 2]),
-                palette, 7, 250);
+  expect_status(s, 0, pixel_line(45, 190, i, palette), palette, 7, 250);
   EXPECT_EQ(s.at(319, 199), colour_of(palette, (319 / 20) * 16 + 199 / 13));
   expect_picture(s, "pcx.png");
 }
