@@ -33,11 +33,7 @@ class InputTest : public ::testing::Test {
 
   pc::Registers call33(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                        std::uint16_t dx = 0) {
-    pc::Registers r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
+    pc::Registers r{ax, bx, cx, dx};
     m->int33(r);
     return r;
   }

@@ -55,11 +55,7 @@ class BiosTextTest : public ::testing::Test {
   }
   pc::Registers int10(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
                       std::uint16_t dx = 0) {
-    pc::Registers r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
+    pc::Registers r{ax, bx, cx, dx};
     pc::machine().int10(r);
     return r;
   }
