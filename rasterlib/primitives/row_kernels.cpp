@@ -1,6 +1,8 @@
 // One table of row loops per lane width, and the choice between them.
 #include "rasterlib/primitives/row_kernels.h"
 
+#include <string.h>
+
 #include <cstring>
 
 #include "rasterlib/clip.h"
@@ -77,18 +79,22 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
 }
 #if defined(__wasm__)
 // Full-width runs as stores in a straight line, as run32 has them.
-RASTERLIB_FLAT void run16(std::uint8_t* d, int width, std::uint8_t value) {
+RASTERLIB_FLAT void* run16(void* dst, int value, std::size_t width) {
+  auto* d = static_cast<std::uint8_t*>(dst);
+  const auto b = static_cast<std::uint8_t>(value);
   if (width == kWidth) {
-    row<Lanes16>(Fill{value}, d, nullptr, Width<kWidth>{});
+    row<Lanes16>(Fill{b}, d, nullptr, Width<kWidth>{});
   } else {
-    row<Lanes16>(Fill{value}, d, nullptr, width);
+    row<Lanes16>(Fill{b}, d, nullptr, static_cast<int>(width));
   }
+  return dst;
 }
 constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, run16};
 #else
-// Runs are left to the C library: each is one call either way, and its fill
-// stores wider than 16 bytes where the processor can.
-constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, nullptr};
+// Runs are the C library's fill itself: it stores wider than 16 bytes where
+// the processor can, and called through the table it is entered directly,
+// without the stub that a call by name goes through.
+constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, ::memset};
 #endif
 
 #if defined(RASTERLIB_HAVE_LANES32)
@@ -106,13 +112,13 @@ RASTERLIB_FLAT RASTERLIB_AVX2 void fill32(const Rows& r, std::uint8_t value) {
 }
 // Full-width runs, the common long run, as stores in a straight line: they
 // then take about a tenth less time than the C library's fill (measured with
-// 320 bytes), where the loop over lanes takes as long as it.
-RASTERLIB_FLAT RASTERLIB_AVX2 void run32(std::uint8_t* d, int width, std::uint8_t value) {
-  if (width == kWidth) {
-    row<Lanes32>(Fill{value}, d, nullptr, Width<kWidth>{});
-  } else {
-    row<Lanes32>(Fill{value}, d, nullptr, width);
-  }
+// 320 bytes). Other lengths go to that fill, which a loop over the lanes did
+// not beat (box outlines of 122 to 318 bytes a side took 3 % longer so).
+RASTERLIB_FLAT RASTERLIB_AVX2 void* run32(void* dst, int value, std::size_t width) {
+  if (width != kWidth) return std::memset(dst, value, width);
+  row<Lanes32>(Fill{static_cast<std::uint8_t>(value)}, static_cast<std::uint8_t*>(dst), nullptr,
+               Width<kWidth>{});
+  return dst;
 }
 constexpr Kernels kLanes32{32, copy32, cel32, inv32, fill32, run32};
 #endif
@@ -150,13 +156,9 @@ void fill_first(const Rows& r, std::uint8_t value) {
   detail::active = best_table();
   detail::active.fill(r, value);
 }
-void run_first(std::uint8_t* d, int width, std::uint8_t value) {
+void* run_first(void* dst, int value, std::size_t width) {
   detail::active = best_table();
-  if (detail::active.run) {
-    detail::active.run(d, width, value);
-  } else {
-    std::memset(d, value, width);
-  }
+  return detail::active.run(dst, value, width);
 }
 
 }  // namespace

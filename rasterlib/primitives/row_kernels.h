@@ -27,17 +27,21 @@ struct Kernels {
   void (*cel)(const Rows& r);                       // every byte but 0
   void (*inv)(const Rows& r);                       // every byte complemented
   void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
-  // One row of fill; null where the C library's own fill, picked for the
-  // processor, is the quicker way to store a run.
-  void (*run)(std::uint8_t* dst, int width, std::uint8_t value);
+  // One row of fill, shaped as the C library's fill (value widened to int,
+  // count as size_t), so that where that fill, picked for the processor, is
+  // the quicker way to store a run the table holds the fill itself and a run
+  // costs one indirect jump into it.
+  void* (*run)(void* dst, int value, std::size_t width);
 };
 
 // The table in use, held by value so that a call through it costs one load.
 // Until the first call it holds entries that pick the table and go on, so
 // that it is never empty, even for a caller running before any constructor.
 // The library is single-threaded: nothing guards the pick.
+// Hidden, so that code inside the library reads it without a detour
+// through the table of global addresses.
 namespace detail {
-extern Kernels active;
+extern Kernels active __attribute__((visibility("hidden")));
 }  // namespace detail
 
 inline const Kernels& kernels() {

@@ -18,24 +18,19 @@ std::uint16_t point(std::int16_t x, std::int16_t y, const std::uint8_t* fb) {
 
 void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour,
            std::uint8_t* fb) {
+  // The clip of a one-row rectangle, written out: a run is so short that
+  // each branch of the general clip shows in its time.
+  const int row = row_of(y);
+  if (row >= kHeight) return;
   const int a = std::min(x1, x2);
-  const int n = std::max(x1, x2) - a + 1;
-  // A run holds at least its one end. Saying so spares the clip its test for
-  // an empty width: a run costs so little that one branch fewer is measured
-  // at a tenth of the time of a full-width run.
-  if (n < 1) __builtin_unreachable();
-  Clipped c = clip_rect(a, row_of(y), n, 1);
-  if (c.empty()) return;
-  std::uint8_t* p = fb + c.offset();
-  const std::uint8_t value = static_cast<std::uint8_t>(colour);
-  // Laid out in favour of the C library's fill, which has no time to spare;
-  // the wide lanes' full-width runs are quick enough to pay for the jump.
-  const auto run = rows::kernels().run;
-  if (run == nullptr) [[likely]] {
-    std::memset(p, value, c.width);
-  } else {
-    run(p, c.width, value);
-  }
+  const int b = std::max(x1, x2) + 1;
+  const int left = std::max(a, 0);
+  const int right = std::min(b, kWidth);
+  if (left >= right) return;
+  // One indirect jump into the run of the lane width in use, which on
+  // 16-byte lanes is the C library's fill itself.
+  rows::kernels().run(fb + row * kWidth + left, static_cast<std::uint8_t>(colour),
+                      static_cast<std::size_t>(right - left));
 }
 
 void vline(std::int16_t x, std::int16_t y1, std::int16_t y2, std::int16_t colour,
