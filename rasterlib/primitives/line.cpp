@@ -6,6 +6,8 @@
 // stays inside it and is walked without tests. Any other line also walks its
 // column and row alongside the offset and stores only the pixels inside the
 // frame buffer, stepping on as if nothing had been cut.
+#include <cstddef>
+
 #include "rasterlib/rasterlib.h"
 
 namespace rasterlib {
@@ -85,27 +87,31 @@ void walk(Pen<kClipped> pen, std::int16_t adx, std::int16_t ady, std::uint8_t va
 // WebAssembly, and the error term's chain of them made lines twice as slow
 // there as natively. The pixels are the same.
 void walk_inside(int offset, int adx, int ady, std::uint8_t value, std::uint8_t* fb) {
-  const int columns = column_step;
-  const int rows = row_step;
+  // The offset is as wide as an address, so indexing takes it as it is; it
+  // counts rather than points, since after the last pixel it may step off
+  // the frame buffer.
+  std::ptrdiff_t at = offset;
+  const std::ptrdiff_t columns = column_step;
+  const std::ptrdiff_t rows = row_step;
   int error = 0;
   if (adx > ady) {
-    for (int i = 0; i <= adx; ++i) {
-      fb[offset] = value;
-      offset += columns;
+    for (int n = adx; n >= 0; --n) {
+      fb[at] = value;
+      at += columns;
       error += ady;
       if (error > 0) {
         error -= adx;
-        offset += rows;
+        at += rows;
       }
     }
   } else {
-    for (int i = 0; i <= ady; ++i) {
-      fb[offset] = value;
-      offset += rows;
+    for (int n = ady; n >= 0; --n) {
+      fb[at] = value;
+      at += rows;
       error += adx;
       if (error > 0) {
         error -= ady;
-        offset += columns;
+        at += columns;
       }
     }
   }
