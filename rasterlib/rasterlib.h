@@ -53,9 +53,11 @@ void wait_retrace();
 
 // Stores colour at pixel (x, y).
 inline void dot(std::int16_t x, std::int16_t y, std::int16_t colour, std::uint8_t* fb) {
-  int row = row_of(y);
-  if (static_cast<std::uint16_t>(x) < kWidth && row < kHeight) {
-    fb[row * kWidth + x] = static_cast<std::uint8_t>(colour);
+  // Unsigned, so that the offset needs no widening before it indexes.
+  const unsigned row = static_cast<unsigned>(row_of(y));
+  const unsigned column = static_cast<std::uint16_t>(x);
+  if (column < unsigned{kWidth} && row < unsigned{kHeight}) {
+    fb[row * unsigned{kWidth} + column] = static_cast<std::uint8_t>(colour);
   }
 }
 
