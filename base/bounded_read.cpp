@@ -10,7 +10,15 @@
 
 namespace base {
 
-int open_for_reading(const char* name, Failure& why) {
+namespace {
+
+// Regular files and block devices read the same with or without O_NONBLOCK,
+// so only other inputs need the flag cleared once they are open.
+bool nonblocking_matters(const struct stat& st) {
+  return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
+}
+
+int open_and_stat(const char* name, Failure& why, struct stat& st) {
   if (name == nullptr || *name == '\0') {
     why = Failure::system(ENOENT);
     return -1;
@@ -20,23 +28,30 @@ int open_for_reading(const char* name, Failure& why) {
     why = Failure::system(errno);
     return -1;
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    // Nothing known of it: read it as a stream, blocking as usual.
+    st = {};
+    st.st_mode = S_IFIFO;
+  } else if (S_ISDIR(st.st_mode)) {
     close(fd);
     why = Failure::of(Refusal::kFolder);
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK is the only status flag it was opened with.
+  if (nonblocking_matters(st)) fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
-bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
-                  bool* longer) {
+bool read_known(int fd, const struct stat& st, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                Failure& why, bool* longer) {
   bytes.clear();
   const std::size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
-  struct stat st;
-  std::size_t hint = 64 * 1024;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) hint = static_cast<std::size_t>(st.st_size) + 1;
+  const bool regular = S_ISREG(st.st_mode);
+  // A regular file is asked for one byte more than its size: a short read
+  // that brings exactly that size is its end, and no further read is made
+  // to hear so. (Files of the kernel's own, which give a page at a time,
+  // state a size of 0 or one that their reads do not meet.)
+  const std::size_t hint = regular ? static_cast<std::size_t>(st.st_size) + 1 : 64 * 1024;
   bytes.resize(std::min(hint, cap));
   std::size_t got = 0;
   for (;;) {
@@ -44,7 +59,8 @@ bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, F
       if (got == cap) break;
       bytes.resize(std::min(cap, 2 * got + 64 * 1024));
     }
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    const std::size_t asked = bytes.size() - got;
+    const ssize_t n = read(fd, bytes.data() + got, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = errno == EISDIR ? Failure::of(Refusal::kFolder) : Failure::system(errno);
@@ -53,6 +69,10 @@ bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, F
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (regular && got == static_cast<std::size_t>(st.st_size) &&
+        static_cast<std::size_t>(n) < asked) {
+      break;
+    }
   }
   if (longer != nullptr) *longer = got > limit;
   if (got > limit && longer == nullptr) {
@@ -64,11 +84,33 @@ bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, F
   return true;
 }
 
+}  // namespace
+
+int open_for_reading(const char* name, Failure& why) {
+  struct stat st;
+  return open_and_stat(name, why, st);
+}
+
+int open_for_reading(const char* name, Failure& why, struct stat& st) {
+  return open_and_stat(name, why, st);
+}
+
+bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
+                  bool* longer) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    st = {};
+    st.st_mode = S_IFIFO;
+  }
+  return read_known(fd, st, limit, bytes, why, longer);
+}
+
 bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
                bool* longer) {
-  const int fd = open_for_reading(name, why);
+  struct stat st;
+  const int fd = open_and_stat(name, why, st);
   if (fd < 0) return false;
-  const bool ok = read_at_most(fd, limit, bytes, why, longer);
+  const bool ok = read_known(fd, st, limit, bytes, why, longer);
   close(fd);
   return ok;
 }

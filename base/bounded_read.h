@@ -4,6 +4,8 @@
 // as a file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,9 @@ namespace base {
 // is refused (kFolder). The descriptor blocks as usual afterwards. -1 with
 // `why` set on failure.
 int open_for_reading(const char* name, Failure& why);
+// The same, also giving what fstat said of it (for an input fstat cannot
+// describe, a FIFO of unknown size).
+int open_for_reading(const char* name, Failure& why, struct stat& st);
 
 // Reads from `fd` to its end: at most `limit` bytes. When more follow,
 // `longer` (if given) is set and the first `limit` bytes kept; without

@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "base/bounded_read.h"
@@ -342,6 +344,20 @@ TEST(BoundedRead, AFifoWithoutAWriterDoesNotBlock) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(base::read_file(dir.path().c_str(), 100, bytes, why));
   EXPECT_EQ(why.refusal, base::Refusal::kFolder);
+}
+
+TEST(BoundedRead, AKernelFileGivenAPageAtATimeIsReadToItsEnd) {
+  // /proc files state a size of 0 and hand out about a page per read, so a
+  // short read there is no sign of their end.
+  std::ifstream in("/proc/cpuinfo");
+  const std::string expected((std::istreambuf_iterator<char>(in)), {});
+  if (expected.size() <= 4096) GTEST_SKIP() << "/proc/cpuinfo is not longer than a page here";
+  std::vector<std::uint8_t> bytes;
+  base::Failure why;
+  ASSERT_TRUE(base::read_file("/proc/cpuinfo", 1 << 24, bytes, why));
+  // Clock figures change from read to read; the lines do not.
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'),
+            std::count(expected.begin(), expected.end(), '\n'));
 }
 
 // --- Names in messages -------------------------------------------------------------

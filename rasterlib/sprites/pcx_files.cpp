@@ -3,9 +3,10 @@
 // describe the one shape decoded are accepted. The palette is the file's
 // last 768 bytes whether or not the marker byte precedes them, as every
 // reader of these pictures takes it; the converter says when it is missing.
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -34,25 +35,40 @@ void deliver(const formats::Palette& levels, std::uint8_t* palette) {
   }
 }
 
+// Up to n bytes from the descriptor's position (at offset, if given),
+// fewer only at its end or on an error.
+std::size_t read_up_to(int fd, std::uint8_t* to, std::size_t n, off_t offset = -1) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = offset < 0 ? read(fd, to + got, n - got)
+                                 : pread(fd, to + got, n - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
 // Everything that follows the open, so that the caller closes on every path.
-std::int16_t read_picture(std::FILE* fp, std::uint8_t* fb, std::uint8_t* palette) {
-  if (std::fseek(fp, 0, SEEK_END) != 0) return 0;
-  const long size = std::ftell(fp);
-  if (size < static_cast<long>(pcx::kMinimumSize)) return 0;
+// A regular file's size comes from its open; anything else must seek.
+std::int16_t read_picture(int fd, const struct stat& st, std::uint8_t* fb, std::uint8_t* palette) {
+  off_t size = st.st_size;
+  if (!S_ISREG(st.st_mode)) {
+    size = lseek(fd, 0, SEEK_END);
+    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return 0;
+  }
+  if (size < static_cast<off_t>(pcx::kMinimumSize)) return 0;
   const auto file_bytes = static_cast<std::size_t>(size);
 
   std::uint8_t levels8[pcx::kPaletteSize];
   const bool whole = file_bytes <= kBlockBytes;
-  if (!whole) {
-    if (std::fseek(fp, size - static_cast<long>(pcx::kPaletteSize), SEEK_SET) != 0 ||
-        std::fread(levels8, 1, pcx::kPaletteSize, fp) != pcx::kPaletteSize) {
-      return 0;
-    }
+  if (!whole && read_up_to(fd, levels8, pcx::kPaletteSize,
+                           size - static_cast<off_t>(pcx::kPaletteSize)) != pcx::kPaletteSize) {
+    return 0;
   }
-  if (std::fseek(fp, 0, SEEK_SET) != 0) return 0;
   const std::size_t capacity = whole ? file_bytes : kBlockBytes;
   const auto buf = base::make_uninitialized_array<std::uint8_t>(capacity);
-  const std::size_t got = std::fread(buf.get(), 1, capacity, fp);
+  const std::size_t got = read_up_to(fd, buf.get(), capacity);
   if (got < (whole ? file_bytes : pcx::kHeaderSize)) return 0;  // shorter than it said
   const std::span<const std::uint8_t> block(buf.get(), got);
   const formats::Result<pcx::Header> header = pcx::read_header(block);
@@ -64,7 +80,7 @@ std::int16_t read_picture(std::FILE* fp, std::uint8_t* fb, std::uint8_t* palette
   pcx::PixelDecoder decoder(fb);
   decoder.feed(block.subspan(pcx::kHeaderSize));
   while (!decoder.complete()) {
-    const std::size_t n = std::fread(buf.get(), 1, capacity, fp);
+    const std::size_t n = read_up_to(fd, buf.get(), capacity);
     if (n == 0) {
       decoder.finish();
       return 0;
@@ -80,18 +96,14 @@ std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette) {
   if (name == nullptr || fb == nullptr) return 0;
   // Opened without waiting for a FIFO's writer; a stream that cannot seek
   // is refused by read_picture, which needs the file's end for the palette.
+  // The file is read in a few large blocks, straight into the decoder's
+  // buffer, with no stream between.
   base::Failure why;
-  const int fd = base::open_for_reading(name, why);
+  struct stat st;
+  const int fd = base::open_for_reading(name, why, st);
   if (fd < 0) return 0;
-  std::FILE* fp = fdopen(fd, "rb");
-  if (fp == nullptr) {
-    close(fd);
-    return 0;
-  }
-  // The file is read in a few large blocks, straight into the decoder's buffer.
-  std::setvbuf(fp, nullptr, _IONBF, 0);
-  const std::int16_t result = read_picture(fp, fb, palette);
-  std::fclose(fp);
+  const std::int16_t result = read_picture(fd, st, fb, palette);
+  close(fd);
   return result;
 }
 
