@@ -1,12 +1,18 @@
 #include "base/locate.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <deque>
 #include <vector>
+
+#if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define RASTERKIT_HAVE_OPENAT2 1
+#endif
 
 // Where folders cannot be held open for lookups alone, they are opened for
 // reading.
@@ -36,6 +42,29 @@ int open_folder(int at, const char* name) {
   return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The folder that holds the last component, opened in one call when no
+// link lies on the way to it: the walk below would then open the very same
+// folders, one system call or three for each. -1 when there is a link (or
+// the kernel lacks the call), and the walk decides; also when the path has
+// no folder part or ends in a dot, which the walk handles as it is.
+int open_parent_without_links(const std::string& path, std::string& last) {
+#ifdef RASTERKIT_HAVE_OPENAT2
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return -1;
+  last = path.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return -1;
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct open_how how = {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, parent.c_str(), &how, sizeof how));
+#else
+  (void)path;
+  (void)last;
+  return -1;
+#endif
+}
+
 bool fail(int dir, Failure& why, Failure f) {
   if (dir >= 0) close(dir);
   why = f;
@@ -58,8 +87,14 @@ bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
   // "name/" asks for a folder, which is never a file to write.
   if (whole.back() == '/') return fail(-1, why, Failure::of(Refusal::kFolder));
 
-  int dir = open_folder(AT_FDCWD, whole[0] == '/' ? "/" : ".");
-  if (dir < 0) return fail(-1, why, Failure::system(errno));
+  std::string last;
+  int dir = open_parent_without_links(whole, last);
+  if (dir >= 0) {
+    parts = {last};
+  } else {
+    dir = open_folder(AT_FDCWD, whole[0] == '/' ? "/" : ".");
+    if (dir < 0) return fail(-1, why, Failure::system(errno));
+  }
   int links = 0;
   bool via_link = false;
   while (!parts.empty()) {
