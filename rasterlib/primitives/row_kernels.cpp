@@ -79,15 +79,12 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
 }
 #if defined(__wasm__)
 // Full-width runs as stores in a straight line, as run32 has them.
-RASTERLIB_FLAT void* run16(void* dst, int value, std::size_t width) {
-  auto* d = static_cast<std::uint8_t*>(dst);
-  const auto b = static_cast<std::uint8_t>(value);
+RASTERLIB_FLAT void run16(std::uint8_t* d, int width, std::uint8_t value) {
   if (width == kWidth) {
-    row<Lanes16>(Fill{b}, d, nullptr, Width<kWidth>{});
+    row<Lanes16>(Fill{value}, d, nullptr, Width<kWidth>{});
   } else {
-    row<Lanes16>(Fill{b}, d, nullptr, static_cast<int>(width));
+    row<Lanes16>(Fill{value}, d, nullptr, width);
   }
-  return dst;
 }
 constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, run16};
 #else
@@ -156,10 +153,17 @@ void fill_first(const Rows& r, std::uint8_t value) {
   detail::active = best_table();
   detail::active.fill(r, value);
 }
+#if defined(__wasm__)
+void run_first(std::uint8_t* dst, int width, std::uint8_t value) {
+  detail::active = best_table();
+  run(dst, width, value);
+}
+#else
 void* run_first(void* dst, int value, std::size_t width) {
   detail::active = best_table();
   return detail::active.run(dst, value, width);
 }
+#endif
 
 }  // namespace
 

@@ -21,17 +21,26 @@ struct Rows {
   int height;
 };
 
+// One row of fill. Natively it has the shape of the C library's fill, so
+// that where that fill, picked for the processor, is the quicker way to
+// store a run, the table holds the fill itself and a run costs one indirect
+// jump into it (a wrapper's extra jump cost about 8 % on full-width runs). In
+// WebAssembly, where runs are always the lanes' own, that shape made 200
+// full-width runs take 1.8 times as long in V8, so there it keeps the
+// narrower one.
+#if defined(__wasm__)
+using RunRow = void (*)(std::uint8_t* dst, int width, std::uint8_t value);
+#else
+using RunRow = void* (*)(void* dst, int value, std::size_t width);
+#endif
+
 struct Kernels {
   int lane_bytes;                                   // 0 until the first call has picked a table
   void (*copy)(const Rows& r);                      // every byte
   void (*cel)(const Rows& r);                       // every byte but 0
   void (*inv)(const Rows& r);                       // every byte complemented
   void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
-  // One row of fill, shaped as the C library's fill (value widened to int,
-  // count as size_t), so that where that fill, picked for the processor, is
-  // the quicker way to store a run the table holds the fill itself and a run
-  // costs one indirect jump into it.
-  void* (*run)(void* dst, int value, std::size_t width);
+  RunRow run;                                       // one row of fill; see run() below
 };
 
 // The table in use, held by value so that a call through it costs one load.
@@ -46,6 +55,15 @@ extern Kernels active __attribute__((visibility("hidden")));
 
 inline const Kernels& kernels() {
   return detail::active;
+}
+
+// width bytes of value from dst, through the table in use.
+inline void run(std::uint8_t* dst, int width, std::uint8_t value) {
+#if defined(__wasm__)
+  detail::active.run(dst, width, value);
+#else
+  detail::active.run(dst, value, static_cast<std::size_t>(width));
+#endif
 }
 
 // For the tests and the benchmark, which hold each lane width to the same

@@ -29,8 +29,7 @@ void hline(std::int16_t x1, std::int16_t x2, std::int16_t y, std::int16_t colour
   if (left >= right) return;
   // One indirect jump into the run of the lane width in use, which on
   // 16-byte lanes is the C library's fill itself.
-  rows::kernels().run(fb + row * kWidth + left, static_cast<std::uint8_t>(colour),
-                      static_cast<std::size_t>(right - left));
+  rows::run(fb + row * kWidth + left, right - left, static_cast<std::uint8_t>(colour));
 }
 
 void vline(std::int16_t x, std::int16_t y1, std::int16_t y2, std::int16_t colour,
