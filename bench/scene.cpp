@@ -3,6 +3,7 @@
 
 #include <stdlib.h>  // mkdtemp
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -112,9 +113,13 @@ std::vector<std::uint8_t> encode_pcx(const std::vector<std::uint8_t>& px,
 std::vector<std::uint8_t> encode_cel(const Scene& s) {
   formats::cel::Header h = formats::cel::make_header(static_cast<std::uint16_t>(s.cel_width),
                                                      static_cast<std::uint16_t>(s.cel_height));
-  std::vector<std::uint8_t> out(h.bytes, h.bytes + formats::cel::kHeaderSize);
-  out.insert(out.end(), s.palette.begin(), s.palette.end());
-  out.insert(out.end(), s.cel_pixels.begin(), s.cel_pixels.end());
+  // Sized once and filled in place: inserting into the vector of the header
+  // alone made GCC 12 at -O3 warn of a copy past that header's bounds.
+  std::vector<std::uint8_t> out(formats::cel::kHeaderSize + s.palette.size() +
+                                s.cel_pixels.size());
+  auto at = std::copy(h.bytes, h.bytes + formats::cel::kHeaderSize, out.begin());
+  at = std::copy(s.palette.begin(), s.palette.end(), at);
+  std::copy(s.cel_pixels.begin(), s.cel_pixels.end(), at);
   return out;
 }
 
