@@ -115,8 +115,7 @@ std::vector<std::uint8_t> encode_cel(const Scene& s) {
                                                      static_cast<std::uint16_t>(s.cel_height));
   // Sized once and filled in place: inserting into the vector of the header
   // alone made GCC 12 at -O3 warn of a copy past that header's bounds.
-  std::vector<std::uint8_t> out(formats::cel::kHeaderSize + s.palette.size() +
-                                s.cel_pixels.size());
+  std::vector<std::uint8_t> out(formats::cel::kHeaderSize + s.palette.size() + s.cel_pixels.size());
   auto at = std::copy(h.bytes, h.bytes + formats::cel::kHeaderSize, out.begin());
   at = std::copy(s.palette.begin(), s.palette.end(), at);
   std::copy(s.cel_pixels.begin(), s.cel_pixels.end(), at);
