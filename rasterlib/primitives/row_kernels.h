@@ -40,7 +40,7 @@ struct Kernels {
   void (*cel)(const Rows& r);                       // every byte but 0
   void (*inv)(const Rows& r);                       // every byte complemented
   void (*fill)(const Rows& r, std::uint8_t value);  // value, src unused
-  RunRow run;                                       // one row of fill; see run() below
+  RunRow run;                                       // one row of fill (RunRow above)
 };
 
 // The table in use, held by value so that a call through it costs one load.
