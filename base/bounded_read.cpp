@@ -42,8 +42,10 @@ int open_and_stat(const char* name, Failure& why, struct stat& st) {
   return fd;
 }
 
-bool read_known(int fd, const struct stat& st, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                Failure& why, bool* longer) {
+}  // namespace
+
+bool read_at_most(int fd, const struct stat& st, std::size_t limit,
+                  std::vector<std::uint8_t>& bytes, Failure& why, bool* longer) {
   bytes.clear();
   const std::size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
   const bool regular = S_ISREG(st.st_mode);
@@ -84,8 +86,6 @@ bool read_known(int fd, const struct stat& st, std::size_t limit, std::vector<st
   return true;
 }
 
-}  // namespace
-
 int open_for_reading(const char* name, Failure& why) {
   struct stat st;
   return open_and_stat(name, why, st);
@@ -102,7 +102,7 @@ bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, F
     st = {};
     st.st_mode = S_IFIFO;
   }
-  return read_known(fd, st, limit, bytes, why, longer);
+  return read_at_most(fd, st, limit, bytes, why, longer);
 }
 
 bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
@@ -110,7 +110,7 @@ bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& b
   struct stat st;
   const int fd = open_and_stat(name, why, st);
   if (fd < 0) return false;
-  const bool ok = read_known(fd, st, limit, bytes, why, longer);
+  const bool ok = read_at_most(fd, st, limit, bytes, why, longer);
   close(fd);
   return ok;
 }

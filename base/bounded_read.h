@@ -29,6 +29,10 @@ int open_for_reading(const char* name, Failure& why, struct stat& st);
 bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
                   bool* longer = nullptr);
 
+// The same for an input that fstat has already described.
+bool read_at_most(int fd, const struct stat& st, std::size_t limit,
+                  std::vector<std::uint8_t>& bytes, Failure& why, bool* longer = nullptr);
+
 // open_for_reading and read_at_most together.
 bool read_file(const char* name, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
                bool* longer = nullptr);

@@ -304,31 +304,14 @@ bool FileReplacement::read_original(std::vector<std::uint8_t>& bytes, std::size_
   State& s = *s_;
   bytes.clear();
   if (s.orig_fd < 0) return s.fail(Failure::system(EBADF));
-  // One byte past the limit tells a file that is too long.
-  const std::size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
-  bytes.resize(std::min(static_cast<std::size_t>(s.orig.st_size) + 1, cap));
-  std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) {
-      if (got == cap) break;
-      bytes.resize(std::min(cap, 2 * got + 4096));
-    }
-    const ssize_t n =
-        pread(s.orig_fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      bytes.clear();
-      return s.fail(errno == EBADF ? Failure::system(EACCES) : Failure::system(errno));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  // From the start however often it is asked for.
+  if (lseek(s.orig_fd, 0, SEEK_SET) != 0) return s.fail_errno();
+  Failure why;
+  if (!read_at_most(s.orig_fd, s.orig, limit, bytes, why, longer)) {
+    // A file the user may write but not read was opened for writing only.
+    if (why.refusal == Refusal::kSystem && why.error == EBADF) why = Failure::system(EACCES);
+    return s.fail(why);
   }
-  if (longer != nullptr) *longer = got > limit;
-  if (got > limit && longer == nullptr) {
-    bytes.clear();
-    return s.fail(Failure::of(Refusal::kTooLong));
-  }
-  bytes.resize(std::min(got, limit));
   return true;
 }
 
