@@ -4,6 +4,7 @@
 // its exact message, since scripts and the Python module pass it on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,50 @@ TEST(CelconvOptions, OperandsAfterTheEndOfOptionsMayLookLikeOptions) {
   std::filesystem::current_path(before);
   ASSERT_EQ(r.status, celconv::kSucceeded) << r.err;
   EXPECT_EQ(png_width(testsupport::read_bytes(dir / "--scale")), 6u);
+}
+
+// The summaries other front ends build keywords from agree with what the
+// command line takes: for every command and option, unknown exactly when
+// the summary leaves the command out, and wanting a value exactly when the
+// summary names one.
+TEST(CelconvOptions, TheSummariesSayWhatEachCommandTakes) {
+  const std::vector<celconv::OptionSummary> options = celconv::option_summaries();
+  ASSERT_FALSE(options.empty());
+  for (const celconv::CommandSummary& command : celconv::command_summaries()) {
+    for (const celconv::OptionSummary& option : options) {
+      SCOPED_TRACE(command.name + " " + option.name);
+      const bool listed = std::find(option.commands.begin(), option.commands.end(), command.name) !=
+                          option.commands.end();
+      const Outcome with_equals = celconv({command.name, option.name + "="});
+      EXPECT_EQ(with_equals.status, celconv::kBadCommandLine);
+      const std::string unknown = "celconv: unknown option '" + option.name + "=' for " +
+                                  command.name + "\nTry 'celconv --help'.\n";
+      if (!listed) {
+        EXPECT_EQ(with_equals.err, unknown);
+        continue;
+      }
+      EXPECT_NE(with_equals.err, unknown);
+      const Outcome last = celconv({command.name, option.name});
+      EXPECT_EQ(last.status, celconv::kBadCommandLine);
+      const std::string operands =
+          "celconv: " + command.name + " takes " + command.operands + "\nTry 'celconv --help'.\n";
+      if (option.value.empty()) {
+        EXPECT_EQ(last.err, operands);
+      } else {
+        EXPECT_EQ(last.err.rfind("celconv: " + option.name + " needs ", 0), 0u) << last.err;
+      }
+    }
+  }
+}
+
+TEST(CelconvOptions, TheHelpTellsOfEveryOptionWithItsValue) {
+  const Outcome help = celconv({"--help"});
+  ASSERT_EQ(help.status, celconv::kSucceeded);
+  for (const celconv::OptionSummary& option : celconv::option_summaries()) {
+    const std::string shown =
+        option.value.empty() ? option.name + " " : option.name + " " + option.value + " ";
+    EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
+  }
 }
 
 }  // namespace
