@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.h"
@@ -23,6 +24,7 @@
 #include "pc/video_bios.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
+#include "tools/convert/options.h"
 #include "tools/convert/output_file.h"
 #include "tools/convert/palette_files.h"
 #include "tools/convert/pictures.h"
@@ -40,7 +42,7 @@ const char* const kVersion = CELCONV_VERSION;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageStart =
     "Usage: celconv COMMAND ARGUMENTS... [OPTIONS]\n"
     "Converts the kit's CEL, PCX, PAL and RSD files to and from the files of\n"
     "paint programs: PNG, GIF and BMP pictures and their palettes.\n"
@@ -63,27 +65,10 @@ constexpr const char* kUsage =
     "  rsd-to-sheet IN.rsd OUT.png   a set laid out as one picture\n"
     "  info FILE                     header fields of a CEL, PCX, RSD, PAL, GIF or BMP\n"
     "\n"
-    "Options:\n"
-    "  --palette FILE   the game's palette, in any palette form: pictures made into\n"
-    "                   kit files take its colours (an index that shows the right\n"
-    "                   colour is kept, others are matched by colour); sprite sets\n"
-    "                   are shown in it (default: the standard palette of mode 13h)\n"
-    "  --nearest        a colour the palette lacks takes its nearest entry\n"
-    "                   (distance 2 dr^2 + 4 dg^2 + 3 db^2 in 6-bit levels)\n"
-    "  --opaque-zero    opaque pixels may take index 0 in a picture that also has\n"
-    "                   transparent ones (which always become index 0)\n"
-    "  --transparent    index 0 is transparent in the PNG or GIF written\n"
-    "  --scale N        cel-to-png, pcx-to-png: each pixel N x N (1-16)\n"
-    "  --aspect         ... and rows 6/5 as tall, as a 4:3 monitor shows mode 13h\n"
-    "  --grid WxH       sheet-to-rsd: the cell size; --count N keeps the first N\n"
-    "  --columns N      rsd-to-sheet: cells to a row (default: up to 16)\n"
-    "  --form F         palette written as kit (6-bit PAL), 8bit, gpl, jasc or\n"
-    "                   swatch (default: by OUT's ending, .gpl, .png, else kit)\n"
-    "  --levels 6|8     how to read a bare 768-byte palette (default: 6 unless a\n"
-    "                   level is above 63, said when it is a guess)\n"
-    "  --max-pixels N   the most pixels a picture read may hold, or a sprite set\n"
-    "                   in all (default 178956970): larger ones are refused\n"
-    "                   before their memory is taken\n"
+    "Options:\n";
+
+// The options' lines come from their table (options.h), between the two.
+constexpr const char* kUsageEnd =
     "  --help, --version\n"
     "\n"
     "Outputs appear whole or not at all. Exit status: 0 success, 1 failure\n"
@@ -97,31 +82,9 @@ const std::string kPictureColours = "a picture's palette holds at most 256";
 const std::string kSpriteSize = "an RSD sprite is at most 255 x 255 pixels";
 const std::string kSheetSize = "a sheet is at most 65535 x 65535 pixels";
 
-// What each command accepts besides its operands.
-enum Takes : unsigned {
-  kPaletteOption = 1,  // --palette, --levels
-  kMatching = 2,       // --nearest, --opaque-zero
-  kTransparency = 4,   // --transparent
-  kPreview = 8,        // --scale, --aspect
-  kGrid = 16,          // --grid, --count
-  kColumns = 32,       // --columns
-  kForm = 64,          // --form
-  kLevels = 128,       // --levels
-};
-
-struct Invocation {
+struct Invocation : Settings {
   std::vector<std::string> args;  // the command's operands
-  std::optional<std::string> palette;
-  bool nearest = false;
-  bool opaque_zero = false;
-  PictureLook look;
-  unsigned grid_width = 0, grid_height = 0;
-  std::size_t count = 0;
-  unsigned columns = 0;
-  std::optional<PaletteForm> form;
-  formats::RawLevels levels = formats::RawLevels::kGuess;
-  std::uint64_t max_pixels = kDefaultMaxPixels;
-  std::FILE* out;  // where info prints its fields
+  std::FILE* out;                 // where info prints its fields
 };
 
 Palette default_palette() {
@@ -313,31 +276,9 @@ const Command kCommands[] = {
      [](const Invocation& in) { print_info(in.args[0], in.out, in.max_pixels); }},
 };
 
-// A whole number from `low` to `high`, or nothing.
-std::optional<unsigned long> number_in(const std::string& text, unsigned long low,
-                                       unsigned long high) {
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  const unsigned long v = std::stoul(text);
-  if (v < low || v > high) return std::nullopt;
-  return v;
-}
-
 std::size_t operand_count(const char* operands) {
   std::size_t n = 1;
   for (const char* p = operands; *p; ++p) n += *p == ' ';
-  return n;
-}
-
-std::optional<std::uint64_t> whole_number(const std::string& text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
   return n;
 }
 
@@ -369,6 +310,18 @@ std::vector<CommandSummary> command_summaries() {
   return summaries;
 }
 
+std::vector<OptionSummary> option_summaries() {
+  std::vector<OptionSummary> summaries;
+  for (const Option& o : options()) {
+    OptionSummary summary{o.name, o.value ? o.value : "", {}};
+    for (const Command& c : kCommands) {
+      if (takes_option(o, c.takes)) summary.commands.push_back(c.name);
+    }
+    summaries.push_back(std::move(summary));
+  }
+  return summaries;
+}
+
 int run_celconv(std::span<const char* const> args, std::FILE* out, std::FILE* err) {
   std::optional<Failure> failure;
   return run_celconv_reporting(args, out, err, failure);
@@ -382,7 +335,7 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
   if (argc < 1) return bad_command_line(err, "no command given");
   for (std::size_t i = 0; i < argc && arg(i) != "--"; ++i) {
     if (arg(i) == "--help" || arg(i) == "-h") {
-      std::fputs(kUsage, out);
+      std::fputs((kUsageStart + options_help() + kUsageEnd).c_str(), out);
       return finish_output(out, err);
     }
     if (arg(i) == "--version") {
@@ -403,7 +356,7 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
   warn_on(err);
   bool options_end = false;
   for (std::size_t i = 1; i < argc; ++i) {
-    std::string a = arg(i);
+    const std::string a = arg(i);
     if (options_end || a.size() < 2 || a[0] != '-') {
       in.args.push_back(a);
       continue;
@@ -413,78 +366,23 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
       continue;
     }
     // --name=value and --name value alike.
-    std::optional<std::string> inline_value;
-    if (const std::string::size_type eq = a.find('='); eq != std::string::npos) {
-      inline_value = a.substr(eq + 1);
-      a = a.substr(0, eq);
+    const std::string::size_type eq = a.find('=');
+    const Option* option = find_option(std::string_view(a).substr(0, eq));
+    if (option == nullptr || !takes_option(*option, command->takes)) {
+      return bad_command_line(err, "unknown option " + quoted(a) + " for " + name);
     }
-    auto allowed = [&](unsigned what) { return (command->takes & what) != 0; };
-    auto value = [&]() -> std::optional<std::string> {
-      if (inline_value) return inline_value;
-      if (i + 1 == argc) return std::nullopt;
-      return arg(++i);
-    };
-    auto flag = [&](bool& f) {
-      if (inline_value) return false;
-      f = true;
-      return true;
-    };
-    const bool takes_value = a == "--palette" || a == "--scale" || a == "--grid" ||
-                             a == "--count" || a == "--columns" || a == "--form" ||
-                             a == "--levels" || a == "--max-pixels";
-    const bool known = a == "--max-pixels" || (a == "--palette" && allowed(kPaletteOption)) ||
-                       (a == "--levels" && allowed(kPaletteOption | kLevels)) ||
-                       ((a == "--nearest" || a == "--opaque-zero") && allowed(kMatching)) ||
-                       (a == "--transparent" && allowed(kTransparency)) ||
-                       ((a == "--scale" || a == "--aspect") && allowed(kPreview)) ||
-                       ((a == "--grid" || a == "--count") && allowed(kGrid)) ||
-                       (a == "--columns" && allowed(kColumns)) || (a == "--form" && allowed(kForm));
-    if (!known) return bad_command_line(err, "unknown option " + quoted(arg(i)) + " for " + name);
-    std::optional<std::string> v;
-    if (takes_value) {
-      v = value();
-      if (!v) {
-        return bad_command_line(
-            err, a == "--max-pixels" ? "--max-pixels needs a number" : a + " needs a value");
-      }
+    const std::string option_name = option->name;
+    std::string value;
+    if (option->value == nullptr) {
+      if (eq != std::string::npos) return bad_command_line(err, option_name + " takes no value");
+    } else if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else if (i + 1 < argc) {
+      value = arg(++i);
+    } else {
+      return bad_command_line(err, option_name + " " + option->needs);
     }
-    if (a == "--max-pixels") {
-      const std::optional<std::uint64_t> n = whole_number(*v);
-      if (!n || *n == 0) return bad_command_line(err, "--max-pixels needs a number above 0");
-      in.max_pixels = *n;
-    } else if (a == "--palette") {
-      in.palette = *v;
-    } else if (a == "--nearest") {
-      if (!flag(in.nearest)) return bad_command_line(err, a + " takes no value");
-    } else if (a == "--opaque-zero") {
-      if (!flag(in.opaque_zero)) return bad_command_line(err, a + " takes no value");
-    } else if (a == "--transparent") {
-      if (!flag(in.look.transparent)) return bad_command_line(err, a + " takes no value");
-    } else if (a == "--aspect") {
-      if (!flag(in.look.aspect)) return bad_command_line(err, a + " takes no value");
-    } else if (a == "--scale") {
-      const auto n = number_in(*v, 1, 16);
-      if (!n) return bad_command_line(err, "--scale takes a whole number from 1 to 16");
-      in.look.scale = static_cast<unsigned>(*n);
-    } else if (a == "--grid") {
-      if (!parse_grid(*v, in.grid_width, in.grid_height)) {
-        return bad_command_line(err, "--grid takes a cell size as WxH, such as 16x16");
-      }
-    } else if (a == "--count") {
-      const auto n = number_in(*v, 1, 32767);
-      if (!n) return bad_command_line(err, "--count takes a whole number from 1 to 32767");
-      in.count = *n;
-    } else if (a == "--columns") {
-      const auto n = number_in(*v, 1, 65535);
-      if (!n) return bad_command_line(err, "--columns takes a whole number from 1 to 65535");
-      in.columns = static_cast<unsigned>(*n);
-    } else if (a == "--form") {
-      in.form = palette_form(*v);
-      if (!in.form) return bad_command_line(err, "--form takes kit, 8bit, gpl, jasc or swatch");
-    } else if (a == "--levels") {
-      if (*v != "6" && *v != "8") return bad_command_line(err, "--levels takes 6 or 8");
-      in.levels = *v == "6" ? formats::RawLevels::kSix : formats::RawLevels::kEight;
-    }
+    if (!option->set(in, value)) return bad_command_line(err, option_name + " " + option->refusal);
   }
   if (in.args.size() != operand_count(command->operands)) {
     return bad_command_line(err, name + " takes " + command->operands);

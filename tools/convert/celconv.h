@@ -29,6 +29,17 @@ struct CommandSummary {
 };
 std::vector<CommandSummary> command_summaries();
 
+// The options the converter knows, in the order its help lists them, each
+// with the name of its value as the help shows it ("FILE"; empty for a flag
+// such as --nearest) and the commands that take it, in command_summaries()'s
+// order.
+struct OptionSummary {
+  std::string name;
+  std::string value;
+  std::vector<std::string> commands;
+};
+std::vector<OptionSummary> option_summaries();
+
 // One run of celconv on the command line `args`, the program's name left out
 // (argv + 1 up to argv + argc). What the program prints on standard output
 // (help, version, info's fields) goes to `out`, its messages to `err`, byte
