@@ -1,7 +1,8 @@
 // The clipping rule of rasterlib, as one routine. The rectangle routines
-// (point, vline, fbox and the transfers put1, get1, cel1, inv1 and putblit)
-// pass their rectangle through clip_rect, so that none of them touches a
-// byte outside the 320 x 200 frame buffer, whatever its arguments.
+// (point, vline, fbox, the transfers put1, get1, cel1, inv1 and putblit, and
+// each glyph of text) pass their rectangle through clip_rect, so that none of
+// them touches a byte outside the 320 x 200 frame buffer, whatever its
+// arguments. Everything else draws through these routines or the three below.
 //
 // Three routines clip by hand, as fast paths, and give exactly the pixels
 // that clip_rect's rectangle would (hand_clip_test and line_test hold them
