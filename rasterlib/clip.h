@@ -1,6 +1,23 @@
-// The one clipping routine of rasterlib. Every primitive and rectangle
-// transfer passes its rectangle through clip_rect, so that no routine ever
-// touches a byte outside the 320 x 200 frame buffer, whatever its arguments.
+// The clipping rule of rasterlib, as one routine. The rectangle routines
+// (point, vline, fbox, the transfers put1, get1, cel1, inv1 and putblit, and
+// each glyph of text) pass their rectangle through clip_rect, so that none of
+// them touches a byte outside the 320 x 200 frame buffer, whatever its
+// arguments. Everything else draws through these routines or the three below.
+//
+// Three routines clip by hand, as fast paths, and give exactly the pixels
+// that clip_rect's rectangle would (hand_clip_test and line_test hold them
+// against it over tables of edges and far-outside arguments):
+//   dot    the 1 x 1 rectangle at (x, row): two unsigned compares. It is
+//          called once per pixel of every circle and ellipse, and clip_rect
+//          would add the right and bottom ends' sums and selects to each.
+//   hline  the one-row rectangle of its ordered ends: the row once, then the
+//          two ends against 0 and 320. A run is so short that each branch
+//          of the general clip (the row's far end among them) shows in its
+//          time.
+//   line   each pixel on its own, as the 1 x 1 rectangle at (x, y) with y a
+//          whole value: no rectangle holds a slanted line, and the walk has
+//          to go on through the pixels it cuts so that the rest land where
+//          they would have. A line with both ends inside skips the tests.
 #pragma once
 
 #include <cstdint>

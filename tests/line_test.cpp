@@ -1,8 +1,13 @@
 // line: the pixels of its error-term walk, in every direction, and what it
 // does with lines that leave the frame buffer.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <latch>
+#include <thread>
 #include <vector>
 
+#include "rasterlib/clip.h"
 #include "rasterlib/rasterlib.h"
 #include "support/frame_check.h"
 
@@ -112,6 +117,90 @@ TEST(Line, LeavingTheFrameDrawsOnlyTheInsidePart) {
     GuardedFrame frame;
     draw(c, frame);
     EXPECT_TRUE(frame.shows(inside_part(walk_pixels(c)), kInk)) << c;
+  }
+}
+
+// line clips each pixel by hand: of the walk between any two of these ends
+// (at the edges, just outside them, and far out, every distance within 16
+// bits), exactly the pixels whose 1 x 1 rectangle clip_rect keeps are
+// stored, rows counted as whole values.
+TEST(Line, StoresThePixelsThatClipRectKeeps) {
+  const Pixel ends[] = {{0, 0},        {319, 199},      {-1, -1},    {320, 200},
+                        {319, -1},     {-1, 199},       {160, 255},  {160, 256},
+                        {-16000, 100}, {16000, -16000}, {100, 16000}};
+  auto kept = [](const std::vector<Pixel>& walk) {
+    Pixels out;
+    for (Pixel p : walk) {
+      if (!rasterlib::clip_rect(p.x, p.y, 1, 1).empty()) out.insert(p);
+    }
+    return out;
+  };
+  for (Pixel a : ends) {
+    for (Pixel b : ends) {
+      const Ends e{a.x, a.y, b.x, b.y};
+      GuardedFrame frame;
+      draw(e, frame);
+      EXPECT_TRUE(frame.shows(kept(walk_pixels(e)), kInk)) << e;
+    }
+  }
+}
+
+// Lines of every direction, most of them leaving the frame so that the walk
+// goes on through cut pixels, from a fixed sequence of ends.
+std::vector<Ends> many_lines(unsigned seed, int count) {
+  std::vector<Ends> out;
+  unsigned state = seed;
+  auto next = [&state](int below) {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 8) % static_cast<unsigned>(below));
+  };
+  for (int i = 0; i < count; ++i) {
+    out.push_back({next(640) - 160, next(400) - 100, next(640) - 160, next(400) - 100});
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> drawn(const std::vector<Ends>& lines, std::uint8_t* fb) {
+  std::fill_n(fb, rasterlib::kFrameBytes, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Ends& e = lines[i];
+    line(static_cast<std::int16_t>(e.x1), static_cast<std::int16_t>(e.y1),
+         static_cast<std::int16_t>(e.x2), static_cast<std::int16_t>(e.y2),
+         static_cast<std::int16_t>(i % 255 + 1), fb);
+  }
+  return {fb, fb + rasterlib::kFrameBytes};
+}
+
+// Threads drawing at the same time, each into its own frame, each get the
+// frame that drawing their lines alone gives: no call's steps reach another.
+// Values shared between calls may live in registers in an optimised build
+// and race unseen there; unoptimised or under a thread sanitizer they show.
+TEST(Line, ThreadsDrawingAtOnceGetTheSerialFrames) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::vector<std::vector<Ends>> lines;
+  std::vector<std::vector<std::uint8_t>> serial;
+  GuardedFrame alone;
+  for (int t = 0; t < kThreads; ++t) {
+    lines.push_back(many_lines(static_cast<unsigned>(t) + 1, 400));
+    serial.push_back(drawn(lines.back(), alone.fb()));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<GuardedFrame> frames(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        drawn(lines[t], frames[t].fb());
+      });
+    }
+    threads.clear();  // joins
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_TRUE(testsupport::same_bytes(serial[t], frames[t].fb()))
+          << "thread " << t << ", round " << round;
+      EXPECT_TRUE(frames[t].guards_intact()) << "thread " << t << ", round " << round;
+    }
   }
 }
 

@@ -6,6 +6,9 @@
 // stays inside it and is walked without tests. Any other line also walks its
 // column and row alongside the offset and stores only the pixels inside the
 // frame buffer, stepping on as if nothing had been cut.
+//
+// Everything a walk needs is in its call's own variables, so lines may be
+// drawn from several threads at once, each into its own frame buffer.
 #include <cstddef>
 
 #include "rasterlib/rasterlib.h"
@@ -13,11 +16,12 @@
 namespace rasterlib {
 namespace {
 
-// The step words: set at the start of every call before they are read, so
-// nothing carries over from one line to the next. Module-level state makes
-// line non-re-entrant.
-std::int16_t row_step;     // +320 or -320
-std::int16_t column_step;  // +1 or -1
+// The step words of one line, toward its far end.
+struct Steps {
+  std::int16_t row;     // +320 or -320
+  std::int16_t column;  // +1 or -1
+  std::int16_t y_dir;   // +1 or -1, the row step in rows
+};
 
 constexpr std::int16_t wrap16(int v) {
   return static_cast<std::int16_t>(v);
@@ -27,34 +31,32 @@ constexpr bool inside(std::int16_t x, std::int16_t y) {
   return static_cast<std::uint16_t>(x) < kWidth && static_cast<std::uint16_t>(y) < kHeight;
 }
 
-// The current pixel. Its offset is congruent to 320 y + x modulo 65536, so
-// whenever (x, y) lies inside the frame buffer the offset is its byte.
-template <bool kClipped>
+// The current pixel of a line that leaves the frame buffer. Its offset is
+// congruent to 320 y + x modulo 65536, so whenever (x, y) lies inside the
+// frame buffer the offset is its byte.
 struct Pen {
   std::uint16_t offset;
   std::int16_t x;
   std::int16_t y;
-  std::int16_t y_dir;  // +1 or -1, the row step in rows
+  Steps steps;
 
   void store(std::uint8_t* fb, std::uint8_t value) const {
-    if (!kClipped || inside(x, y)) fb[offset] = value;
+    if (inside(x, y)) fb[offset] = value;
   }
   void step_column() {
-    offset = static_cast<std::uint16_t>(offset + column_step);
-    if constexpr (kClipped) x = wrap16(x + column_step);
+    offset = static_cast<std::uint16_t>(offset + steps.column);
+    x = wrap16(x + steps.column);
   }
   void step_row() {
-    offset = static_cast<std::uint16_t>(offset + row_step);
-    if constexpr (kClipped) y = wrap16(y + y_dir);
+    offset = static_cast<std::uint16_t>(offset + steps.row);
+    y = wrap16(y + steps.y_dir);
   }
 };
 
 // One step along the major axis per pixel, one along the minor axis whenever
 // the error term turns positive. The pixel count is |major| + 1 as a 16-bit
 // count, so a distance that wrapped to -32768 still walks 32769 pixels.
-template <bool kClipped>
-void walk(Pen<kClipped> pen, std::int16_t adx, std::int16_t ady, std::uint8_t value,
-          std::uint8_t* fb) {
+void walk(Pen pen, std::int16_t adx, std::int16_t ady, std::uint8_t value, std::uint8_t* fb) {
   std::int16_t error = 0;
   if (adx > ady) {
     const int count = static_cast<std::uint16_t>(adx + 1);
@@ -86,13 +88,13 @@ void walk(Pen<kClipped> pen, std::int16_t adx, std::int16_t ady, std::uint8_t va
 // it works in plain ints: each 16-bit wrap is an instruction of its own in
 // WebAssembly, and the error term's chain of them made lines twice as slow
 // there as natively. The pixels are the same.
-void walk_inside(int offset, int adx, int ady, std::uint8_t value, std::uint8_t* fb) {
+void walk_inside(int offset, Steps steps, int adx, int ady, std::uint8_t value, std::uint8_t* fb) {
   // The offset is as wide as an address, so indexing takes it as it is; it
   // counts rather than points, since after the last pixel it may step off
   // the frame buffer.
   std::ptrdiff_t at = offset;
-  const std::ptrdiff_t columns = column_step;
-  const std::ptrdiff_t rows = row_step;
+  const std::ptrdiff_t columns = steps.column;
+  const std::ptrdiff_t rows = steps.row;
   int error = 0;
   if (adx > ady) {
     for (int n = adx; n >= 0; --n) {
@@ -123,26 +125,24 @@ void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, st
           std::uint8_t* fb) {
   const auto offset = static_cast<std::uint16_t>(kWidth * y1 + x1);
 
+  Steps steps{kWidth, 1, 1};
   std::int16_t ady = wrap16(y2 - y1);
-  std::int16_t y_dir = 1;
-  row_step = kWidth;
   if (ady < 0) {
-    row_step = -kWidth;
-    y_dir = -1;
+    steps.row = -kWidth;
+    steps.y_dir = -1;
     ady = wrap16(-ady);
   }
   std::int16_t adx = wrap16(x2 - x1);
-  column_step = 1;
   if (adx < 0) {
-    column_step = -1;
+    steps.column = -1;
     adx = wrap16(-adx);
   }
 
   const auto value = static_cast<std::uint8_t>(colour);
   if (inside(x1, y1) && inside(x2, y2)) {
-    walk_inside(offset, adx, ady, value, fb);
+    walk_inside(offset, steps, adx, ady, value, fb);
   } else {
-    walk(Pen<true>{offset, x1, y1, y_dir}, adx, ady, value, fb);
+    walk(Pen{offset, x1, y1, steps}, adx, ady, value, fb);
   }
 }
 
