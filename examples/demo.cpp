@@ -23,6 +23,7 @@
 
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/rasterlib.h"
 
 using namespace rasterlib;
@@ -281,9 +282,7 @@ int usage(std::FILE* to) {
   return to == stdout ? 0 : 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_demo(int argc, char** argv) {
   bool window = false;
   std::string shot = "rasterdemo.png";
   for (int i = 1; i < argc; ++i) {
@@ -334,4 +333,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pc::run_program([&] { return run_demo(argc, argv); });
 }
