@@ -203,6 +203,12 @@ Palette faded(const Palette& full, int step, int steps) {
 // key, so its buffer fills as usual.
 class HeldKeys {
  public:
+  HeldKeys() = default;
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+  // The handler goes with the table, also when the run ends in the game.
+  ~HeldKeys() { remove(); }
+
   void install() {
     pc::machine().set_keyboard_handler([this] {
       const std::uint8_t code = pc::machine().in(pc::kPortKeyboardData);

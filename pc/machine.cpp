@@ -200,8 +200,7 @@ std::string Machine::input_ended_because() const {
 void Machine::end_for_want_of_input(const char* what) {
   throw RunEnded(RunEndReason::input_ended,
                  std::string(what) + " at frame " + std::to_string(frame_) +
-                     ", but its input has ended (" + input_ended_because() +
-                     "); ending the run");
+                     ", but its input has ended (" + input_ended_because() + "); ending the run");
 }
 
 void Machine::wait_for_input() {
