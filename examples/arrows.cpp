@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/rasterlib.h"
 
 using namespace rasterlib;
@@ -22,7 +23,7 @@ std::uint16_t next_key() {
   return r.ax;
 }
 
-int main() {
+int play() {
   SPRITE ship;  // 16 x 16, a diamond in colour 40, colour 0 around it
   ship.allocate(16, 16);
   for (int i = 0; i < 256; ++i) {
@@ -47,4 +48,11 @@ int main() {
     blit_from(frame.data());
   }
   off();
+  return 0;
+}
+
+// When no key can come any more, the machine ends the run: run_program then
+// returns its status, and main ends the program with it.
+int main() {
+  return pc::run_program(play);
 }

@@ -23,6 +23,7 @@
 
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/rasterlib.h"
 
 using namespace rasterlib;
@@ -202,6 +203,12 @@ Palette faded(const Palette& full, int step, int steps) {
 // key, so its buffer fills as usual.
 class HeldKeys {
  public:
+  HeldKeys() = default;
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+  // The handler goes with the table, also when the run ends in the game.
+  ~HeldKeys() { remove(); }
+
   void install() {
     pc::machine().set_keyboard_handler([this] {
       const std::uint8_t code = pc::machine().in(pc::kPortKeyboardData);
@@ -281,9 +288,7 @@ int usage(std::FILE* to) {
   return to == stdout ? 0 : 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_demo(int argc, char** argv) {
   bool window = false;
   std::string shot = "rasterdemo.png";
   for (int i = 1; i < argc; ++i) {
@@ -334,4 +339,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pc::run_program([&] { return run_demo(argc, argv); });
 }

@@ -6,10 +6,16 @@
 
 namespace pc {
 
+// Set up once, even when the setting up ends the run (a bad input script):
+// the calls after it then find the machine as the run left it rather than
+// trying the environment again.
 Machine& machine() {
   static Machine instance;
-  static const bool configured = (apply_environment(instance), true);
-  static_cast<void>(configured);
+  static bool configured = false;
+  if (!configured) {
+    configured = true;
+    apply_environment(instance);
+  }
   return instance;
 }
 

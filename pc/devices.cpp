@@ -81,10 +81,8 @@ void apply_environment(Machine& m) {
     std::vector<TimedEvent> events;
     std::string why;
     if (!InputScript::load(script, events, why)) {
-      std::fprintf(stderr, "pcemu: input script %s: %s\n", base::quote(script).c_str(),
-                   why.c_str());
-      std::fflush(stderr);
-      std::exit(kBadInputScriptStatus);
+      throw RunEnded(RunEndReason::bad_input_script,
+                     "input script " + base::quote(script) + ": " + why);
     }
     m.play_script(std::move(events), script);
   }

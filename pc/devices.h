@@ -14,8 +14,9 @@
 //   PCEMU_INPUT=<file>          play the input script <file> (input_script.h):
 //                               keys, typed text and mouse events at the
 //                               frames it names; a script that cannot be read
-//                               or understood ends the run at once with a
-//                               `pcemu:` line and exit status 2
+//                               or understood ends the run at once
+//                               (RunEnded, run_ended.h): a `pcemu:` line and
+//                               exit status 2 in a program
 //   PCEMU_RECORD=<file>         write every key and mouse event the machine
 //                               receives (from the window, or a script) to
 //                               <file> as a script, when the run ends
@@ -41,11 +42,11 @@ struct WindowOptions {
   bool pause = false;  // the waits of PCEMU_DISPLAY=window-pause
 };
 
-// Closing the window ends the program the way an interrupt from the keyboard
-// would: at once, with the end-of-run screenshot taken, and this status.
-inline constexpr int kWindowClosedStatus = 130;
-// A PCEMU_INPUT script that cannot be read or has a line not understood.
-inline constexpr int kBadInputScriptStatus = 2;
+// Closing the window ends the run the way an interrupt from the keyboard
+// would: at once, by RunEnded (run_ended.h) with kWindowClosedStatus, and a
+// program then ends with the end-of-run screenshot taken. A PCEMU_INPUT
+// script that cannot be read or has a line not understood ends it with
+// kBadInputScriptStatus.
 
 // On the default machine (defined with it, default_machine.cpp). open_window is true when a window
 // is open afterwards (one already open is kept); otherwise error, if given, says why.
@@ -64,7 +65,7 @@ bool save_screenshot(const Machine& m, const char* path);
 
 // Reads the settings above and attaches what they ask for; what cannot be
 // had is reported on standard error and the run goes on, except for a bad
-// input script (kBadInputScriptStatus).
+// input script, which throws RunEnded (RunEndReason::bad_input_script).
 void apply_environment(Machine& m);
 
 // Entry points of the optional libraries, handed over when they are linked.

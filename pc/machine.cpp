@@ -2,12 +2,28 @@
 #include "pc/machine.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/file_replace.h"
 #include "base/quote.h"
 
 namespace pc {
+
+namespace {
+
+// Holds a flag up for the length of a scope, and lets it down again when the
+// run ends inside (RunEnded), so that the machine can be reset and used again.
+class RaisedFlag {
+ public:
+  explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RaisedFlag() { flag_ = false; }
+  RaisedFlag(const RaisedFlag&) = delete;
+  RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
 
 Machine::Machine() : bios_(vga_), keyboard_bios_(keyboard_), timer_(vga_), frame_start_(*this) {
   vga_.set_display(&frame_start_);
@@ -65,7 +81,7 @@ void Machine::service_keyboard() {
   // A handler reading port 60h comes back here; the loop below already
   // passes on the next byte.
   if (in_keyboard_interrupt_) return;
-  in_keyboard_interrupt_ = true;
+  const RaisedFlag in_interrupt(in_keyboard_interrupt_);
   for (;;) {
     // A byte entering the output buffer raises IRQ 1 once.
     if (!keyboard_irq_pending_) {
@@ -83,7 +99,6 @@ void Machine::service_keyboard() {
     // A handler that leaves the byte holds up the ones behind it.
     if (keyboard_.output_full()) break;
   }
-  in_keyboard_interrupt_ = false;
 }
 
 void Machine::int16(Registers& regs) {
@@ -135,11 +150,12 @@ void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
   Machine& m = m_;
   ++m.frame_;
   m.check_input_ended();
-  m.in_frame_start_ = true;
-  m.keyboard_.frame();
-  m.service_keyboard();
-  if (m.script_) m.script_->play_until(m.frame_, [&m](const InputEvent& e) { m.feed(e); });
-  m.in_frame_start_ = false;
+  {
+    const RaisedFlag handing_over(m.in_frame_start_);
+    m.keyboard_.frame();
+    m.service_keyboard();
+    if (m.script_) m.script_->play_until(m.frame_, [&m](const InputEvent& e) { m.feed(e); });
+  }
   m.displays_.retrace_began(vga);
 }
 
@@ -182,10 +198,9 @@ std::string Machine::input_ended_because() const {
 }
 
 void Machine::end_for_want_of_input(const char* what) {
-  std::fprintf(stderr, "pcemu: %s at frame %llu, but its input has ended (%s); ending the run\n",
-               what, static_cast<unsigned long long>(frame_), input_ended_because().c_str());
-  std::fflush(stderr);
-  std::exit(kInputEndedStatus);
+  throw RunEnded(RunEndReason::input_ended,
+                 std::string(what) + " at frame " + std::to_string(frame_) +
+                     ", but its input has ended (" + input_ended_because() + "); ending the run");
 }
 
 void Machine::wait_for_input() {

@@ -25,13 +25,15 @@
 // When input has ended. Headless, input can only come from a script, and it
 // has ended once the script is played through (at once without a script). A
 // program that then waits for a key (interrupt 16h, AH=00h or 10h) would wait
-// forever, so the run ends: a `pcemu:` line on standard error and exit
-// status kInputEndedStatus, through the normal exit, so the end-of-run
-// screenshot is taken and a recording is saved. A program that takes input
-// in any other way (16h AH=01h/11h, the mouse driver's position, buttons or
-// motion, port 60h or 64h, a keyboard handler of its own) runs on for
-// kPollingGraceFrames frames after its input ended (counted from the first
-// frame that begins once both are true), and then ends the same way. A
+// forever, so the run ends: the call throws RunEnded (run_ended.h) with
+// RunEndReason::input_ended. A program's run_program turns it into a
+// `pcemu:` line on standard error and exit status kInputEndedStatus, through
+// the normal exit, so the end-of-run screenshot is taken and a recording is
+// saved. A program that takes input in any other way (16h AH=01h/11h, the
+// mouse driver's position, buttons or motion, port 60h or 64h, a keyboard
+// handler of its own) runs on for kPollingGraceFrames frames after its input
+// ended (counted from the first frame that begins once both are true), and
+// then ends the same way, from whichever call let that frame begin. A
 // program that never takes input is never ended. While a window is open
 // input never ends.
 #pragma once
@@ -51,13 +53,13 @@
 #include "pc/mouse.h"
 #include "pc/registers.h"
 #include "pc/retrace_clock.h"
+#include "pc/run_ended.h"
 #include "pc/timer_bios.h"
 #include "pc/vga_hardware.h"
 #include "pc/video_bios.h"
 
 namespace pc {
 
-inline constexpr int kInputEndedStatus = 3;
 inline constexpr std::uint64_t kPollingGraceFrames = 700;  // ten seconds at 70 Hz
 
 class Machine final : private InputWait {

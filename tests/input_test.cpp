@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pc/devices.h"
 #include "pc/key_names.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 
 namespace {
 
@@ -439,38 +443,166 @@ TEST_F(InputTest, ScriptedKeysArriveAtTheirFrames) {
   EXPECT_FALSE(m->input_can_arrive());
 }
 
+// A program's main: the body run as run_program runs it, and its status
+// handed to the normal exit.
+[[noreturn]] void as_a_program(const std::function<void()>& body) {
+  std::exit(pc::run_program([&] {
+    body();
+    return 0;
+  }));
+}
+
+// What the run ended with; fails when it did not end.
+pc::RunEnded run_until_ended(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pc::RunEnded& ended) {
+    return ended;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return pc::RunEnded(pc::RunEndReason::window_closed, "never");
+}
+
 using InputEndsTest = InputTest;
 
 TEST_F(InputEndsTest, WaitingForAKeyAfterTheInputEndedEndsTheRun) {
-  EXPECT_EXIT(
-      {
-        std::vector<pc::TimedEvent> events;
-        std::string error;
-        pc::parse_input_script("3 key a", events, error);
-        m->play_script(std::move(events), "keys.txt");
-        call16(0x00);
-        call16(0x00);
-      },
-      testing::ExitedWithCode(pc::kInputEndedStatus),
-      "pcemu: the program waits for a key at frame 3, but its input has ended \\(the input "
-      "script keys.txt was played through at frame 3\\); ending the run");
-  EXPECT_EXIT(call16(0x10), testing::ExitedWithCode(pc::kInputEndedStatus),
+  EXPECT_EXIT(as_a_program([&] {
+                std::vector<pc::TimedEvent> events;
+                std::string error;
+                pc::parse_input_script("3 key a", events, error);
+                m->play_script(std::move(events), "keys.txt");
+                call16(0x00);
+                call16(0x00);
+              }),
+              testing::ExitedWithCode(pc::kInputEndedStatus),
+              "pcemu: the program waits for a key at frame 3, but its input has ended \\(the input "
+              "script keys.txt was played through at frame 3\\); ending the run");
+  EXPECT_EXIT(as_a_program([&] { call16(0x10); }), testing::ExitedWithCode(pc::kInputEndedStatus),
               "no window and no PCEMU_INPUT script");
 }
 
 TEST_F(InputEndsTest, PollingIsGivenTenSecondsAfterTheInputEnded) {
-  EXPECT_EXIT(
-      {
-        for (;;) {
-          call33(0x03);
-          run_frames(1);
-        }
-      },
-      testing::ExitedWithCode(pc::kInputEndedStatus),
-      "pcemu: the program still runs at frame 701,");
+  EXPECT_EXIT(as_a_program([&] {
+                for (;;) {
+                  call33(0x03);
+                  run_frames(1);
+                }
+              }),
+              testing::ExitedWithCode(pc::kInputEndedStatus),
+              "pcemu: the program still runs at frame 701,");
   // A program that never looks for input is left alone.
   run_frames(2000);
   EXPECT_EQ(m->frame(), 2000u);
+}
+
+// The same ends reach the caller as RunEnded, in the caller's own process,
+// which says nothing on its own: the line is the program's to print.
+TEST_F(InputEndsTest, TheEndReachesTheCallerWhichCanGoOn) {
+  testing::internal::CaptureStderr();
+  const pc::RunEnded waited = run_until_ended([&] { call16(0x00); });
+  run_frames(1);
+  const pc::RunEnded polled = run_until_ended([&] {
+    for (;;) {
+      call16(0x01);
+      run_frames(1);
+    }
+  });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (const pc::RunEnded& ended : {waited, polled}) {
+    EXPECT_EQ(ended.reason(), pc::RunEndReason::input_ended);
+    EXPECT_EQ(ended.status(), pc::kInputEndedStatus);
+    EXPECT_TRUE(ended.reported());
+  }
+  EXPECT_STREQ(waited.what(),
+               "the program waits for a key at frame 0, but its input has ended (no window and "
+               "no PCEMU_INPUT script); ending the run");
+  EXPECT_STREQ(polled.what(),
+               "the program still runs at frame 701, but its input has ended (no window and no "
+               "PCEMU_INPUT script); ending the run");
+
+  // The machine stays usable: reset, it takes a new script and plays it.
+  m->reset();
+  std::vector<pc::TimedEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parse_input_script("2 key a", events, error)) << error;
+  m->play_script(std::move(events), "again.txt");
+  EXPECT_EQ(call16(0x00).ax, 0x1E61);
+}
+
+// A run that ends inside a keyboard handler (one that waits for a key, with
+// none to come) leaves the keyboard able to raise IRQ 1 again.
+TEST_F(InputEndsTest, ARunEndedInsideTheKeyboardHandlerLeavesTheKeyboardWorking) {
+  int handled = 0;
+  m->set_keyboard_handler([&] {
+    ++handled;
+    m->keyboard_bios().irq1();
+    call16(0x00);  // takes the key just stored
+    call16(0x00);  // and waits for another, which never comes
+  });
+  const pc::RunEnded ended = run_until_ended([&] { press("0 down a"); });
+  EXPECT_EQ(ended.reason(), pc::RunEndReason::input_ended);
+  EXPECT_EQ(handled, 1);
+  m->set_keyboard_handler([&] {
+    ++handled;
+    m->keyboard_bios().irq1();
+  });
+  press("0 up a\n0 key b");
+  EXPECT_EQ(handled, 4);  // a's break, b's make and break
+  EXPECT_EQ(call16(0x00).ax, 0x3062);
+}
+
+// A script that cannot be used ends the run where the environment is
+// applied, before the program has drawn anything.
+TEST(InputScriptEndsTest, ABadScriptEndsTheRunWhenTheEnvironmentIsApplied) {
+  const std::string bad = testing::TempDir() + "bad_script.txt";
+  std::FILE* f = std::fopen(bad.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("5 key a\n7 jump\n", f);
+  std::fclose(f);
+  struct Case {
+    std::string path, message;
+  };
+  const Case cases[] = {
+      {bad, "input script " + bad + ": line 2: "},
+      {testing::TempDir() + "no_such_script.txt",
+       "input script " + testing::TempDir() + "no_such_script.txt: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("PCEMU_INPUT", c.path.c_str(), 1);
+    pc::Machine m;
+    testing::internal::CaptureStderr();
+    const pc::RunEnded ended = run_until_ended([&] { pc::apply_environment(m); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ended.reason(), pc::RunEndReason::bad_input_script);
+    EXPECT_EQ(ended.status(), pc::kBadInputScriptStatus);
+    EXPECT_EQ(std::string(ended.what()).rfind(c.message, 0), 0u) << ended.what();
+    EXPECT_FALSE(m.input_can_arrive());
+  }
+  ::unsetenv("PCEMU_INPUT");
+}
+
+// What a program's main ends with: the body's own result, or the status of
+// the run the machine ended, with its line on standard error (none for a
+// closed window); other exceptions are not its business.
+TEST(RunProgramTest, EachEndBecomesItsStatusAndLine) {
+  struct Case {
+    pc::RunEndReason reason;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {pc::RunEndReason::input_ended, pc::kInputEndedStatus, "pcemu: why\n"},
+      {pc::RunEndReason::bad_input_script, pc::kBadInputScriptStatus, "pcemu: why\n"},
+      {pc::RunEndReason::window_closed, pc::kWindowClosedStatus, ""},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pc::run_program([&]() -> int { throw pc::RunEnded(c.reason, "why"); }), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  }
+  EXPECT_EQ(pc::run_program([] { return 7; }), 7);
+  EXPECT_THROW(pc::run_program([]() -> int { throw std::runtime_error("other"); }),
+               std::runtime_error);
 }
 
 }  // namespace

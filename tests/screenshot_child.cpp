@@ -3,6 +3,7 @@
 // draws scene A, changes one register, sets mode 13h again (a mode set that
 // clears the screen), draws scene B and ends without going back to text.
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/rasterlib.h"
 #include "support/screenshot_scene.h"
 
@@ -14,9 +15,7 @@ void draw(std::uint8_t (*scene)(int, int)) {
     for (int x = 0; x < 320; ++x) screen[y * 320 + x] = scene(x, y);
 }
 
-}  // namespace
-
-int main() {
+int run_child() {
   rasterlib::on();
   draw(testsupport::scene_a);
   const std::uint8_t* l = testsupport::kChangedLevels;
@@ -24,4 +23,10 @@ int main() {
   rasterlib::on();
   draw(testsupport::scene_b);
   return 0;
+}
+
+}  // namespace
+
+int main() {
+  return pc::run_program(run_child);
 }

@@ -24,6 +24,7 @@
 #include "pc/colour.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "pc/window/sdl_window.h"
 #include "rasterlib/rasterlib.h"
 #include "support/cel_bytes.h"
@@ -356,18 +357,39 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
   struct EndMarker final : pc::Display {
     void run_ending(const pc::VgaHardware&) override { std::fputs("the run ended\n", stderr); }
   };
-  EXPECT_EXIT(
-      {
-        pc::machine().attach_display(std::make_unique<EndMarker>());
-        std::string why;
-        if (!pc::open_window({}, &why)) std::exit(1);
-        // What a window manager sends when the close button is pressed.
-        auto* win = dynamic_cast<pc::window::SdlWindow*>(pc::machine().window());
-        if (!testsupport::send_close_request(win->sdl_window())) std::exit(2);
-        for (int frame = 0; frame < 700; ++frame) wait_retrace();
-        std::exit(0);
-      },
-      testing::ExitedWithCode(pc::kWindowClosedStatus), "the run ended");
+  // As a program's main runs it (pc::run_program).
+  EXPECT_EXIT(std::exit(pc::run_program([] {
+                pc::machine().attach_display(std::make_unique<EndMarker>());
+                std::string why;
+                if (!pc::open_window({}, &why)) std::exit(1);
+                // What a window manager sends when the close button is pressed.
+                auto* win = dynamic_cast<pc::window::SdlWindow*>(pc::machine().window());
+                if (!testsupport::send_close_request(win->sdl_window())) std::exit(2);
+                for (int frame = 0; frame < 700; ++frame) wait_retrace();
+                return 0;
+              })),
+              testing::ExitedWithCode(pc::kWindowClosedStatus), "the run ended");
+}
+
+// In the process that has the window, closing it ends the run by RunEnded,
+// caught there like any exception: the window is down, the retrace is the
+// virtual beam's again, and the process goes on headless.
+TEST_F(WindowTest, ClosingTheWindowEndsTheRunForTheCallerToCatch) {
+  ASSERT_TRUE(testsupport::send_close_request(window->sdl_window()));
+  int frames = 0;
+  try {
+    for (; frames < 700; ++frames) wait_retrace();
+    FAIL() << "the run went on after the window was closed";
+  } catch (const pc::RunEnded& ended) {
+    EXPECT_EQ(ended.reason(), pc::RunEndReason::window_closed);
+    EXPECT_EQ(ended.status(), pc::kWindowClosedStatus);
+    EXPECT_FALSE(ended.reported());
+  }
+  EXPECT_EQ(window->sdl_window(), nullptr);
+  EXPECT_EQ(pc::machine().vga().retrace_clock(), nullptr);
+  const std::uint64_t frame = pc::machine().frame();
+  for (int i = 0; i < 3; ++i) wait_retrace();
+  EXPECT_EQ(pc::machine().frame(), frame + 3);
 }
 
 TEST_F(WindowTest, APauseWaitsForAKeyAndClosingThereLetsTheRunGoOn) {

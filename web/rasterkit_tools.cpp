@@ -7,14 +7,16 @@
 #include <span>
 
 #include "base/standard_output.h"
+#include "pc/run_ended.h"
 #include "tools/convert/celconv.h"
 #include "tools/greyout/grey_cel.h"
 #include "tools/tilt/tilt.h"
 #include "tools/view/viewer.h"
 #include "web/show/show_file.h"
 
-int main(int argc, char** argv) {
-  if (argc < 1) return 127;
+namespace {
+
+int run_named(int argc, char** argv) {
   const char* const* all = argv;
   const std::span<const char* const> args(all + 1, all + argc);
   const char* slash = std::strrchr(argv[0], '/');
@@ -36,4 +38,11 @@ int main(int argc, char** argv) {
   if (std::strcmp(name, "rasterview") == 0) return rasterview::run_rasterview(argc, argv);
   std::fprintf(stderr, "%s: not a program of this module\n", name);
   return 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 1) return 127;
+  return pc::run_program([&] { return run_named(argc, argv); });
 }

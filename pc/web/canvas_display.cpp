@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include "pc/mouse.h"
@@ -95,7 +94,7 @@ CanvasDisplay::~CanvasDisplay() {
 void CanvasDisplay::retrace_began(const VgaHardware& vga) {
   present(vga);
   // As closing the native window does: the run ends at once.
-  if (rasterkit_closed()) std::exit(kWindowClosedStatus);
+  if (rasterkit_closed()) throw RunEnded(RunEndReason::window_closed, "the window was closed");
   take_input();
 }
 

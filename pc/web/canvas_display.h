@@ -15,8 +15,10 @@
 // at the size the page's Module.canvasSize() gives, and handed over through
 // Module.present(mode, pixels, colours, rgba, width, height): the card's
 // 64,000 indices and 768 8-bit channels, and the painted RGBA bytes. The page
-// closes the window by setting Module.closed: the program then ends at its
-// next retrace with kWindowClosedStatus, as when the native window is closed.
+// closes the window by setting Module.closed: the run then ends at its next
+// retrace, as when the native window is closed (RunEnded with
+// kWindowClosedStatus, run_ended.h); the exception is unwound through the
+// program's stack like any other, Asyncify's instrumented frames included.
 //
 // Input: the page queues its keyboard's and mouse's events on the canvas in
 // Module.input ({kind: 'key_down'|'key_up', code} with KeyboardEvent.code,

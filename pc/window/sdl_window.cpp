@@ -204,7 +204,7 @@ void SdlWindow::handle_events() {
   while (window_ != nullptr && sdl_.PollEvent(&e)) {
     if (asks_to_close(e)) {
       shut();
-      std::exit(kWindowClosedStatus);
+      throw RunEnded(RunEndReason::window_closed, "the window was closed");
     }
     repaint = repaint || needs_repaint(e);
     take_input(e);

@@ -19,8 +19,8 @@
 // (PCEMU_RECORD) holds it at that frame. While the program has the mouse
 // driver, the host's pointer is hidden over the window and the driver's
 // cursor is drawn over the window's copy of the picture, never into display
-// memory. Closing the window ends the program at once with
-// kWindowClosedStatus (devices.h), taking the window down first; during a
+// memory. Closing the window ends the run at once (RunEnded with
+// kWindowClosedStatus, run_ended.h), taking the window down first; during a
 // pause, closing it lets the run go on without it, as a key press does.
 //
 // SDL itself is loaded when the first window is asked for (sdl_api.h).

@@ -16,7 +16,9 @@ The kit's C++ library, emulated PC and tools, exact to their C++ results:
 
 Errors of the file functions and tools are exceptions carrying the
 converter's and tools' messages: OSError for the file system, ValueError for
-a file that is not what it should be.
+a file that is not what it should be. When the emulated PC ends the run (a
+bad PCEMU_INPUT script, its window closed), the call raises RunEnded, a
+RuntimeError with the status a C++ program would end with.
 """
 from ._rasterkit import *  # noqa: F401,F403
 from ._rasterkit import __version__, far_heap  # noqa: F401

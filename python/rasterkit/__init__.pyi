@@ -20,6 +20,12 @@ Path = Union[str, os.PathLike]
 # Where a reader takes its file from: a path, or the file's bytes.
 Source = Union[str, os.PathLike, bytes, bytearray, memoryview]
 
+class RunEnded(RuntimeError):
+    # The exit status a C++ program ends with, and why: "input_ended",
+    # "bad_input_script" or "window_closed".
+    status: int
+    reason: str
+
 class Palette:
     def __init__(self, source: Union[Buffer, Iterable[Sequence[int]], Iterable[int], None] = ...) -> None: ...
     @staticmethod

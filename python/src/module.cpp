@@ -3,6 +3,7 @@
 
 #include "python/src/converter.h"
 #include "python/src/dac.h"
+#include "python/src/errors.h"
 #include "python/src/files.h"
 #include "python/src/frames.h"
 #include "python/src/kit_files.h"
@@ -13,6 +14,7 @@
 PYBIND11_MODULE(_rasterkit, m) {
   m.doc() = "The compiled part of rasterkit; import rasterkit instead.";
   m.attr("__version__") = RASTERKIT_VERSION;
+  rasterkit_py::bind_run_ended(m);
   rasterkit_py::bind_pictures(m);
   rasterkit_py::bind_frames(m);
   rasterkit_py::bind_sprites(m);

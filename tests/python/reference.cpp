@@ -31,6 +31,7 @@
 
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
 
@@ -199,9 +200,7 @@ void put(const void* data, std::size_t n) {
   if (n > 0) std::fwrite(data, 1, n, stdout);
 }
 
-}  // namespace
-
-int main() {
+int run_calls() {
   std::string text;
   while (std::getline(std::cin, text)) {
     std::istringstream in(text);
@@ -211,6 +210,8 @@ int main() {
     try {
       if (routine == routines().end()) throw std::runtime_error("unknown call");
       routine->second(parse(op, in));
+    } catch (const pc::RunEnded&) {
+      throw;  // the machine's end of the run, as every program has it
     } catch (const std::exception& e) {
       std::fprintf(stderr, "reference: cannot run '%s': %s\n", text.c_str(), e.what());
       return 2;
@@ -233,4 +234,10 @@ int main() {
           static_cast<std::size_t>(s.get_width()) * static_cast<std::size_t>(s.get_height()));
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  return pc::run_program(run_calls);
 }

@@ -1,5 +1,9 @@
 """Arguments the library would step past: refused with the right exception
 and a message that says what was wanted, before anything is touched."""
+import os
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -65,3 +69,32 @@ def test_far_heap_refusal_is_a_memory_error_or_a_zero():
 def test_a_screenshot_that_cannot_be_written_is_an_os_error(tmp_path):
     with pytest.raises(OSError, match="the screenshot could not be written"):
         rk.screenshot(tmp_path / "no" / "shot.png")
+
+
+# The machine is made, and its environment read, once per process: a fresh
+# interpreter for each setting.
+RUN_ENDED_SCRIPT = """
+import rasterkit as rk
+try:
+    rk.on()
+except rk.RunEnded as e:
+    print(isinstance(e, RuntimeError), e.status, e.reason, e, sep="|")
+print("went on")
+"""
+
+
+def test_a_bad_input_script_is_run_ended_and_the_script_goes_on(tmp_path):
+    (tmp_path / "bad.txt").write_text("3 key a\n4 press thumb\n")
+    for name, message in [
+        ("bad.txt", "input script bad.txt: line 2: a button is left, right or middle"),
+        ("missing.txt", "input script missing.txt: cannot be read"),
+    ]:
+        env = dict(os.environ, PCEMU_INPUT=name, PCEMU_DISPLAY="headless")
+        done = subprocess.run([sys.executable, "-c", RUN_ENDED_SCRIPT], cwd=tmp_path, env=env,
+                              capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+        caught, status, reason, text = done.stdout.splitlines()[0].split("|")
+        assert (caught, status, reason) == ("True", "2", "bad_input_script")
+        assert text.startswith(message), text
+        assert done.stdout.splitlines()[1] == "went on"
+        assert done.stderr == ""

@@ -2,10 +2,13 @@
 #include <cstdio>
 
 #include "base/standard_output.h"
+#include "pc/run_ended.h"
 #include "tools/greyout/grey_cel.h"
 
 int main(int argc, char** argv) {
   base::check_standard_output_at_exit("greyout");
   const char* const* args = argv;
-  return greyout::run_greyout({args + (argc > 0 ? 1 : 0), args + argc}, stdout, stderr);
+  return pc::run_program([&] {
+    return greyout::run_greyout({args + (argc > 0 ? 1 : 0), args + argc}, stdout, stderr);
+  });
 }

@@ -9,9 +9,12 @@
 
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/rasterlib.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int draw_and_write(int argc, char** argv) {
   if (argc < 2) return 2;
   using namespace rasterlib;
 
@@ -40,4 +43,10 @@ int main(int argc, char** argv) {
   if (argc > 2 && !pc::save_screenshot(argv[2])) return 5;
   off();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pc::run_program([&] { return draw_and_write(argc, argv); });
 }

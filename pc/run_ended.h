@@ -1,0 +1,63 @@
+// How the emulated PC ends a run that cannot go on: the program waits for
+// input that can never come (machine.h), the input script it was given
+// cannot be used (devices.h), or its window was closed (pc/window, pc/web).
+//
+// The machine throws RunEnded from the call that found the run over, so that
+// whatever drives the library (a program's main, the Python module, a test)
+// decides what becomes of it; the library never ends the process itself.
+// The machine is left as the run left it; reset() starts a new one.
+//
+// A program hands its body to run_program, which turns the exception into
+// the end every program of the kit has: the run's line on standard error and
+// its exit status, returned for main to return, so that the normal exit
+// follows (the end-of-run screenshot, a recording saved). A program that lets
+// RunEnded escape main is terminated instead, without either.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace pc {
+
+// The exit statuses of the three.
+inline constexpr int kInputEndedStatus = 3;
+inline constexpr int kBadInputScriptStatus = 2;
+// As a program interrupted from the keyboard ends.
+inline constexpr int kWindowClosedStatus = 130;
+
+enum class RunEndReason { input_ended, bad_input_script, window_closed };
+
+class RunEnded final : public std::runtime_error {
+ public:
+  // `message` says why, without the `pcemu:` of the line a program prints.
+  RunEnded(RunEndReason reason, const std::string& message)
+      : std::runtime_error(message), reason_(reason) {}
+
+  RunEndReason reason() const { return reason_; }
+  // The exit status a program ends with.
+  int status() const {
+    switch (reason_) {
+      case RunEndReason::input_ended:
+        return kInputEndedStatus;
+      case RunEndReason::bad_input_script:
+        return kBadInputScriptStatus;
+      case RunEndReason::window_closed:
+        break;
+    }
+    return kWindowClosedStatus;
+  }
+  // Whether a program says why on standard error. Closing the window is the
+  // user's own doing, and ends the program as quietly as an interrupt from
+  // the keyboard would.
+  bool reported() const { return reason_ != RunEndReason::window_closed; }
+
+ private:
+  RunEndReason reason_;
+};
+
+// body's result; or, when the machine ends the run, the `pcemu:` line on
+// standard error (when reported) and the run's status.
+int run_program(const std::function<int()>& body);
+
+}  // namespace pc
