@@ -98,4 +98,58 @@ Result<std::vector<std::uint8_t>> encode(const Picture& picture) {
   return out;
 }
 
+namespace {
+
+Part part_cut_in(std::size_t length, std::size_t needed) {
+  if (length < kWidthOffset) return Part::kMagic;
+  if (length < kXOffset) return Part::kSize;
+  if (length < kHeaderSize) return Part::kHeader;
+  if (length < kPixelOffset) return Part::kPalette;
+  if (length < needed) return Part::kPixels;
+  return Part::kNone;
+}
+
+Fault first_fault(Part cut_in, bool magic) {
+  if (cut_in <= Part::kSize) return Fault::kNoSize;
+  if (!magic) return Fault::kWrongMagic;
+  switch (cut_in) {
+    case Part::kHeader:
+      return Fault::kCutInHeader;
+    case Part::kPalette:
+      return Fault::kCutInPalette;
+    case Part::kPixels:
+      return Fault::kCutInPixels;
+    default:
+      return Fault::kNone;
+  }
+}
+
+}  // namespace
+
+Inspection inspect(std::span<const std::uint8_t> bytes) {
+  // The header bytes there are, the rest zero, read like a whole header.
+  std::uint8_t head[kHeaderSize] = {};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kHeaderSize), head);
+  Inspection in;
+  in.length = bytes.size();
+  in.magic = bytes.size() >= kWidthOffset && read_u16(head + kMagicOffset) == kMagic;
+  Fields& f = in.fields;
+  f.width = read_u16(head + kWidthOffset);
+  f.height = read_u16(head + kHeightOffset);
+  f.x = read_u16(head + kXOffset);
+  f.y = read_u16(head + kYOffset);
+  f.depth = head[kDepthOffset];
+  f.compression = head[kCompressionOffset];
+  f.size = read_u32(head + kSizeOffset);
+  std::copy(head + kReservedOffset, head + kHeaderSize, f.reserved.begin());
+  if (bytes.size() >= kXOffset) in.needed = file_size(f.width, f.height);
+  in.cut_in = part_cut_in(bytes.size(), in.needed);
+  in.fault = first_fault(in.cut_in, in.magic);
+  if (in.ok()) {
+    in.view = View{f.width, f.height, bytes.subspan(kPaletteOffset, kPaletteSize),
+                   bytes.subspan(kPixelOffset, std::size_t{f.width} * f.height)};
+  }
+  return in;
+}
+
 }  // namespace formats::cel

@@ -103,4 +103,42 @@ Result<View> view(std::span<const std::uint8_t> bytes);
 Result<Picture> decode(std::span<const std::uint8_t> bytes);
 Result<std::vector<std::uint8_t>> encode(const Picture& picture);
 
+// ---------------------------------------------------------------------------
+// inspect(bytes): what a reader meets in a CEL file, part by part, without
+// refusing anything. The tools word their own refusals and set their own
+// limits on the size; this says what the bytes hold so that none of them
+// reads an offset itself. A file whose inspection has no fault is one that
+// view() takes, and the reverse.
+
+// The parts of the layout in file order. kNone, last, is where bytes that
+// are cut off in no part end, so that order compares as file position does.
+enum class Part { kMagic, kSize, kHeader, kPalette, kPixels, kNone };
+
+// The first thing in the bytes that stops a reader. A file too short to
+// give its width and height is only that, whatever its first bytes are.
+enum class Fault {
+  kNone,          // header, palette and every pixel are there
+  kNoSize,        // cut off before the width and height are complete
+  kWrongMagic,    // the first two bytes are not 19h 91h
+  kCutInHeader,   // the header is not all there
+  kCutInPalette,  // the palette is not all there
+  kCutInPixels,   // the pixel block is not all there
+};
+
+struct Inspection {
+  Fault fault = Fault::kNone;
+  Part cut_in = Part::kNone;  // the part the bytes end in, whatever the magic
+  std::size_t length = 0;     // of the bytes inspected
+  bool magic = false;         // they begin with the magic
+  Fields fields;              // as far as the bytes hold them, the rest 0
+  std::size_t needed = 0;     // file_size of the width and height, once both are there
+  View view;                  // filled when there is no fault
+
+  bool ok() const { return fault == Fault::kNone; }
+  // All of `part` is there, whatever the magic says.
+  bool holds(Part part) const { return cut_in > part; }
+};
+
+Inspection inspect(std::span<const std::uint8_t> bytes);
+
 }  // namespace formats::cel

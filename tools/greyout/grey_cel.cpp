@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file_replace.h"
+#include "base/mode13h.h"
 #include "formats/cel.h"
 #include "pc/machine.h"
 #include "pc/vga_numbers.h"
@@ -32,61 +33,52 @@ constexpr const char* kCouldNotWrite = "Could not write to file";
 // The picture is shown and grabbed at the top-left corner of the screen, and
 // a sprite is at most 255 pixels wide.
 constexpr unsigned kMaxWidth = 255;
-constexpr unsigned kMaxHeight = rasterlib::kHeight;
-constexpr std::uint16_t kGreyRegisters = 255;  // entry 255 keeps its colour
-
-// What the run needs to know of the file before it shows anything.
-struct CelFile {
-  unsigned width = 0;
-  unsigned height = 0;
-  std::uint8_t palette[formats::cel::kPaletteSize] = {};
-};
+constexpr unsigned kMaxHeight = base::kScreenHeight;
+constexpr std::uint16_t kGreyRegisters = base::kPaletteEntries - 1;  // the last keeps its colour
 
 std::string str(unsigned long n) {
   return std::to_string(n);
 }
 
-// Takes the header and palette from the file's first bytes, and refuses a
-// file that load_CEL would not read or that does not fit the screen, so
-// that each gets its own line and `reason` says what in the file was wrong.
-const char* inspect(const std::vector<std::uint8_t>& bytes, CelFile& file, std::string& reason) {
-  const std::uint8_t* head = bytes.data();
-  if (bytes.size() < formats::cel::kPixelOffset) {
-    reason = "the file is " + str(bytes.size()) +
-             " bytes long, too short for a CEL header and palette (" +
-             str(formats::cel::kPixelOffset) + ")";
+// Refuses a file that load_CEL would not read or that does not fit the
+// screen, so that each gets its own line and `reason` says what in the file
+// was wrong. A file shorter than its header and palette is called short
+// before its magic is looked at, as the tool always has.
+const char* refuse_file(const formats::cel::Inspection& cel, std::string& reason) {
+  namespace fc = formats::cel;
+  if (!cel.holds(fc::Part::kPalette)) {
+    reason = "the file is " + str(cel.length) +
+             " bytes long, too short for a CEL header and palette (" + str(fc::kPixelOffset) + ")";
     return kNotCel;
   }
-  if (formats::read_u16(head + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+  if (cel.fault == fc::Fault::kWrongMagic) {
     reason = "it does not begin with the CEL magic number (the bytes 19 91)";
     return kNotCel;
   }
-  file.width = formats::read_u16(head + formats::cel::kWidthOffset);
-  file.height = formats::read_u16(head + formats::cel::kHeightOffset);
-  if (const char* refused = refuse_size(file.width, file.height)) {
-    reason = file.width > kMaxWidth ? "the picture is " + str(file.width) +
-                                          " pixels wide; a sprite holds at most " + str(kMaxWidth)
-                                    : "the picture is " + str(file.height) +
-                                          " rows tall; the screen has " + str(kMaxHeight);
+  const unsigned width = cel.fields.width;
+  const unsigned height = cel.fields.height;
+  if (const char* refused = refuse_size(width, height)) {
+    reason = width > kMaxWidth ? "the picture is " + str(width) +
+                                     " pixels wide; a sprite holds at most " + str(kMaxWidth)
+                               : "the picture is " + str(height) + " rows tall; the screen has " +
+                                     str(kMaxHeight);
     return refused;
   }
-  const std::size_t needed = formats::cel::file_size(file.width, file.height);
-  if (bytes.size() < needed) {
-    reason = "the file ends after " + str(bytes.size()) + " of the " + str(needed) + " bytes its " +
-             str(file.width) + " x " + str(file.height) + " picture needs";
-    return kNotCel;  // cut off
+  if (cel.fault == fc::Fault::kCutInPixels) {
+    reason = "the file ends after " + str(cel.length) + " of the " + str(cel.needed) +
+             " bytes its " + str(width) + " x " + str(height) + " picture needs";
+    return kNotCel;
   }
-  std::memcpy(file.palette, head + formats::cel::kPaletteOffset, formats::cel::kPaletteSize);
   return nullptr;
 }
 
 // The picture of a checked file into the sprite, as load_CEL reads it.
-bool load_picture(SPRITE& x, const CelFile& file, const std::vector<std::uint8_t>& bytes) {
-  if (!x.allocate(static_cast<std::uint8_t>(file.width), static_cast<std::uint8_t>(file.height))) {
+bool load_picture(SPRITE& x, const formats::cel::View& picture) {
+  if (!x.allocate(static_cast<std::uint8_t>(picture.width),
+                  static_cast<std::uint8_t>(picture.height))) {
     return false;
   }
-  const std::size_t pixels = std::size_t{file.width} * file.height;
-  if (pixels > 0) std::memcpy(x.spr, bytes.data() + formats::cel::kPixelOffset, pixels);
+  if (!picture.pixels.empty()) std::memcpy(x.spr, picture.pixels.data(), picture.pixels.size());
   return true;
 }
 
@@ -163,17 +155,18 @@ const char* grey_cel(const char* name, std::string& reason) {
     reason = why.failed() ? why.text() : out.reason();
     return kCouldNotOpen;
   }
-  CelFile file;
-  if (const char* refused = inspect(bytes, file, reason)) return refused;
-  if (!load_picture(x, file, bytes)) {
-    reason =
-        "the far heap has no room for a " + str(file.width) + " x " + str(file.height) + " picture";
+  const formats::cel::Inspection cel = formats::cel::inspect(bytes);
+  if (const char* refused = refuse_file(cel, reason)) return refused;
+  const formats::cel::View& picture = cel.view;
+  if (!load_picture(x, picture)) {
+    reason = "the far heap has no room for a " + str(picture.width) + " x " + str(picture.height) +
+             " picture";
     return kNoMemory;
   }
 
   // Shown in its own colours, turned grey on the DAC, and grabbed back.
   std::uint8_t PAL[formats::cel::kPaletteSize];
-  grey_on_screen(x, file.palette, PAL);
+  grey_on_screen(x, picture.palette.data(), PAL);
 
   // Saved with the grey palette beside the original, then renamed over it.
   if (opened == base::Rewrite::kNotWritable) {

@@ -18,7 +18,7 @@ const char* refuse_size(unsigned width, unsigned height);
 // The part of the run that goes through the display, for a picture already
 // in `x`, with the display in mode 13h: x is shown at the screen's top-left
 // corner in the colours of `palette`, the video BIOS turns DAC registers
-// 0-254 grey, the DAC is read into `grey` (768 bytes) and the picture is
+// 0-254 grey, the DAC is read into `grey` (a palette's bytes) and the picture is
 // grabbed back into x. Front ends with the picture in memory call this
 // between rasterlib::on and rasterlib::off, as grey_cel does.
 void grey_on_screen(rasterlib::SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey);

@@ -21,24 +21,24 @@ constexpr std::size_t kMaxTile = 255;  // the header's width must fit its low by
 constexpr const char* kCannotOpen = "Could not open file";
 constexpr const char* kCannotWrite = "Could not write to file";
 
-// Refuses anything but an n x n CEL: `got` bytes of `image` were read and
-// `longer` tells whether more followed. Fills `line` and `reason` when it
-// refuses; the line is the one the tool has always printed.
+// Refuses anything but an n x n CEL: the first `got` bytes of `image` were
+// read and `longer` tells whether more followed. Fills `line` and `reason`
+// when it refuses; the line is the one the tool has always printed.
 bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::size_t got,
                   bool longer, std::string& line, std::string& reason) {
+  namespace cel = formats::cel;
   char text[96];
-  const std::uint8_t* h = image.data();
-  if (got < formats::cel::kHeightOffset + 2 ||
-      formats::read_u16(h + formats::cel::kMagicOffset) != formats::cel::kMagic) {
+  const cel::Inspection in = cel::inspect({image.data(), got});
+  if (in.fault == cel::Fault::kNoSize || in.fault == cel::Fault::kWrongMagic) {
     std::snprintf(text, sizeof text, "Not a CEL file: a %zu x %zu CEL file was expected", n, n);
     line = text;
-    reason = got < formats::cel::kHeightOffset + 2
+    reason = in.fault == cel::Fault::kNoSize
                  ? "the file is " + std::to_string(got) + " bytes long, too short for a CEL header"
                  : "it does not begin with the CEL magic number (the bytes 19 91)";
     return false;
   }
-  unsigned width = formats::read_u16(h + formats::cel::kWidthOffset);
-  unsigned height = formats::read_u16(h + formats::cel::kHeightOffset);
+  const unsigned width = in.fields.width;
+  const unsigned height = in.fields.height;
   if (width != n || height != n) {
     std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the picture is %u x %u", n, n,
                   width, height);
@@ -47,14 +47,15 @@ bool is_tile_file(const std::vector<std::uint8_t>& image, std::size_t n, std::si
              " pixels; this picture is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
-  if (got != image.size() || longer) {
+  // Cut off anywhere after the size, or followed by more: not the tile's length.
+  if (!in.ok() || longer) {
     std::snprintf(text, sizeof text, "Not a %zu x %zu CEL file: the file is not %zu bytes long", n,
-                  n, image.size());
+                  n, in.needed);
     line = text;
-    reason =
-        longer ? "the file is longer than the " + std::to_string(image.size()) + " bytes of a tile"
-               : "the file ends after " + std::to_string(got) + " of its " +
-                     std::to_string(image.size()) + " bytes";
+    reason = longer
+                 ? "the file is longer than the " + std::to_string(in.needed) + " bytes of a tile"
+                 : "the file ends after " + std::to_string(got) + " of its " +
+                       std::to_string(in.needed) + " bytes";
     return false;
   }
   return true;
