@@ -143,12 +143,15 @@ def _command_function(command, operands):
     name = command.replace("-", "_")
     words = operands.split()
     takes_output = len(words) > 1 and words[-1].upper().startswith("OUT")
+    direct = command in _DIRECT
 
     def run(*args, **options):
         if takes_output and len(args) == len(words) - 1:
             args += (None,)
         if len(args) != len(words):
             raise TypeError(f"{name}() takes {len(words)} operands, {operands}, not {len(args)}")
+        if direct:
+            return _rasterkit._run_command(command, args, options)
         with _tempfile.TemporaryDirectory(prefix="rasterkit-") as folder:
             argv, names, output = [], {}, None
             for word, arg in zip(words, args):
@@ -191,72 +194,7 @@ def _command_function(command, operands):
     return run
 
 
+_DIRECT = frozenset(_rasterkit._direct_commands())
 for _command, _operands in _rasterkit._converter_commands():
     globals()[_command.replace("-", "_")] = _command_function(_command, _operands)
 del _command, _operands
-
-
-def read_picture(source, **options):
-    """A picture of any format the converter reads (PNG, GIF, BMP, PCX, CEL),
-    told by its content, as png-to-cel reads it: an indexed picture keeps its
-    indices and palette, any other of at most 256 colours gets a palette of
-    its colours. Options as png_to_cel's: palette=, nearest=True, ..."""
-    return read_cel(png_to_cel(source, **options))  # noqa: F405
-
-
-def read_pcx(source, **options):
-    """A PCX picture of any depth, as pcx-to-cel reads it."""
-    return read_cel(pcx_to_cel(source, **options))  # noqa: F405
-
-
-def read_swatch(source):
-    """The palette of a swatch picture, as png-to-pal reads it."""
-    return read_pal(png_to_pal(source))  # noqa: F405
-
-
-def read(source):
-    """Any file the converter reads, its kind told from its content: a CEL,
-    PCX, PNG, GIF or BMP picture gives a Picture, a PAL file a Palette, an
-    RSD set a list of SPRITE. source is a path or the file's bytes."""
-    kind = _rasterkit._file_kind(source)
-    if kind == "cel":
-        return read_cel(source)  # noqa: F405
-    if kind == "rsd":
-        return read_rsd(source)  # noqa: F405
-    if kind == "pal":
-        return read_pal(source)  # noqa: F405
-    if kind == "pcx":
-        return read_pcx(source)
-    return read_picture(source)
-
-
-def remap(picture, palette, nearest=False):
-    """The picture in another palette (a Palette, 768 bytes or a palette
-    file's path), its colours found there as png-to-cel --palette finds
-    them: an index that already shows the right colour is kept, any other
-    pixel takes the entry of its colour. A colour the palette lacks is a
-    ValueError naming the first such pixel, unless nearest=True moves it to
-    the nearest colour."""
-    return read_cel(png_to_cel(write_picture(picture), palette=palette,  # noqa: F405
-                               nearest=nearest))
-
-
-def read_palette(source, **options):
-    """A palette file of any form the converter reads (the kit's 6-bit PAL,
-    8-bit 768 bytes, GIMP .gpl, JASC-PAL, a swatch picture, the palette of a
-    CEL, PCX or indexed picture), as pal-convert reads it; levels=8 reads a
-    bare 768-byte file as 8-bit levels."""
-    return read_pal(pal_convert(source, form="kit", **options))  # noqa: F405
-
-
-def write_palette(palette, path=None, form=None):
-    """The palette as a palette file of the form given ('kit', '8bit', 'gpl',
-    'jasc' or 'swatch'; by default told by the path's ending, as pal-convert
-    tells it), to path, or its bytes (the kit's PAL without a form)."""
-    return pal_convert(write_pal(palette), path, form=form, levels=6)  # noqa: F405
-
-
-def write_pcx(picture, path=None):
-    """The picture as an 8-bit PCX, as cel-to-pcx writes it; to path, or its
-    bytes."""
-    return cel_to_pcx(write_cel(picture), path)  # noqa: F405

@@ -55,67 +55,33 @@ celconv::Palette pal_from(const Source& in) {
   return in.is_path() ? celconv::read_pal(in.name()) : celconv::decode_pal(in.name(), in.bytes());
 }
 
-// The converter holds a set as records that own their pixels; the module
-// hands out the library's sprites.
-std::vector<rasterlib::SPRITE> rsd_from(const Source& in) {
-  const std::vector<celconv::Sprite> records =
-      in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
-  std::vector<rasterlib::SPRITE> sprites(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const celconv::Sprite& r = records[i];
-    if (!sprites[i].allocate(static_cast<std::uint8_t>(r.width),
-                             static_cast<std::uint8_t>(r.height))) {
-      celconv::fail(in.name(), "not enough memory for its sprites");
-    }
-    std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);
-  }
-  return sprites;
+std::vector<celconv::Sprite> rsd_from(const Source& in) {
+  return in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
 }
 
 }  // namespace
 
-namespace {
-
-constexpr const char* kInMemory = "<bytes>";
-
-py::bytes bytes_of(const std::vector<std::uint8_t>& bytes) {
-  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-py::list sprite_list(std::vector<rasterlib::SPRITE>&& sprites) {
+// The converter holds a set as records that own their pixels; the module
+// hands out the library's sprites.
+py::list sprite_list(const std::string& name, const std::vector<celconv::Sprite>& records) {
   py::list list;
-  for (rasterlib::SPRITE& s : sprites) {
+  for (const celconv::Sprite& r : records) {
     auto sprite = std::make_unique<Sprite>();
-    sprite->s = std::move(s);
+    if (!sprite->s.allocate(static_cast<std::uint8_t>(r.width),
+                            static_cast<std::uint8_t>(r.height))) {
+      converting([&] { celconv::fail(name, "not enough memory for its sprites"); });
+    }
+    std::copy(r.pixels.begin(), r.pixels.end(), sprite->s.spr);
     list.append(py::cast(std::move(sprite)));
   }
   return list;
 }
 
-// The kind of the kit's own files a source holds, as info tells it: "cel",
-// "pcx", "rsd", "pal", or None for anything else.
-py::object file_kind(py::object source) {
-  const Source in(source);
-  celconv::FileKind kind = celconv::FileKind::kUnknown;
-  converting([&] {
-    kind = in.is_path()
-               ? celconv::kind_of(celconv::read_input(in.name(), celconv::kDefaultMaxPixels).bytes)
-               : celconv::kind_of(in.bytes());
-  });
-  switch (kind) {
-    case celconv::FileKind::kCel:
-      return py::str("cel");
-    case celconv::FileKind::kPcx:
-      return py::str("pcx");
-    case celconv::FileKind::kRsd:
-      return py::str("rsd");
-    case celconv::FileKind::kPal:
-      return py::str("pal");
-    case celconv::FileKind::kUnknown:
-      break;
-  }
-  return py::none();
+py::bytes bytes_of(const std::vector<std::uint8_t>& bytes) {
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
+
+namespace {
 
 // Writes `bytes` to the path, as the converter writes its outputs.
 void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -126,12 +92,18 @@ void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes
   });
 }
 
+}  // namespace
+
 // What a writer gives: the bytes without a path, nothing with one.
 py::object written(py::object path, const std::vector<std::uint8_t>& bytes) {
   if (path.is_none()) return bytes_of(bytes);
   write_bytes(path_string(path), bytes);
   return py::none();
 }
+
+namespace {
+
+constexpr const char* kInMemory = "<bytes>";
 
 std::string output_name(py::object path) {
   return path.is_none() ? kInMemory : path_string(path);
@@ -157,8 +129,6 @@ std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
 }  // namespace
 
 void bind_kit_files(py::module_& m) {
-  m.def("_file_kind", &file_kind, "source"_a,
-        "Which of the kit's own files a source holds: 'cel', 'pcx', 'rsd', 'pal' or None.");
   m.def(
       "read_cel",
       [](py::object source) {
@@ -179,7 +149,7 @@ void bind_kit_files(py::module_& m) {
       "read_rsd",
       [](py::object source) {
         const Source in(source);
-        return sprite_list(converting([&] { return rsd_from(in); }));
+        return sprite_list(in.name(), converting([&] { return rsd_from(in); }));
       },
       "source"_a, "An RSD sprite set, as a list of SPRITE.");
 

@@ -1,6 +1,7 @@
 // rasterkit._rasterkit: the compiled half of the Python module rasterkit.
 #include <pybind11/pybind11.h>
 
+#include "python/src/commands.h"
 #include "python/src/converter.h"
 #include "python/src/dac.h"
 #include "python/src/errors.h"
@@ -8,6 +9,7 @@
 #include "python/src/frames.h"
 #include "python/src/kit_files.h"
 #include "python/src/pictures.h"
+#include "python/src/readers.h"
 #include "python/src/sprites.h"
 #include "python/src/tools.h"
 
@@ -23,4 +25,6 @@ PYBIND11_MODULE(_rasterkit, m) {
   rasterkit_py::bind_kit_files(m);
   rasterkit_py::bind_tools(m);
   rasterkit_py::bind_converter(m);
+  rasterkit_py::bind_commands(m);
+  rasterkit_py::bind_readers(m);
 }

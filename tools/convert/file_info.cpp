@@ -241,8 +241,12 @@ FileKind kind_of(Bytes b) {
 
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
   const Input in = read_input(name, max_pixels, true);
+  print_info(name, in, length_of(name, in), out, max_pixels);
+}
+
+void print_info(const std::string& name, const Input& in, const std::string& length, std::FILE* out,
+                std::uint64_t max_pixels) {
   const Bytes b = in.bytes;
-  const std::string length = length_of(name, in);
   const formats::Kind kind = value_or_fail(name, formats::identify(b));
   switch (kind) {
     case formats::Kind::kRsd:
