@@ -87,4 +87,22 @@ Result<std::vector<std::uint8_t>> encode(std::span<const Record> records) {
   return out;
 }
 
+Result<std::vector<Sprite>> decode_sprites(std::span<const std::uint8_t> bytes) {
+  Result<Layout> layout = parse(bytes);
+  if (!layout) return Error{layout.message()};
+  std::vector<Sprite> sprites;
+  sprites.reserve(layout.value().records.size());
+  for (const Record& r : layout.value().records) {
+    sprites.push_back({r.width, r.height, {r.pixels.begin(), r.pixels.end()}});
+  }
+  return sprites;
+}
+
+Result<std::vector<std::uint8_t>> encode_sprites(std::span<const Sprite> sprites) {
+  std::vector<Record> records;
+  records.reserve(sprites.size());
+  for (const Sprite& s : sprites) records.push_back({s.width, s.height, s.pixels, 0});
+  return encode(records);
+}
+
 }  // namespace formats::rsd

@@ -13,6 +13,8 @@
 //   encode_header(count)      the 14 bytes before the records
 //   encode_record_size(w, h)  the 2 bytes in front of a record's pixels
 //   encode(records)           a whole file of at most kMaxRecords sprites
+//   decode_sprites(bytes)     every record copied out, for callers that keep them
+//   encode_sprites(sprites)   a whole file of such copies
 #pragma once
 
 #include <array>
@@ -64,5 +66,17 @@ std::array<std::uint8_t, kRecordHeaderSize> encode_record_size(std::uint8_t widt
 // Fails for more than kMaxRecords records or a record whose pixels do not
 // match its size; `offset` is not used.
 Result<std::vector<std::uint8_t>> encode(std::span<const Record> records);
+
+// A record that owns its pixels: what a set is held as between reading and
+// writing, without the graphics library's sprites.
+struct Sprite {
+  unsigned width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // width x height bytes
+};
+
+// Fails as parse() does.
+Result<std::vector<Sprite>> decode_sprites(std::span<const std::uint8_t> bytes);
+// Fails as encode() does.
+Result<std::vector<std::uint8_t>> encode_sprites(std::span<const Sprite> sprites);
 
 }  // namespace formats::rsd

@@ -1,21 +1,21 @@
 // Matching pictures' colours to the kit's indices, transparency, and the
 // layout of sprite sheets, in memory.
-#include "tools/convert/colour_match.h"
+#include "formats/colour_match.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tools/convert/colour_levels.h"
+#include "base/colour.h"
 #include "tools/convert/sheets.h"
 
 namespace {
 
 using celconv::Failure;
-using celconv::match_colours;
-using celconv::MatchRules;
-using celconv::Palette;
+using formats::match_colours;
+using formats::MatchRules;
+using formats::Palette;
 using formats::Raster;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,8 +32,8 @@ Palette game_palette() {
 }
 
 Bytes rgb8(const Palette& p, unsigned k) {
-  return {celconv::channel_from_level(p[3 * k]), celconv::channel_from_level(p[3 * k + 1]),
-          celconv::channel_from_level(p[3 * k + 2])};
+  return {base::channel_from_level(p[3 * k]), base::channel_from_level(p[3 * k + 1]),
+          base::channel_from_level(p[3 * k + 2])};
 }
 
 Raster indexed(unsigned width, unsigned height, Bytes pixels, Bytes colours, Bytes alpha = {}) {
@@ -51,12 +51,8 @@ Raster rgba(unsigned width, unsigned height, const std::vector<Bytes>& pixels) {
 }
 
 std::string failure_of(const Raster& r, const MatchRules& rules) {
-  try {
-    match_colours(r, "in.png", rules, "limit");
-  } catch (const Failure& f) {
-    return f.what();
-  }
-  return "(no failure)";
+  const formats::Result<formats::Matched> m = match_colours(r, rules, "limit");
+  return m ? "(no failure)" : m.message();
 }
 
 TEST(ColourMatch, ACompactedPaletteComesBackToTheGamesIndices) {
@@ -72,7 +68,7 @@ TEST(ColourMatch, ACompactedPaletteComesBackToTheGamesIndices) {
   const Raster r = indexed(3, 2, {0, 1, 2, 2, 1, 0}, colours);
   MatchRules rules;
   rules.target = &game;
-  const celconv::Matched m = match_colours(r, "in.png", rules, "limit");
+  const formats::Matched m = match_colours(r, rules, "limit").value();
   EXPECT_EQ(m.picture.pixels, (Bytes{200, 1, 9, 9, 1, 200}));
   EXPECT_EQ(m.picture.palette, game);
   EXPECT_EQ(m.moved, 0u);
@@ -81,7 +77,7 @@ TEST(ColourMatch, ACompactedPaletteComesBackToTheGamesIndices) {
   // entry shows the same colour.
   Bytes with17(18 * 3, 0);
   const Raster keeps = indexed(1, 1, {17}, with17);
-  EXPECT_EQ(match_colours(keeps, "in.png", rules, "limit").picture.pixels, Bytes{17});
+  EXPECT_EQ(match_colours(keeps, rules, "limit").value().picture.pixels, Bytes{17});
 }
 
 TEST(ColourMatch, AColourOutsideThePaletteIsRefusedOrMovedToTheNearest) {
@@ -95,12 +91,12 @@ TEST(ColourMatch, AColourOutsideThePaletteIsRefusedOrMovedToTheNearest) {
             std::string::npos)
       << failure_of(r, rules);
   rules.nearest = true;
-  const celconv::Matched m = match_colours(r, "in.png", rules, "limit");
+  const formats::Matched m = match_colours(r, rules, "limit").value();
   std::uint8_t levels[3];
-  for (int c = 0; c < 3; ++c) levels[c] = celconv::level_from_channel(off[c]);
+  for (int c = 0; c < 3; ++c) levels[c] = base::level_from_channel(off[c]);
   unsigned best = ~0u, best_k = 0;
   for (unsigned k = 0; k < 256; ++k) {
-    const unsigned d = celconv::colour_distance(levels, &game[3 * k]);
+    const unsigned d = formats::colour_distance(levels, &game[3 * k]);
     if (d < best) best = d, best_k = k;
   }
   EXPECT_EQ(m.picture.pixels[0], best_k);
@@ -117,14 +113,14 @@ TEST(ColourMatch, TransparentPixelsTakeIndexZeroAndOpaqueOnesStayOffIt) {
   const Raster r = rgba(3, 1, {clear, black, half});
 
   // Its own palette: entry 0 kept free, the colours after it.
-  const celconv::Matched own = match_colours(r, "in.png", MatchRules{}, "limit");
+  const formats::Matched own = match_colours(r, MatchRules{}, "limit").value();
   EXPECT_EQ(own.picture.pixels, (Bytes{0, 1, 2}));
   EXPECT_EQ(own.picture.palette[3 * 2], game[3 * 70]);
 
   // Into the game's palette, black goes to its other black, entry 17.
   MatchRules rules;
   rules.target = &game;
-  EXPECT_EQ(match_colours(r, "in.png", rules, "limit").picture.pixels, (Bytes{0, 17, 70}));
+  EXPECT_EQ(match_colours(r, rules, "limit").value().picture.pixels, (Bytes{0, 17, 70}));
 
   // Without a second black, the opaque black would be transparent: refused,
   // unless asked for, or moved with --nearest.
@@ -134,10 +130,10 @@ TEST(ColourMatch, TransparentPixelsTakeIndexZeroAndOpaqueOnesStayOffIt) {
   EXPECT_NE(failure_of(r, rules).find("the opaque pixel at (1, 0) takes index 0"),
             std::string::npos);
   rules.opaque_zero = true;
-  EXPECT_EQ(match_colours(r, "in.png", rules, "limit").picture.pixels[1], 0);
+  EXPECT_EQ(match_colours(r, rules, "limit").value().picture.pixels[1], 0);
   rules.opaque_zero = false;
   rules.nearest = true;
-  const celconv::Matched moved = match_colours(r, "in.png", rules, "limit");
+  const formats::Matched moved = match_colours(r, rules, "limit").value();
   EXPECT_NE(moved.picture.pixels[1], 0);
   EXPECT_EQ(moved.moved, 1u);
 
@@ -145,7 +141,7 @@ TEST(ColourMatch, TransparentPixelsTakeIndexZeroAndOpaqueOnesStayOffIt) {
   const Raster opaque = rgba(1, 1, {black});
   rules = MatchRules{};
   rules.target = &game;
-  EXPECT_EQ(match_colours(opaque, "in.png", rules, "limit").picture.pixels, Bytes{0});
+  EXPECT_EQ(match_colours(opaque, rules, "limit").value().picture.pixels, Bytes{0});
 }
 
 TEST(ColourMatch, ATransparentPaletteEntryIsIndexZero) {
@@ -154,7 +150,7 @@ TEST(ColourMatch, ATransparentPaletteEntryIsIndexZero) {
             std::string::npos);
   MatchRules rules;
   rules.opaque_zero = true;
-  EXPECT_EQ(match_colours(r, "in.png", rules, "limit").picture.pixels, (Bytes{0, 2, 0}));
+  EXPECT_EQ(match_colours(r, rules, "limit").value().picture.pixels, (Bytes{0, 2, 0}));
 }
 
 TEST(ColourMatch, TooManyColoursNameTheLimit) {
@@ -165,6 +161,34 @@ TEST(ColourMatch, TooManyColoursNameTheLimit) {
   pixels.push_back({7, 7, 7, 255});
   EXPECT_NE(failure_of(rgba(257, 1, pixels), MatchRules{}).find("more than 255 colours besides"),
             std::string::npos);
+}
+
+// A palette that came with 8-bit colours is matched at that precision: a
+// PCX's colours that are not scaled 6-bit levels (0x4B is 18.75 levels)
+// find their entry although their nearest levels differ from the entry's
+// levels taken as the library takes them (divided by 4).
+TEST(ColourMatch, APaletteOf8BitColoursMatchesThoseColoursExactly) {
+  Bytes colours8(768, 0);
+  const Bytes grey_blue = {0x4B, 0x4B, 0x73};
+  std::copy(grey_blue.begin(), grey_blue.end(), colours8.begin() + 3 * 5);
+  Palette quartered{};
+  for (std::size_t i = 0; i < 768; ++i) quartered[i] = static_cast<std::uint8_t>(colours8[i] / 4);
+  ASSERT_NE(base::level_from_channel(0x4B), 0x4B / 4);  // the two rules disagree here
+
+  const Raster r = rgba(2, 1, {{0x4B, 0x4B, 0x73, 255}, {0, 0, 0, 255}});
+  MatchRules rules;
+  rules.target = &quartered;
+  EXPECT_NE(failure_of(r, rules).find("the colour #4B4B73 at (0, 0) is not in the palette"),
+            std::string::npos);
+  rules.target_colours = colours8;
+  EXPECT_EQ(match_colours(r, rules, "limit").value().picture.pixels, (Bytes{5, 0}));
+  // An indexed picture whose entry shows that colour keeps its index.
+  const Raster same = indexed(1, 1, {5}, colours8);
+  EXPECT_EQ(match_colours(same, rules, "limit").value().picture.pixels, Bytes{5});
+  // Without a target, the rule for an indexed picture's own entries.
+  MatchRules own;
+  own.levels = formats::LevelRule::kQuarter;
+  EXPECT_EQ(match_colours(same, own, "limit").value().picture.palette, quartered);
 }
 
 TEST(Sheets, CutAndLaidOutAgainGiveTheSameCells) {

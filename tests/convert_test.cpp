@@ -50,6 +50,8 @@ testsupport::RunOptions in_folder(const std::string& cwd) {
 
 // ------------------------------------------------------------------ Pillow
 
+#define ASSERT_RUNS(r) ASSERT_TRUE((r).exited && (r).status == 0) << (r) << (r).err
+
 #define REQUIRE_PILLOW() \
   if (!testsupport::have_pillow()) GTEST_SKIP() << "no Pillow for /usr/bin/python3 (python3-pil)"
 
@@ -293,6 +295,54 @@ TEST(CelconvPcx, APaletteWithoutItsMarkerIsReported) {
   EXPECT_NE(marked_info.out.find("palette source: the last 768 bytes, after the marker 0x0C\n"),
             std::string::npos)
       << marked_info;
+}
+
+// A PCX whose palette levels are not scaled 6-bit ones reads as one picture
+// whichever command reads it, and its picture exported and brought back in
+// its own palette (or that palette in another form) keeps every index.
+TEST(CelconvPcx, APcxGivesOnePictureWhicheverWayItIsRead) {
+  TempDir dir;
+  Bytes pcx = pcx_header(16, 16);
+  for (unsigned k = 0; k < 256; ++k) {
+    if (k >= 0xC0) pcx.push_back(0xC1);  // a run of one: the byte alone would be a count
+    pcx.push_back(static_cast<std::uint8_t>(k));
+  }
+  pcx.push_back(0x0C);
+  Bytes palette8;
+  for (unsigned k = 0; k < 256; ++k) {
+    for (unsigned c = 0; c < 3; ++c) {
+      palette8.push_back(static_cast<std::uint8_t>((k * 37 + c * 101) % 256));
+    }
+  }
+  pcx.insert(pcx.end(), palette8.begin(), palette8.end());
+  write_bytes(dir / "in.pcx", pcx);
+
+  ASSERT_RUNS(celconv({"pcx-to-cel", dir / "in.pcx", dir / "pcx.cel"}));
+  const Bytes expected = read_bytes(dir / "pcx.cel");
+  Bytes levels;
+  for (std::uint8_t v : palette8) levels.push_back(static_cast<std::uint8_t>(v / 4));
+  Bytes indices(256);
+  for (unsigned k = 0; k < 256; ++k) indices[k] = static_cast<std::uint8_t>(k);
+  ASSERT_EQ(expected, cel_bytes(16, 16, levels, indices));
+
+  ASSERT_RUNS(celconv({"png-to-cel", dir / "in.pcx", dir / "direct.cel"}));
+  EXPECT_EQ(read_bytes(dir / "direct.cel"), expected);
+
+  ASSERT_RUNS(celconv({"pcx-to-pal", dir / "in.pcx", dir / "in.gpl"}));
+  for (const char* picture : {"out.png", "out.gif", "out.bmp"}) {
+    SCOPED_TRACE(picture);
+    ASSERT_RUNS(celconv({"pcx-to-png", dir / "in.pcx", dir / picture}));
+    ASSERT_RUNS(
+        celconv({"png-to-cel", dir / picture, dir / "back.cel", "--palette", dir / "in.pcx"}));
+    EXPECT_EQ(read_bytes(dir / "back.cel"), expected);
+    // In a GIMP palette of the same colours the indices are the same; its
+    // levels are the nearest ones, as for any palette of 8-bit colours.
+    ASSERT_RUNS(
+        celconv({"png-to-cel", dir / picture, dir / "gpl.cel", "--palette", dir / "in.gpl"}));
+    const Bytes in_gpl = read_bytes(dir / "gpl.cel");
+    ASSERT_EQ(in_gpl.size(), expected.size());
+    EXPECT_TRUE(std::equal(in_gpl.begin() + 800, in_gpl.end(), expected.begin() + 800));
+  }
 }
 
 // --------------------------------------------------------------------- PNG
@@ -852,6 +902,88 @@ TEST(CelconvInfo, PrintsEachFormatsFields) {
                                                                             << r.out;
     }
   }
+}
+
+// A BMP of 32 bits with bit-field masks, top-down, with the 108-byte header.
+Bytes bmp_with_masks() {
+  const Bytes pixels = {1, 2, 3, 255, 4, 5, 6, 255};
+  Bytes b(14 + 108 + pixels.size(), 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, 14 + 108 + 8);
+  put32(10, 14 + 108);
+  put32(14, 108);
+  put32(18, 2);                               // width
+  put32(22, static_cast<std::uint32_t>(-1));  // height, top-down
+  put16(b, 26, 1);
+  put16(b, 28, 32);
+  put32(30, 3);  // bit fields
+  put32(54, 0x00FF0000), put32(58, 0x0000FF00), put32(62, 0x000000FF), put32(66, 0xFF000000);
+  std::copy(pixels.begin(), pixels.end(), b.begin() + 14 + 108);
+  return b;
+}
+
+TEST(CelconvInfo, DescribesEveryOtherKindItReads) {
+  REQUIRE_PILLOW();
+  TempDir made;
+  pillow(R"(
+im = Image.new('P', (7, 3))
+im.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0])
+im.save(sys.argv[1], transparency=bytes([0, 128]))
+Image.new('RGBA', (5, 2)).save(sys.argv[2])
+im.save(sys.argv[3], transparency=0)
+)",
+         {made / "p.png", made / "rgba.png", made / "p.gif"});
+  Bytes eight_bit = all_levels_palette();
+  eight_bit[5] = 200;
+  const std::string gpl = "GIMP Palette\nName: game\n0 0 0 black\n255 0 0 red\n255 0 0 red\n";
+  const std::string jasc = "JASC-PAL\r\n0100\r\n2\r\n0 0 0\r\n9 9 9\r\n";
+  const std::vector<InfoCase> cases = {
+      {"indexed PNG",
+       read_bytes(made / "p.png"),
+       {"format: PNG", "width: 7", "height: 3", "colour type: 3 (palette)",
+        "transparency: alpha for 2 entries"}},
+      {"PNG with alpha",
+       read_bytes(made / "rgba.png"),
+       {"format: PNG", "width: 5", "height: 2", "bit depth: 8", "colour type: 6 (RGB and alpha)",
+        "palette: none", "transparency: an alpha channel"}},
+      {"GIF", read_bytes(made / "p.gif"), {"format: GIF", "width: 7", "height: 3"}},
+      {"BMP with masks",
+       bmp_with_masks(),
+       {"format: BMP", "info header: 108 bytes (version 4)", "width: 2", "height: 1",
+        "bits per pixel: 32", "compression: 3", "row order: top-down",
+        "masks: red 0x00FF0000, green 0x0000FF00, blue 0x000000FF, alpha 0xFF000000"}},
+      {"GIMP palette",
+       Bytes(gpl.begin(), gpl.end()),
+       {"format: GPL", "entries: 3", "distinct colours: 2"}},
+      {"JASC-PAL palette", Bytes(jasc.begin(), jasc.end()), {"format: JASC-PAL", "entries: 2"}},
+      {"bare palette of 8-bit levels",
+       eight_bit,
+       {"format: PAL", "levels: 8-bit (a level is above 63)", "length: 768 bytes"}},
+      {"the kit's palette", default_palette(), {"format: PAL", "levels: 6-bit, the kit's"}},
+  };
+  for (const InfoCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_bytes(dir / "file", c.file);
+    RunResult r = celconv({"info", dir / "file"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                            << r.out;
+    }
+  }
+}
+
+TEST(CelconvInfo, AnEmptyFileSaysSo) {
+  TempDir dir;
+  write_bytes(dir / "empty", {});
+  RunResult r = celconv({"info", dir / "empty"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/empty: is empty\n"), std::string::npos) << r;
 }
 
 TEST(CelconvInfo, ADamagedFileIsShownAndReported) {

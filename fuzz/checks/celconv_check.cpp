@@ -4,10 +4,10 @@
 // (the header as the kit writes it, 800 + width x height bytes, palette
 // levels 0-63), saying nothing but warnings, or fails with status 1, one
 // "celconv: " message and no output. It takes PNG, GIF, BMP, PCX and CEL
-// pictures, told by their first bytes. info tells the format from the first bytes as the kit's
-// files begin, prints "format: <it>" and "field: value" lines, and ends with status 0, or 1 and a
-// message; a file of no known kind prints nothing. Neither changes the input or leaves any other
-// file (a temporary) beside it.
+// pictures, told by their first bytes. info tells the format from the first bytes as every
+// file the converter reads begins (formats/kind.h), prints "format: <it>" and "field: value" lines,
+// and ends with status 0, or 1 and a message; a file of no known kind prints nothing. Neither
+// changes the input or leaves any other file (a temporary) beside it.
 //
 // The run is the very function the program's main calls.
 #include <algorithm>
@@ -150,12 +150,16 @@ std::string expected_format(Input f) {
   constexpr std::size_t kRsdSize = formats::rsd::kSignatureSize;  // with its zero byte
   if (f.size() >= kRsdSize && std::memcmp(f.data(), kRsd, kRsdSize) == 0) return "RSD";
   if (f.size() >= 2 && formats::read_u16(f.data()) == formats::cel::kMagic) return "CEL";
-  if (f.size() == 768) return "PAL";
-  if (!f.empty() && f[0] == 0x0A) return "PCX";
+  constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (f.size() >= 8 && std::memcmp(f.data(), kPng, 8) == 0) return "PNG";
   if (f.size() >= 6 &&
       (std::memcmp(f.data(), "GIF87a", 6) == 0 || std::memcmp(f.data(), "GIF89a", 6) == 0)) {
     return "GIF";
   }
+  if (f.size() >= 12 && std::memcmp(f.data(), "GIMP Palette", 12) == 0) return "GPL";
+  if (f.size() >= 8 && std::memcmp(f.data(), "JASC-PAL", 8) == 0) return "JASC-PAL";
+  if (f.size() == 768) return "PAL";
+  if (!f.empty() && f[0] == 0x0A) return "PCX";
   if (f.size() >= 2 && f[0] == 'B' && f[1] == 'M') return "BMP";
   return {};
 }

@@ -6,22 +6,23 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/colour.h"
 #include "base/quote.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/rsd.h"
-#include "pc/colour.h"
+#include "formats/swatch.h"
 #include "python/src/sources.h"
 #include "python/src/sprites.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
 #include "tools/convert/pictures.h"
-#include "tools/convert/swatch.h"
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -54,8 +55,21 @@ celconv::Palette pal_from(const Source& in) {
   return in.is_path() ? celconv::read_pal(in.name()) : celconv::decode_pal(in.name(), in.bytes());
 }
 
+// The converter holds a set as records that own their pixels; the module
+// hands out the library's sprites.
 std::vector<rasterlib::SPRITE> rsd_from(const Source& in) {
-  return in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
+  const std::vector<celconv::Sprite> records =
+      in.is_path() ? celconv::read_rsd(in.name()) : celconv::decode_rsd(in.name(), in.bytes());
+  std::vector<rasterlib::SPRITE> sprites(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const celconv::Sprite& r = records[i];
+    if (!sprites[i].allocate(static_cast<std::uint8_t>(r.width),
+                             static_cast<std::uint8_t>(r.height))) {
+      celconv::fail(in.name(), "not enough memory for its sprites");
+    }
+    std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);
+  }
+  return sprites;
 }
 
 }  // namespace
@@ -214,7 +228,7 @@ void bind_kit_files(py::module_& m) {
         formats::Palette levels;
         const PaletteBytes given = palette_arg(palette);
         std::memcpy(levels.data(), given.data(), kPaletteBytes);
-        return picture_from(celconv::swatch(levels));
+        return picture_from(formats::swatch(levels));
       },
       "palette"_a,
       "The palette's swatch, as pal-to-png draws it: 256 x 256 pixels, 16 x 16 cells of 16 x 16, "

@@ -18,10 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/default_palette.h"
 #include "base/failure.h"
 #include "base/quote.h"
 #include "formats/pcx_pictures.h"
-#include "pc/video_bios.h"
+#include "formats/swatch.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/options.h"
@@ -30,7 +31,6 @@
 #include "tools/convert/pictures.h"
 #include "tools/convert/sheets.h"
 #include "tools/convert/sprite_folder.h"
-#include "tools/convert/swatch.h"
 
 #ifndef CELCONV_VERSION
 #error "CELCONV_VERSION must be defined to the kit's version"
@@ -89,12 +89,12 @@ struct Invocation : Settings {
 
 Palette default_palette() {
   Palette p;
-  std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), p.begin());
+  std::copy(base::kDefaultPalette.begin(), base::kDefaultPalette.end(), p.begin());
   return p;
 }
 
 Palette sprite_palette(const Invocation& in) {
-  if (in.palette) return read_palette_file(*in.palette, in.levels, in.max_pixels).kit;
+  if (in.palette) return read_palette_file(*in.palette, in.levels, in.max_pixels).levels;
   return default_palette();
 }
 
@@ -109,44 +109,23 @@ ColourChoice colour_choice(const Invocation& in) {
   return c;
 }
 
-// A PCX's palette as the library reads it: each 8-bit level divided by 4.
-Palette pcx_levels(const formats::Raster& r) {
-  Palette p{};
-  for (std::size_t i = 0; i < r.colours.size() && i < kPaletteBytes; ++i) {
-    p[i] = static_cast<std::uint8_t>(r.colours[i] >> 2);
-  }
-  return p;
-}
-
 Palette pcx_levels8(const formats::Raster& r) {
   Palette p{};
   std::copy_n(r.colours.begin(), std::min(r.colours.size(), kPaletteBytes), p.begin());
   return p;
 }
 
-// An indexed PCX keeps its indices and its own palette unless --palette asks
-// for another; a 24-bit one is matched like any picture of colours.
-Picture pcx_kit_picture(const formats::Raster& r, const Invocation& in, const std::string& limit) {
-  if (r.indexed && !in.palette) {
-    Picture p;
-    p.width = r.width;
-    p.height = r.height;
-    p.pixels = r.pixels;
-    p.palette = pcx_levels(r);
-    return p;
-  }
+// An indexed PCX keeps its indices and its own palette (as the library
+// reads it) unless --palette asks for another; a 24-bit one is matched like
+// any picture of colours.
+Picture pcx_kit_picture(const formats::LoadedRaster& r, const Invocation& in,
+                        const std::string& limit) {
   return kit_picture(r, in.args[0], colour_choice(in), nullptr, limit);
 }
 
-std::vector<Cell> cells_of(const std::vector<rasterlib::SPRITE>& sprites) {
+std::vector<Cell> cells_of(const std::vector<Sprite>& sprites) {
   std::vector<Cell> cells;
-  for (const rasterlib::SPRITE& s : sprites) {
-    Cell c;
-    c.width = static_cast<unsigned>(s.get_width());
-    c.height = static_cast<unsigned>(s.get_height());
-    if (s.spr) c.pixels.assign(s.spr, s.spr + std::size_t{c.width} * c.height);
-    cells.push_back(std::move(c));
-  }
+  for (const Sprite& s : sprites) cells.push_back({s.width, s.height, s.pixels});
   return cells;
 }
 
@@ -158,17 +137,12 @@ void sheet_to_rsd(const Invocation& in) {
                     std::to_string(in.grid_height) + "; " + kSpriteSize);
   }
   const Palette fallback = default_palette();
-  const formats::Raster raster = read_picture(sheet, kCelSide, kCelSide, kSheetSize, in.max_pixels);
+  const formats::LoadedRaster raster =
+      read_picture(sheet, kCelSide, kCelSide, kSheetSize, in.max_pixels);
   const Picture p = kit_picture(raster, sheet, colour_choice(in), &fallback, kSheetSize);
   const std::vector<Cell> cells = cut_sheet(p, in.grid_width, in.grid_height, in.count, sheet);
-  std::vector<rasterlib::SPRITE> sprites(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (!sprites[i].allocate(static_cast<std::uint8_t>(cells[i].width),
-                             static_cast<std::uint8_t>(cells[i].height))) {
-      fail(sheet, "not enough memory for its sprites");
-    }
-    std::copy(cells[i].pixels.begin(), cells[i].pixels.end(), sprites[i].spr);
-  }
+  std::vector<Sprite> sprites;
+  for (const Cell& c : cells) sprites.push_back({c.width, c.height, c.pixels});
   write_rsd(in.args[1], sprites);
 }
 
@@ -190,13 +164,14 @@ const Command kCommands[] = {
      }},
     {"png-to-cel", "IN.png OUT.cel", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       const formats::Raster r =
+       const formats::LoadedRaster r =
            read_picture(in.args[0], kCelSide, kCelSide, kCelSize, in.max_pixels);
        write_cel(in.args[1], kit_picture(r, in.args[0], colour_choice(in), nullptr, kCelColours));
      }},
     {"pcx-to-png", "IN.pcx OUT.png", kPaletteOption | kMatching | kTransparency | kPreview,
      [](const Invocation& in) {
-       const formats::Raster r = read_pcx_raster(in.args[0], in.max_pixels);
+       const formats::LoadedRaster loaded = read_pcx_raster(in.args[0], in.max_pixels);
+       const formats::Raster& r = loaded.raster;
        if (r.indexed && !in.palette) {
          write_picture(in.args[1], r.width, r.height, r.pixels, pcx_levels8(r), in.look);
        } else if (!in.palette) {
@@ -204,34 +179,38 @@ const Command kCommands[] = {
          const ExactColours e = exact_colours(r, in.args[0], kPictureColours);
          write_picture(in.args[1], r.width, r.height, e.pixels, e.levels8, in.look);
        } else {
-         write_picture(in.args[1], pcx_kit_picture(r, in, kPictureColours), in.look);
+         write_picture(in.args[1], pcx_kit_picture(loaded, in, kPictureColours), in.look);
        }
      }},
     {"pcx-to-cel", "IN.pcx OUT.cel", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       const formats::Raster r = read_pcx_raster(in.args[0], in.max_pixels);
+       const formats::LoadedRaster loaded = read_pcx_raster(in.args[0], in.max_pixels);
+       const formats::Raster& r = loaded.raster;
        if (r.width > kCelSide || r.height > kCelSide) {
          fail(in.args[0], "a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
                               " picture; " + kCelSize);
        }
-       write_cel(in.args[1], pcx_kit_picture(r, in, kCelColours));
+       write_cel(in.args[1], pcx_kit_picture(loaded, in, kCelColours));
      }},
     {"cel-to-pcx", "IN.cel OUT.pcx", 0,
      [](const Invocation& in) { write_pcx(in.args[1], read_cel(in.args[0], in.max_pixels)); }},
     {"png-to-pcx", "IN.png OUT.pcx", kPaletteOption | kMatching,
      [](const Invocation& in) {
-       const formats::Raster r =
+       const formats::LoadedRaster r =
            read_picture(in.args[0], kCelSide, kCelSide, kPcxSize, in.max_pixels);
        write_pcx(in.args[1],
                  kit_picture(r, in.args[0], colour_choice(in), nullptr, kPictureColours));
      }},
     {"pal-to-png", "IN.pal OUT.png", 0,
-     [](const Invocation& in) { write_picture(in.args[1], swatch(read_pal(in.args[0])), {}); }},
+     [](const Invocation& in) {
+       write_picture(in.args[1], formats::swatch(read_pal(in.args[0])), {});
+     }},
     {"png-to-pal", "IN.png OUT.pal", 0,
      [](const Invocation& in) {
-       const unsigned side = kSwatchCells * kSwatchMaxCell;
-       const formats::Raster r = read_picture(in.args[0], side, side, kSwatchSize, in.max_pixels);
-       write_pal(in.args[1], palette_from_swatch(r, in.args[0]));
+       const unsigned side = formats::kSwatchCells * formats::kSwatchMaxCell;
+       const formats::LoadedRaster r =
+           read_picture(in.args[0], side, side, kSwatchSize, in.max_pixels);
+       write_pal(in.args[1], value_or_fail(in.args[0], formats::palette_from_swatch(r.raster)));
      }},
     {"pal-convert", "IN OUT", kForm | kLevels,
      [](const Invocation& in) {
@@ -243,13 +222,9 @@ const Command kCommands[] = {
      }},
     {"pcx-to-pal", "IN.pcx OUT.pal", kForm,
      [](const Invocation& in) {
-       const formats::Raster r = read_pcx_raster(in.args[0], in.max_pixels);
-       if (!r.indexed) fail(in.args[0], "a 24-bit PCX picture has no palette");
-       PaletteFile p;
-       p.colours = r.colours;
-       p.kit = pcx_levels(r);
-       p.form = "PCX";
-       write_palette(in, p);
+       const formats::LoadedRaster r = read_pcx_raster(in.args[0], in.max_pixels);
+       if (!r.raster.indexed) fail(in.args[0], "a 24-bit PCX picture has no palette");
+       write_palette(in, value_or_fail(in.args[0], formats::palette_of_raster(r)));
      }},
     {"rsd-to-cels", "IN.rsd DIR", kPaletteOption,
      [](const Invocation& in) {

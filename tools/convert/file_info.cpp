@@ -1,6 +1,6 @@
-// Header fields of the kit's files, for people and scripts to read. Each
-// format's fields are printed as stored; the same bytes are then checked by
-// the decoder that a conversion would use.
+// Header fields of every file the converter reads, for people and scripts
+// to read. Each format's fields are printed as stored; the same bytes are
+// then checked by the decoder that a conversion would use.
 #include "tools/convert/file_info.h"
 
 #include <sys/stat.h>
@@ -13,12 +13,17 @@
 #include "formats/bmp.h"
 #include "formats/cel.h"
 #include "formats/gif.h"
+#include "formats/kind.h"
+#include "formats/load.h"
 #include "formats/palette.h"
+#include "formats/palette_text.h"
 #include "formats/pcx.h"
 #include "formats/pcx_pictures.h"
+#include "formats/png.h"
 #include "formats/rsd.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
+#include "tools/convert/pictures.h"
 
 namespace celconv {
 namespace {
@@ -103,6 +108,82 @@ void print_picture(const std::string& name, const char* format,
   if (!r.note.empty()) std::fprintf(out, "note: %s\n", r.note.c_str());
 }
 
+// What a picture's decoder makes of it, as a conversion would read it.
+formats::LoadedRaster check_picture(const std::string& name, Bytes b, std::uint64_t max_pixels,
+                                    bool longer) {
+  formats::Limits limits = limits_for(~0u, ~0u, "", max_pixels);
+  limits.cut_at_bound = longer;
+  return value_or_fail(name, formats::load_raster(b, limits));
+}
+
+void print_png(const std::string& name, const Input& in, const std::string& length,
+               std::uint64_t max_pixels, std::FILE* out) {
+  const Bytes b = in.bytes;
+  std::fprintf(out, "format: PNG\n");
+  if (const auto h = formats::png::read_header(b)) {
+    std::fprintf(out, "width: %lu\nheight: %lu\n", static_cast<unsigned long>(h->width),
+                 static_cast<unsigned long>(h->height));
+    std::fprintf(out, "bit depth: %u\ncolour type: %u (%s)\ninterlace: %s\n", h->bit_depth,
+                 h->colour_type, formats::png::colour_type_name(h->colour_type),
+                 h->interlace ? "Adam7" : "none");
+    const formats::png::Chunks chunks = formats::png::read_chunks(b);
+    if (chunks.palette_entries) {
+      std::fprintf(out, "palette: %zu entries\n", *chunks.palette_entries);
+    } else {
+      std::fprintf(out, "palette: none\n");
+    }
+    if (chunks.transparency) {
+      if (h->colour_type == formats::png::kColourPalette) {
+        std::fprintf(out, "transparency: alpha for %zu %s\n", *chunks.transparency,
+                     *chunks.transparency == 1 ? "entry" : "entries");
+      } else {
+        std::fprintf(out, "transparency: one colour is transparent\n");
+      }
+    } else {
+      std::fprintf(out, "transparency: %s\n",
+                   h->colour_type == 4 || h->colour_type == 6 ? "an alpha channel" : "none");
+    }
+  }
+  std::fprintf(out, "length: %s bytes\n", length.c_str());
+  const formats::LoadedRaster r = check_picture(name, b, max_pixels, in.longer);
+  for (const std::string& note : r.notes) std::fprintf(out, "note: %s\n", note.c_str());
+}
+
+// What the picture holds, as GIF's; then the headers' own fields.
+void print_bmp(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
+  print_picture(name, "BMP", formats::bmp::decode(b), out);
+  if (const auto h = formats::bmp::read_header(b)) {
+    std::fprintf(out, "info header: %lu bytes (%s)\n", static_cast<unsigned long>(h->info_bytes),
+                 formats::bmp::header_name(h->info_bytes));
+    std::fprintf(out, "bits per pixel: %u\ncompression: %lu\n", h->bits,
+                 static_cast<unsigned long>(h->compression));
+    std::fprintf(out, "row order: %s\n", h->top_down ? "top-down" : "bottom-up");
+    if (h->masks) {
+      const auto& m = *h->masks;
+      std::fprintf(out, "masks: red 0x%08lX, green 0x%08lX, blue 0x%08lX, alpha 0x%08lX\n",
+                   static_cast<unsigned long>(m[0]), static_cast<unsigned long>(m[1]),
+                   static_cast<unsigned long>(m[2]), static_cast<unsigned long>(m[3]));
+    }
+  }
+  std::fprintf(out, "length: %s bytes\n", length.c_str());
+}
+
+// GIMP and JASC-PAL palettes: their entries, as the converter reads them.
+void print_text_palette(const std::string& name, formats::Kind kind, Bytes b,
+                        const std::string& length, std::FILE* out) {
+  std::fprintf(out, "format: %s\n", formats::format_name(kind));
+  const formats::Colours colours = value_or_fail(
+      name, kind == formats::Kind::kGimpPalette ? formats::decode_gpl(b) : formats::decode_jasc(b));
+  std::set<std::uint32_t> distinct;
+  for (std::size_t k = 0; k + 2 < colours.size(); k += 3) {
+    distinct.insert(std::uint32_t{colours[k]} << 16 | std::uint32_t{colours[k + 1]} << 8 |
+                    colours[k + 2]);
+  }
+  std::fprintf(out, "entries: %zu\n", colours.size() / 3);
+  std::fprintf(out, "distinct colours: %zu\n", distinct.size());
+  std::fprintf(out, "length: %s bytes\n", length.c_str());
+}
+
 void print_rsd(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: RSD\nsignature: %s\n", rsd::kSignature);
   if (const formats::Result<rsd::Layout> prefix = rsd::parse_prefix(b)) {
@@ -116,11 +197,19 @@ void print_rsd(const std::string& name, Bytes b, const std::string& length, std:
   std::fprintf(out, "length: %s bytes, the sprites need %zu\n", length.c_str(), layout.length);
 }
 
+// A bare palette: the kit's 6-bit levels, or 8-bit ones when a level is
+// above 63 (as a conversion would take it without --levels).
 void print_pal(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: PAL\n");
   print_palette(out, b.data());
+  const formats::RawPalette raw =
+      value_or_fail(name, formats::decode_raw(std::span<const std::uint8_t, 768>(b.data(), 768),
+                                              formats::RawLevels::kGuess));
+  std::fprintf(out, "levels: %s\n",
+               !raw.six_bit    ? "8-bit (a level is above 63)"
+               : raw.ambiguous ? "6-bit, the kit's (all 0-63, none 63: 8-bit ones may look so)"
+                               : "6-bit, the kit's");
   std::fprintf(out, "length: %s bytes\n", length.c_str());
-  decode_pal(name, b);
 }
 
 // The input's length: a regular file's own, or what was read of a stream,
@@ -134,34 +223,45 @@ std::string length_of(const std::string& name, const Input& in) {
 }  // namespace
 
 FileKind kind_of(Bytes b) {
-  if (rsd::has_signature(b)) return FileKind::kRsd;
-  if (b.size() >= 2 && formats::read_u16(b.data()) == cel::kMagic) return FileKind::kCel;
-  // Before PCX: a palette may well begin with the byte 0A, but a PCX picture
-  // is longer than a palette alone.
-  if (b.size() == formats::palette::kFileSize) return FileKind::kPal;
-  if (!b.empty() && b[0] == pcx::kManufacturer) return FileKind::kPcx;
-  return FileKind::kUnknown;
+  const formats::Result<formats::Kind> kind = formats::identify(b);
+  if (!kind) return FileKind::kUnknown;
+  switch (kind.value()) {
+    case formats::Kind::kCel:
+      return FileKind::kCel;
+    case formats::Kind::kPcx:
+      return FileKind::kPcx;
+    case formats::Kind::kRsd:
+      return FileKind::kRsd;
+    case formats::Kind::kBarePalette:
+      return FileKind::kPal;
+    default:
+      return FileKind::kUnknown;
+  }
 }
 
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels) {
   const Input in = read_input(name, max_pixels, true);
   const Bytes b = in.bytes;
   const std::string length = length_of(name, in);
-  const FileKind kind = kind_of(b);
-  if (kind == FileKind::kRsd) {
-    print_rsd(name, b, length, out);
-  } else if (kind == FileKind::kCel) {
-    print_cel(name, b, length, max_pixels, in.too_many, out);
-  } else if (kind == FileKind::kPal) {
-    print_pal(name, b, length, out);
-  } else if (kind == FileKind::kPcx) {
-    print_pcx(name, b, length, out);
-  } else if (formats::gif::looks_like(b)) {
-    print_picture(name, "GIF", formats::gif::decode(b), out);
-  } else if (formats::bmp::looks_like(b)) {
-    print_picture(name, "BMP", formats::bmp::decode(b), out);
-  } else {
-    fail(name, "not a CEL, PCX, RSD or PAL file (nor a GIF or BMP picture)");
+  const formats::Kind kind = value_or_fail(name, formats::identify(b));
+  switch (kind) {
+    case formats::Kind::kRsd:
+      return print_rsd(name, b, length, out);
+    case formats::Kind::kCel:
+      return print_cel(name, b, length, max_pixels, in.too_many, out);
+    case formats::Kind::kBarePalette:
+      return print_pal(name, b, length, out);
+    case formats::Kind::kPcx:
+      return print_pcx(name, b, length, out);
+    case formats::Kind::kPng:
+      return print_png(name, in, length, max_pixels, out);
+    case formats::Kind::kGif:
+      return print_picture(name, "GIF", formats::gif::decode(b), out);
+    case formats::Kind::kBmp:
+      return print_bmp(name, b, length, out);
+    case formats::Kind::kGimpPalette:
+    case formats::Kind::kJascPalette:
+      return print_text_palette(name, kind, b, length, out);
   }
 }
 

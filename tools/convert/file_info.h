@@ -1,5 +1,7 @@
-// The info command: the header fields of a CEL, PCX, RSD or PAL file, one
-// "field: value" line each, the format told from the file's content.
+// The info command: the header fields of every file the converter reads
+// (CEL, PCX, RSD, PNG, GIF and BMP, bare, GIMP and JASC-PAL palettes), one
+// "field: value" line each, the format told from the file's content by the
+// kind test (formats/kind.h).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,8 @@ namespace celconv {
 // would read, a Failure saying why follows whatever could be printed.
 // An input is read no further than its format can need (output_file.h).
 void print_info(const std::string& name, std::FILE* out, std::uint64_t max_pixels);
-// Which of the kit's own files the bytes are, told from their content as
-// info tells it (kUnknown for pictures of other formats, and the rest).
+// Which of the kit's own files the bytes are, told by formats::identify
+// (kUnknown for pictures of other formats, other palettes, and the rest).
 enum class FileKind { kCel, kPcx, kRsd, kPal, kUnknown };
 FileKind kind_of(std::span<const std::uint8_t> bytes);
 

@@ -69,49 +69,24 @@ void write_pal(const std::string& name, const Palette& palette) {
 
 // ------------------------------------------------------------------- RSD
 
-namespace {
-
-// The sprites of a parsed set, each in a block of its own.
-std::vector<rasterlib::SPRITE> sprites_of(const std::string& name,
-                                          const formats::rsd::Layout& layout) {
-  std::vector<rasterlib::SPRITE> sprites(layout.records.size());
-  for (std::size_t i = 0; i < sprites.size(); ++i) {
-    const formats::rsd::Record& r = layout.records[i];
-    if (!sprites[i].allocate(static_cast<std::uint8_t>(r.width),
-                             static_cast<std::uint8_t>(r.height))) {
-      fail(name, "not enough memory for its sprites");
-    }
-    std::copy(r.pixels.begin(), r.pixels.end(), sprites[i].spr);
-  }
-  return sprites;
-}
-
-}  // namespace
-
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name, std::uint64_t max_pixels) {
+std::vector<Sprite> read_rsd(const std::string& name, std::uint64_t max_pixels) {
   const Input in = read_input(name, max_pixels);
-  const formats::Result<formats::rsd::Layout> parsed = formats::rsd::parse(in.bytes);
+  formats::Result<std::vector<Sprite>> sprites = formats::rsd::decode_sprites(in.bytes);
   // Cut off at the limit rather than in the file.
-  if (!parsed && in.longer) {
+  if (!sprites && in.longer) {
     fail(name, "sprites of more than " + std::to_string(max_pixels) +
                    " pixels in all; celconv reads at most that (--max-pixels N sets the limit)");
   }
-  return sprites_of(name, value_or_fail(name, parsed));
+  return value_or_fail(name, std::move(sprites));
 }
 
-std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes) {
-  return sprites_of(name, value_or_fail(name, formats::rsd::parse(bytes)));
+std::vector<Sprite> decode_rsd(const std::string& name, Bytes bytes) {
+  return value_or_fail(name, formats::rsd::decode_sprites(bytes));
 }
 
-void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites) {
-  std::vector<formats::rsd::Record> records;
-  records.reserve(sprites.size());
-  for (const rasterlib::SPRITE& s : sprites) {
-    const auto width = static_cast<unsigned>(s.get_width());
-    const auto height = static_cast<unsigned>(s.get_height());
-    records.push_back({width, height, {s.spr, s.spr ? std::size_t{width} * height : 0}});
-  }
-  const std::vector<std::uint8_t> bytes = value_or_fail(name, formats::rsd::encode(records));
+void write_rsd(const std::string& name, const std::vector<Sprite>& sprites) {
+  const std::vector<std::uint8_t> bytes =
+      value_or_fail(name, formats::rsd::encode_sprites(sprites));
   write_output(name, [&](base::FileReplacement& out) {
     write_or_fail(out, name, bytes.data(), bytes.size());
   });

@@ -14,7 +14,6 @@
 #include "formats/cel.h"
 #include "formats/pcx.h"
 #include "formats/rsd.h"
-#include "rasterlib/rasterlib.h"
 #include "tools/convert/output_file.h"
 #include "tools/convert/picture.h"
 
@@ -22,8 +21,8 @@ namespace celconv {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// The largest side a CEL file's 16-bit width and height fields hold. The
-// library's sprites hold at most 255 (kSpriteSide).
+// The largest side a CEL file's 16-bit width and height fields hold. An
+// RSD's sprites hold at most 255 (kSpriteSide).
 inline constexpr unsigned kCelSide = formats::cel::kLargestSide;
 inline constexpr unsigned kSpriteSide = formats::rsd::kLargestSide;
 
@@ -42,10 +41,11 @@ Palette decode_pal(const std::string& name, Bytes bytes);
 Palette read_pal(const std::string& name);
 void write_pal(const std::string& name, const Palette& palette);
 
-std::vector<rasterlib::SPRITE> decode_rsd(const std::string& name, Bytes bytes);
-std::vector<rasterlib::SPRITE> read_rsd(const std::string& name,
-                                        std::uint64_t max_pixels = kDefaultMaxPixels);
+// An RSD's sprites, each owning its pixels (formats/rsd.h).
+using Sprite = formats::rsd::Sprite;
+std::vector<Sprite> decode_rsd(const std::string& name, Bytes bytes);
+std::vector<Sprite> read_rsd(const std::string& name, std::uint64_t max_pixels = kDefaultMaxPixels);
 // At most 32,767 sprites, each at most kSpriteSide on a side.
-void write_rsd(const std::string& name, const std::vector<rasterlib::SPRITE>& sprites);
+void write_rsd(const std::string& name, const std::vector<Sprite>& sprites);
 
 }  // namespace celconv

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "base/file_replace.h"
+#include "formats/load.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
 
 // The most pixels a picture, or a set of sprites together, may hold before
-// its memory is taken: the figure other image libraries stop decompression
-// bombs at, about 179 million (a 13,377 x 13,377 square, 716 MB as 8-bit
-// red, green, blue, alpha). --max-pixels raises or lowers it.
-inline constexpr std::uint64_t kDefaultMaxPixels = 178956970;
+// its memory is taken (formats/load.h). --max-pixels raises or lowers it.
+inline constexpr std::uint64_t kDefaultMaxPixels = formats::kDefaultMaxPixels;
 
 // An input's first bytes, as many as its format can need.
 struct Input {

@@ -91,22 +91,4 @@ Picture lay_out_sheet(const std::vector<Cell>& cells, unsigned columns, const Pa
   return p;
 }
 
-Picture enlarged(const Picture& picture, unsigned scale, bool aspect) {
-  Picture p;
-  p.palette = picture.palette;
-  p.width = picture.width * scale;
-  // A mode-13h pixel shows 6/5 as tall as wide: 320 x 200 fills a 4:3 screen.
-  const std::size_t tall = std::size_t{picture.height} * scale;
-  p.height = static_cast<unsigned>(aspect ? (tall * 6 + 2) / 5 : tall);
-  p.pixels.resize(std::size_t{p.width} * p.height);
-  for (unsigned y = 0; y < p.height; ++y) {
-    const std::size_t from = std::size_t{y} * picture.height / p.height;
-    const std::uint8_t* src = picture.pixels.data() + from * picture.width;
-    std::uint8_t* out = p.pixels.data() + std::size_t{y} * p.width;
-    for (unsigned x = 0; x < picture.width; ++x)
-      std::memset(out + std::size_t{x} * scale, src[x], scale);
-  }
-  return p;
-}
-
 }  // namespace celconv

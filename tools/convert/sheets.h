@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/encode.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {
@@ -32,6 +33,6 @@ bool parse_grid(const std::string& text, unsigned& width, unsigned& height);
 
 // `picture` enlarged `scale` times by repeating pixels; with `aspect`, rows
 // repeated 6/5 times more, as the 4:3 monitor stretches the 320 x 200 mode.
-Picture enlarged(const Picture& picture, unsigned scale, bool aspect);
+using formats::enlarged;
 
 }  // namespace celconv

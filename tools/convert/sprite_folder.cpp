@@ -17,7 +17,6 @@
 #include "base/file_replace.h"
 #include "base/quote.h"
 #include "formats/cel.h"
-#include "rasterlib/rasterlib.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/pictures.h"
 
@@ -25,7 +24,6 @@ namespace celconv {
 namespace {
 
 namespace fs = std::filesystem;
-using rasterlib::SPRITE;
 
 const std::string kSpriteLimit = "an RSD sprite is at most 255 x 255 pixels";
 
@@ -65,12 +63,12 @@ std::map<std::string, unsigned long> numbered_files(const std::string& folder) {
   return files;
 }
 
-Picture picture_of(const SPRITE& sprite, const Palette& palette) {
+Picture picture_of(const Sprite& sprite, const Palette& palette) {
   Picture p;
-  p.width = static_cast<unsigned>(sprite.get_width());
-  p.height = static_cast<unsigned>(sprite.get_height());
+  p.width = sprite.width;
+  p.height = sprite.height;
   p.palette = palette;
-  p.pixels.assign(sprite.spr, sprite.spr + std::size_t{p.width} * p.height);
+  p.pixels = sprite.pixels;
   return p;
 }
 
@@ -81,17 +79,11 @@ void check_sprite_size(const std::string& name, unsigned width, unsigned height)
   }
 }
 
-SPRITE sprite_of(const std::string& name, unsigned width, unsigned height,
-                 const std::vector<std::uint8_t>& pixels) {
-  SPRITE sprite;
-  if (!sprite.allocate(static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height))) {
-    fail(name, "not enough memory for the sprite");
-  }
-  std::copy(pixels.begin(), pixels.begin() + std::size_t{width} * height, sprite.spr);
-  return sprite;
+Sprite sprite_of(const Picture& p) {
+  return {p.width, p.height, p.pixels};
 }
 
-SPRITE read_sprite(const std::string& name, const ColourChoice& choice, const Palette& palette,
+Sprite read_sprite(const std::string& name, const ColourChoice& choice, const Palette& palette,
                    std::uint64_t max_pixels) {
   // A folder's pictures are files: a FIFO or device among them is refused
   // rather than waited on or read without end.
@@ -103,26 +95,26 @@ SPRITE read_sprite(const std::string& name, const ColourChoice& choice, const Pa
   if (!choice.palette && lower(fs::path(name).extension().string()) == ".cel") {
     const Picture p = read_cel(name, max_pixels);
     check_sprite_size(name, p.width, p.height);
-    return sprite_of(name, p.width, p.height, p.pixels);
+    return sprite_of(p);
   }
-  const formats::Raster raster =
+  const formats::LoadedRaster raster =
       read_picture(name, kSpriteSide, kSpriteSide, kSpriteLimit, max_pixels);
   const Picture p = kit_picture(raster, name, choice, &palette, kSpriteLimit);
-  return sprite_of(name, p.width, p.height, p.pixels);
+  return sprite_of(p);
 }
 
 }  // namespace
 
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
                    const Palette& palette, const PictureLook& look, std::uint64_t max_pixels) {
-  const std::vector<SPRITE> sprites = read_rsd(rsd, max_pixels);
+  const std::vector<Sprite> sprites = read_rsd(rsd, max_pixels);
   const char* ext = kind == SpriteFiles::kCel ? ".cel" : ".png";
   std::set<std::string> names;
   for (std::size_t i = 0; i < sprites.size(); ++i) {
-    const SPRITE& s = sprites[i];
-    if (kind == SpriteFiles::kPng && (s.get_width() == 0 || s.get_height() == 0)) {
-      fail(rsd, "sprite " + std::to_string(i) + " is " + std::to_string(s.get_width()) + " x " +
-                    std::to_string(s.get_height()) +
+    const Sprite& s = sprites[i];
+    if (kind == SpriteFiles::kPng && (s.width == 0 || s.height == 0)) {
+      fail(rsd, "sprite " + std::to_string(i) + " is " + std::to_string(s.width) + " x " +
+                    std::to_string(s.height) +
                     " pixels; a PNG needs at least 1 x 1 (rsd-to-cels keeps empty sprites)");
     }
     names.insert(numbered_name(i, sprites.size(), ext));
@@ -212,7 +204,7 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Colo
     ++expected;
   }
 
-  std::vector<SPRITE> sprites;
+  std::vector<Sprite> sprites;
   for (const auto& [number, filename] : by_number) {
     sprites.push_back(
         read_sprite((fs::path(folder) / filename).string(), choice, palette, max_pixels));

@@ -2,12 +2,11 @@
 // that any paint program shows and edits.
 #pragma once
 
-#include <string>
-
+#include "formats/picture.h"
 #include "formats/raster.h"
-#include "tools/convert/picture.h"
+#include "formats/result.h"
 
-namespace celconv {
+namespace formats {
 
 // Entry k in row k / 16, column k % 16; kSwatchCell pixels a cell as
 // written, 1 to kSwatchMaxCell as read.
@@ -21,6 +20,6 @@ Picture swatch(const Palette& palette);
 // Reads a swatch back from a picture of any format: a square of 16 x 16
 // cells of one colour each, whatever the picture's own palette holds. The
 // cells' colours are brought to the nearest 6-bit levels.
-Palette palette_from_swatch(const formats::Raster& picture, const std::string& name);
+Result<Palette> palette_from_swatch(const Raster& picture);
 
-}  // namespace celconv
+}  // namespace formats

@@ -1,8 +1,10 @@
-#include "tools/convert/swatch.h"
+#include "formats/swatch.h"
 
-#include "tools/convert/colour_levels.h"
+#include <string>
 
-namespace celconv {
+#include "base/colour.h"
+
+namespace formats {
 namespace {
 
 using Rgb = std::uint32_t;  // red << 16 | green << 8 | blue, 8 bits each
@@ -27,12 +29,12 @@ Picture swatch(const Palette& palette) {
   return p;
 }
 
-Palette palette_from_swatch(const formats::Raster& r, const std::string& name) {
+Result<Palette> palette_from_swatch(const Raster& r) {
   const unsigned cell = r.width / kSwatchCells;
   if (r.width != r.height || r.width % kSwatchCells != 0 || cell == 0 || cell > kSwatchMaxCell) {
-    fail(name, "a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
-                   " picture; a palette swatch is a square of 16 x 16 cells, each 1 to " +
-                   std::to_string(kSwatchMaxCell) + " pixels on a side");
+    return Error{"a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                 " picture; a palette swatch is a square of 16 x 16 cells, each 1 to " +
+                 std::to_string(kSwatchMaxCell) + " pixels on a side"};
   }
   // The colour of a pixel; an index past the picture's palette shows black.
   auto colour_at = [&](unsigned x, unsigned y) -> Rgb {
@@ -42,24 +44,24 @@ Palette palette_from_swatch(const formats::Raster& r, const std::string& name) {
     return 3 * k + 2 < r.colours.size() ? rgb_at(&r.colours[3 * k]) : 0;
   };
   Palette palette{};
-  for (unsigned k = 0; k < kPaletteEntries; ++k) {
+  for (unsigned k = 0; k < base::kPaletteEntries; ++k) {
     const unsigned x0 = (k % kSwatchCells) * cell;
     const unsigned y0 = (k / kSwatchCells) * cell;
     const Rgb c = colour_at(x0, y0);
     for (unsigned y = y0; y < y0 + cell; ++y) {
       for (unsigned x = x0; x < x0 + cell; ++x) {
         if (colour_at(x, y) != c) {
-          fail(name, "swatch cell " + std::to_string(k) + " (row " + std::to_string(k / 16) +
-                         ", column " + std::to_string(k % 16) +
-                         ") is not all one colour: a swatch's cells each hold one palette entry");
+          return Error{"swatch cell " + std::to_string(k) + " (row " + std::to_string(k / 16) +
+                       ", column " + std::to_string(k % 16) +
+                       ") is not all one colour: a swatch's cells each hold one palette entry"};
         }
       }
     }
-    palette[3 * k] = level_from_channel(static_cast<std::uint8_t>(c >> 16));
-    palette[3 * k + 1] = level_from_channel(static_cast<std::uint8_t>(c >> 8));
-    palette[3 * k + 2] = level_from_channel(static_cast<std::uint8_t>(c));
+    palette[3 * k] = base::level_from_channel(static_cast<std::uint8_t>(c >> 16));
+    palette[3 * k + 1] = base::level_from_channel(static_cast<std::uint8_t>(c >> 8));
+    palette[3 * k + 2] = base::level_from_channel(static_cast<std::uint8_t>(c));
   }
   return palette;
 }
 
-}  // namespace celconv
+}  // namespace formats

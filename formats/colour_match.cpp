@@ -1,15 +1,21 @@
-#include "tools/convert/colour_match.h"
+#include "formats/colour_match.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
-#include "tools/convert/colour_levels.h"
+#include "base/colour.h"
+#include "base/mode13h.h"
 
-namespace celconv {
+namespace formats {
 namespace {
 
 using Rgb = std::uint32_t;  // red << 16 | green << 8 | blue, 8 bits each
+
+using base::kPaletteBytes;
+using base::kPaletteEntries;
+using base::level_from_channel;
 
 constexpr std::uint8_t kTransparentIndex = 0;
 constexpr int kUnknown = -1;
@@ -34,6 +40,15 @@ void levels_of(Rgb c, std::uint8_t* levels) {
   levels[0] = level_from_channel(static_cast<std::uint8_t>(c >> 16));
   levels[1] = level_from_channel(static_cast<std::uint8_t>(c >> 8));
   levels[2] = level_from_channel(static_cast<std::uint8_t>(c));
+}
+
+// An indexed palette's entry as the rule asks: the nearest level, or the
+// top six bits (how the library reads a PCX's palette).
+void entry_levels(Rgb c, LevelRule rule, std::uint8_t* levels) {
+  if (rule == LevelRule::kNearest) return levels_of(c, levels);
+  levels[0] = static_cast<std::uint8_t>(c >> 18 & 63);
+  levels[1] = static_cast<std::uint8_t>(c >> 10 & 63);
+  levels[2] = static_cast<std::uint8_t>(c >> 2 & 63);
 }
 
 // The pixels' colours and transparency, whatever the format gave.
@@ -71,31 +86,32 @@ bool any_transparent(const Pixels& px) {
   return false;
 }
 
-[[noreturn]] void opaque_on_zero(const std::string& name, std::size_t i, unsigned width,
-                                 const std::string& how) {
-  fail(name, "the opaque pixel at " + at_text(i, width) + " " + how +
-                 " index 0, the kit's transparent colour, in a picture that has transparent "
-                 "pixels (--opaque-zero lets it)");
+Error opaque_on_zero(std::size_t i, unsigned width, const std::string& how) {
+  return Error{"the opaque pixel at " + at_text(i, width) + " " + how +
+               " index 0, the kit's transparent colour, in a picture that has transparent "
+               "pixels (--opaque-zero lets it)"};
 }
 
 // The picture's own palette: an indexed picture's, or one of its colours in
 // increasing order (after an entry 0 kept for transparency, if it has any).
-Picture own_palette(const Pixels& px, const std::string& name, bool clear, bool opaque_zero,
-                    const std::string& limit) {
+Result<Picture> own_palette(const Pixels& px, bool clear, bool opaque_zero, LevelRule rule,
+                            std::string_view limit) {
   const formats::Raster& r = px.r;
   Picture p;
   p.width = r.width;
   p.height = r.height;
   p.pixels.resize(px.count());
   if (r.indexed) {
-    for (unsigned k = 0; k < kPaletteEntries; ++k) levels_of(px.entry(k), &p.palette[3 * k]);
+    for (unsigned k = 0; k < kPaletteEntries; ++k) {
+      entry_levels(px.entry(k), rule, &p.palette[3 * k]);
+    }
     for (std::size_t i = 0; i < px.count(); ++i) {
       const std::uint8_t v = r.pixels[i];
       if (px.entry_transparent(v)) {
         p.pixels[i] = kTransparentIndex;
       } else {
         if (clear && v == kTransparentIndex && !opaque_zero)
-          opaque_on_zero(name, i, r.width, "has");
+          return opaque_on_zero(i, r.width, "has");
         p.pixels[i] = v;
       }
     }
@@ -112,10 +128,10 @@ Picture own_palette(const Pixels& px, const std::string& name, bool clear, bool 
     if (word & bit) continue;
     word |= bit;
     if (colours.size() + first == kPaletteEntries) {
-      fail(name, clear ? "more than 255 colours besides the transparent pixels, which take "
-                         "entry 0; " +
-                             limit
-                       : "more than 256 colours; " + limit);
+      return Error{clear ? "more than 255 colours besides the transparent pixels, which take "
+                           "entry 0; " +
+                               std::string(limit)
+                         : "more than 256 colours; " + std::string(limit)};
     }
     colours.push_back(c);
   }
@@ -136,8 +152,9 @@ Picture own_palette(const Pixels& px, const std::string& name, bool clear, bool 
 // Finds colours in the target palette, remembering each answer.
 class TargetLookup {
  public:
-  TargetLookup(const Palette& target, bool avoid_zero)
+  TargetLookup(const Palette& target, std::span<const std::uint8_t> colours8, bool avoid_zero)
       : target_(target),
+        colours8_(colours8),
         avoid_zero_(avoid_zero),
         exact_(1u << 18, kAbsent),
         nearest_(1u << 18, kUnknown) {
@@ -146,9 +163,24 @@ class TargetLookup {
       if (avoid_zero_ && k == 0 && exact_[level_key(&target_[0])] != kAbsent) continue;
       exact_[level_key(&target_[3 * k])] = k;
     }
+    for (int k = static_cast<int>(entries8()) - 1; k >= 0; --k) {
+      const Rgb c = colour8(static_cast<unsigned>(k));
+      if (avoid_zero_ && k == 0 && exact8_.count(c)) continue;
+      exact8_[c] = k;
+    }
   }
   const Palette& palette() const { return target_; }
   int exact(unsigned key) const { return exact_[key]; }
+  // The entry of exactly this 8-bit colour, among those the palette gave as such.
+  int exact8(Rgb c) const {
+    const auto at = exact8_.find(c);
+    return at == exact8_.end() ? kAbsent : at->second;
+  }
+  // Whether entry v shows the colour c (8-bit) or its levels.
+  bool shows(unsigned v, Rgb c, const std::uint8_t* levels) const {
+    if (v < entries8()) return colour8(v) == c;
+    return std::equal(levels, levels + 3, &target_[3 * v]);
+  }
   int nearest(const std::uint8_t* levels) {
     int& known = nearest_[level_key(levels)];
     if (known != kUnknown) return known;
@@ -161,17 +193,24 @@ class TargetLookup {
   }
 
  private:
+  std::size_t entries8() const { return std::min<std::size_t>(colours8_.size() / 3, 256); }
+  Rgb colour8(unsigned k) const {
+    const std::uint8_t* e = &colours8_[3 * std::size_t{k}];
+    return Rgb{e[0]} << 16 | Rgb{e[1]} << 8 | e[2];
+  }
+
   const Palette& target_;
+  std::span<const std::uint8_t> colours8_;
   bool avoid_zero_;
+  std::unordered_map<Rgb, int> exact8_;
   std::vector<int> exact_;
   std::vector<int> nearest_;
 };
 
-Matched into_target(const Pixels& px, const std::string& name, const MatchRules& rules,
-                    bool clear) {
+Result<Matched> into_target(const Pixels& px, const MatchRules& rules, bool clear) {
   const formats::Raster& r = px.r;
   const bool avoid_zero = clear && !rules.opaque_zero;
-  TargetLookup lookup(*rules.target, avoid_zero);
+  TargetLookup lookup(*rules.target, rules.target_colours, avoid_zero);
   Matched m;
   m.picture.width = r.width;
   m.picture.height = r.height;
@@ -199,20 +238,22 @@ Matched into_target(const Pixels& px, const std::string& name, const MatchRules&
     bool moved = false;
     if (r.indexed) {
       const unsigned v = r.pixels[i];
-      const bool shows = std::equal(levels, levels + 3, &rules.target->at(3 * v));
+      const bool shows = lookup.shows(v, c, levels);
       if (rules.trust_indices || (shows && !(avoid_zero && v == 0))) index = static_cast<int>(v);
     }
+    // The colour as the palette gave it first, then its levels.
+    if (index == kAbsent) index = lookup.exact8(c);
     if (index == kAbsent) index = lookup.exact(level_key(levels));
     if (index == kAbsent) {
       if (!rules.nearest) {
-        fail(name, "the colour " + hex_colour(c) + " at " + at_text(i, r.width) +
-                       " is not in the palette (--nearest takes the nearest colour instead)");
+        return Error{"the colour " + hex_colour(c) + " at " + at_text(i, r.width) +
+                     " is not in the palette (--nearest takes the nearest colour instead)"};
       }
       index = lookup.nearest(levels);
       moved = true;
     }
     if (index == kTransparentIndex && avoid_zero) {
-      if (!rules.nearest) opaque_on_zero(name, i, r.width, "takes");
+      if (!rules.nearest) return opaque_on_zero(i, r.width, "takes");
       index = lookup.nearest(levels);
       moved = true;
     }
@@ -228,8 +269,7 @@ Matched into_target(const Pixels& px, const std::string& name, const MatchRules&
 
 }  // namespace
 
-ExactColours exact_colours(const formats::Raster& raster, const std::string& name,
-                           const std::string& limit) {
+Result<ExactColours> exact_colours(const formats::Raster& raster, std::string_view limit) {
   const Pixels px{raster};
   std::vector<std::uint64_t> seen((1u << 24) / 64);
   std::vector<Rgb> colours;
@@ -239,7 +279,9 @@ ExactColours exact_colours(const formats::Raster& raster, const std::string& nam
     const std::uint64_t bit = std::uint64_t{1} << (c & 63);
     if (word & bit) continue;
     word |= bit;
-    if (colours.size() == kPaletteEntries) fail(name, "more than 256 colours; " + limit);
+    if (colours.size() == kPaletteEntries) {
+      return Error{"more than 256 colours; " + std::string(limit)};
+    }
     colours.push_back(c);
   }
   std::sort(colours.begin(), colours.end());
@@ -262,14 +304,16 @@ unsigned colour_distance(const std::uint8_t* a, const std::uint8_t* b) {
   return static_cast<unsigned>(2 * dr * dr + 4 * dg * dg + 3 * db * db);
 }
 
-Matched match_colours(const formats::Raster& raster, const std::string& name,
-                      const MatchRules& rules, const std::string& limit) {
+Result<Matched> match_colours(const formats::Raster& raster, const MatchRules& rules,
+                              std::string_view limit) {
   const Pixels px{raster};
   const bool clear = any_transparent(px);
-  if (rules.target) return into_target(px, name, rules, clear);
+  if (rules.target) return into_target(px, rules, clear);
+  Result<Picture> own = own_palette(px, clear, rules.opaque_zero, rules.levels, limit);
+  if (!own) return Error{own.message()};
   Matched m;
-  m.picture = own_palette(px, name, clear, rules.opaque_zero, limit);
+  m.picture = std::move(own).value();
   return m;
 }
 
-}  // namespace celconv
+}  // namespace formats
