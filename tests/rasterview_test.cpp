@@ -25,6 +25,9 @@ namespace {
 using testsupport::Bytes;
 namespace fs = std::filesystem;
 
+constexpr char kUsage[] =
+    "usage: rasterview [--palette FILE.pal] [--sprite N] [--still] [--screenshot OUT.png] FILE\n";
+
 // A palette whose every entry differs, with the brightest at 7 and the
 // darkest at 250, so that the status line's colours are known.
 Bytes test_palette() {
@@ -248,12 +251,57 @@ TEST_F(RasterviewTest, APaletteAsSwatchesAndAGivenPaletteInPlaceOfAFilesOwn) {
   expect_status(o, 192, "37x23 odd.cel", other, 248, 5);
 }
 
+// What a host showing a file without input runs: one frame, no mouse, the
+// line naming the file, and the status at once, with no script to end it.
+TEST_F(RasterviewTest, StillDrawsTheFirstFrameAndEndsWithItOnTheScreen) {
+  const Bytes palette = test_palette();
+  testsupport::write_bytes(dir / "odd.cel",
+                           testsupport::cel_bytes(37, 23, palette, picture_pixels(37, 23)));
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 0; i < 14; ++i) sizes.push_back({5 + i, 3 + 2 * i});
+  testsupport::write_bytes(dir / "set.rsd", rsd_bytes(sizes));
+  auto still = [this](const std::vector<std::string>& args) {
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    options.capture_stderr = true;
+    const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, args, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << r;
+    Shot s;
+    s.png = testsupport::read_png(dir / "shot.png");
+    EXPECT_TRUE(s.png.ok);
+    return s;
+  };
+
+  Shot cel = still({"--still", "--screenshot", "shot.png", "odd.cel"});
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x)
+      ASSERT_EQ(cel.at(141 + x, 88 + y), colour_of(palette, picture_index(x, y)));
+  expect_status(cel, 192, "37x23 odd.cel", palette, 7, 250);
+
+  // Sprite 11 of 14 (from 0), 16 x 25, through the standard palette.
+  Shot set = still({"--sprite", "11", "--screenshot", "shot.png", "--still", "set.rsd"});
+  Bytes standard(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end());
+  const int w = 16, h = 25, x0 = (320 - w) / 2, y0 = (200 - h) / 2;
+  const std::uint8_t seed = static_cast<std::uint8_t>(1 + 11 * 40);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(set.at(x0 + x, y0 + y), colour_of(standard, static_cast<std::uint8_t>(seed + x)));
+  EXPECT_EQ(set.at(x0 - 1, y0), colour_of(standard, 0));
+  expect_status(set, 192, "12/14 16x25 set.rsd", standard, 15, 0);
+
+  // Not still, a set started at a sprite pages on from it.
+  Shot paged = run({"--sprite", "12", "set.rsd"},
+                   "5 key right\n+1 key right\n+1 mouse 0 0\n+2 screenshot shot.png\n+1 key esc\n");
+  expect_status(paged, 192, "14/14 18x29 set.rsd", standard, 15, 0);
+}
+
 TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
   testsupport::write_bytes(dir / "junk.bin", Bytes(100, 0x55));
   testsupport::write_bytes(dir / "empty.rsd", rsd_bytes({}));
   testsupport::write_bytes(dir / "bad.pal", Bytes(768, 64));
   testsupport::write_bytes(dir / "odd.cel",
                            testsupport::cel_bytes(3, 2, test_palette(), Bytes(6, 1)));
+  testsupport::write_bytes(dir / "two.rsd", rsd_bytes({{2, 2}, {3, 1}}));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -267,10 +315,22 @@ TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
        1,
        "rasterview: bad.pal: palette entry 0 has a level of 64; palette levels are 6-bit, 0-63\n"},
       {{"cut.cel"}, 1, "rasterview: cut.cel: "},  // and the codec's reason
-      {{}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
-      {{"a", "b"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
-      {{"--zoom", "a"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
+      {{}, 2, kUsage},
+      {{"a", "b"}, 2, kUsage},
+      {{"--zoom", "a"}, 2, kUsage},
       {{"--", "-odd.cel"}, 1, "rasterview: -odd.cel: cannot be read\n"},
+      {{"--sprite", "0", "odd.cel"},
+       1,
+       "rasterview: odd.cel: is not a sprite set; --sprite is for an RSD file\n"},
+      {{"--sprite", "2", "two.rsd"},
+       1,
+       "rasterview: two.rsd: has no sprite 2: it holds 2, counted from 0\n"},
+      {{"--sprite", "-1", "two.rsd"}, 2, kUsage},
+      {{"--sprite", "1x", "two.rsd"}, 2, kUsage},
+      {{"two.rsd", "--sprite"}, 2, kUsage},
+      {{"--still", "--screenshot", "no/such/folder/s.png", "odd.cel"},
+       1,
+       "rasterview: no/such/folder/s.png: the screenshot could not be written\n"},
   };
   for (const auto& c : cases) {
     testsupport::RunOptions options;

@@ -12,6 +12,7 @@
 #include "formats/palette.h"
 #include "formats/pcx.h"
 #include "formats/rsd.h"
+#include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
 
@@ -130,11 +131,31 @@ void Viewer::choose_text_colours() {
   }
 }
 
-void Viewer::start() {
+bool Viewer::choose_sprite(long index, std::string& error) {
+  if (kind_ != FileKind::rsd) {
+    error = "is not a sprite set; --sprite is for an RSD file";
+    return false;
+  }
+  if (index < 0 || index >= static_cast<long>(images_.size())) {
+    error = "has no sprite " + std::to_string(index) + ": it holds " +
+            std::to_string(images_.size()) + ", counted from 0";
+    return false;
+  }
+  sprite_ = static_cast<int>(index);
+  return true;
+}
+
+void Viewer::start(bool still) {
   rasterlib::on();
   rasterlib::pal_set(palette_.data());
-  call(&pc::Machine::int33, 0x0000);
-  call(&pc::Machine::int33, 0x0001);
+  if (still) {
+    // No pointer: off the screen, it is over no pixel, and the line of text
+    // stays at the bottom naming the file.
+    mouse_x_ = mouse_y_ = -1;
+  } else {
+    call(&pc::Machine::int33, 0x0000);
+    call(&pc::Machine::int33, 0x0001);
+  }
   draw();
 }
 
@@ -303,41 +324,90 @@ void Viewer::draw() {
   rasterlib::blit_from(fb);
 }
 
-int run_rasterview(int argc, char** argv) {
-  std::string file, palette;
-  auto usage = [](std::FILE* to) {
-    std::fprintf(to, "usage: rasterview [--palette FILE.pal] FILE\n");
-    return to == stdout ? 0 : kUsageStatus;
-  };
+namespace {
+
+constexpr char kUsage[] =
+    "usage: rasterview [--palette FILE.pal] [--sprite N] [--still] [--screenshot OUT.png] FILE\n";
+
+struct Options {
+  std::string file, palette, screenshot;
+  std::optional<long> sprite;
+  bool still = false;
+  const char* asked = nullptr;  // --help or --version, met before anything amiss
+};
+
+// A sprite's number: digits only, small enough for any set.
+std::optional<long> sprite_number(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::stol(text);
+}
+
+// False for a command line not understood.
+bool parse(int argc, char** argv, Options& o) {
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (!options_ended && arg == "--") {
+    const bool has_value = i + 1 < argc;
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!o.file.empty()) return false;
+      o.file = arg;
+    } else if (arg == "--") {
       options_ended = true;
-    } else if (!options_ended && arg == "--help") {
-      return usage(stdout);
-    } else if (!options_ended && arg == "--version") {
-      std::printf("rasterview %s\n", RASTERVIEW_VERSION);
-      return 0;
-    } else if (!options_ended && arg == "--palette" && i + 1 < argc) {
-      palette = argv[++i];
-    } else if (!options_ended && !arg.empty() && arg[0] == '-' && arg != "-") {
-      return usage(stderr);
-    } else if (file.empty()) {
-      file = arg;
+    } else if (arg == "--help" || arg == "--version") {
+      o.asked = argv[i];
+      return true;
+    } else if (arg == "--palette" && has_value) {
+      o.palette = argv[++i];
+    } else if (arg == "--screenshot" && has_value) {
+      o.screenshot = argv[++i];
+    } else if (arg == "--sprite" && has_value) {
+      o.sprite = sprite_number(argv[++i]);
+      if (!o.sprite) return false;
+    } else if (arg == "--still") {
+      o.still = true;
     } else {
-      return usage(stderr);
+      return false;
     }
   }
-  if (file.empty()) return usage(stderr);
+  return o.asked != nullptr || !o.file.empty();
+}
+
+}  // namespace
+
+int run_rasterview(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::fputs(kUsage, stderr);
+    return kUsageStatus;
+  }
+  if (o.asked != nullptr && std::strcmp(o.asked, "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (o.asked != nullptr) {
+    std::printf("rasterview %s\n", RASTERVIEW_VERSION);
+    return 0;
+  }
 
   auto viewer = std::make_unique<Viewer>();
   std::string why;
-  if (!viewer->load(file, palette, why)) {
+  if (!viewer->load(o.file, o.palette, why) ||
+      (o.sprite && !viewer->choose_sprite(*o.sprite, why))) {
     std::fprintf(stderr, "rasterview: %s: %s\n", viewer->name().c_str(), why.c_str());
     return kFileStatus;
   }
-  viewer->start();
+  viewer->start(o.still);
+  if (!o.screenshot.empty() && !pc::save_screenshot(o.screenshot.c_str())) {
+    if (!o.still) viewer->finish();
+    std::fprintf(stderr, "rasterview: %s: the screenshot could not be written\n",
+                 o.screenshot.c_str());
+    return kFileStatus;
+  }
+  // Still, the picture stays on the screen as the run ends.
+  if (o.still) return 0;
   while (viewer->step()) rasterlib::wait_retrace();
   viewer->finish();
   return 0;

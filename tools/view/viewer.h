@@ -1,9 +1,13 @@
 // rasterview: shows one of the kit's files on the emulated screen.
 //
-//   rasterview [--palette FILE.pal] FILE
+//   rasterview [--palette FILE.pal] [--sprite N] [--still] [--screenshot OUT.png] FILE
 //   rasterview --help | --version
 //
-// "--" ends the options, for a file whose name begins with "-".
+// "--" ends the options, for a file whose name begins with "-". --sprite
+// starts a set at its sprite N (counted from 0); --screenshot writes the
+// first frame as drawn to OUT.png; --still draws that one frame, without the
+// mouse, and ends, leaving it on the screen: what a host that shows a file
+// without taking input (the page) runs.
 // FILE is a CEL picture, a 320 x 200 PCX picture, an RSD sprite set or a
 // 768-byte palette, told apart by their contents and read by the codecs of
 // formats/, whose messages say what is wrong with a file refused. The screen shows it
@@ -46,8 +50,13 @@ class Viewer {
   // in error.
   bool load(const std::string& file, const std::string& palette_file, std::string& error);
 
-  // Mode 13h, the palette, the mouse driver; the first picture.
-  void start();
+  // Starts a set at its sprite `index`; false with the reason in error when
+  // the file is not a set or has no such sprite.
+  bool choose_sprite(long index, std::string& error);
+
+  // Mode 13h, the palette, the mouse driver (unless `still`: no mouse, the
+  // line of text naming the file); the first picture.
+  void start(bool still = false);
   // Takes the frame's keys and mouse and draws the screen. False once
   // Escape has been pressed.
   bool step();
