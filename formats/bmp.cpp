@@ -71,6 +71,51 @@ std::optional<Claim> claim(std::span<const std::uint8_t> b) {
                u32(b.data() + 10) + row_bytes * static_cast<std::uint64_t>(height)};
 }
 
+std::optional<Header> read_header(std::span<const std::uint8_t> b) {
+  if (!looks_like(b) || b.size() < kFileHeaderBytes + 4) return std::nullopt;
+  const std::uint8_t* info = b.data() + kFileHeaderBytes;
+  Header h;
+  h.info_bytes = u32(info);
+  if (std::string(header_name(h.info_bytes)) == "unknown") return std::nullopt;
+  if (b.size() < kFileHeaderBytes + h.info_bytes) return std::nullopt;
+  if (h.info_bytes == kCoreHeaderBytes) {
+    h.width = formats::read_u16(info + 4);
+    h.height = formats::read_u16(info + 6);
+    h.bits = formats::read_u16(info + 10);
+  } else {
+    h.width = static_cast<std::int32_t>(u32(info + 4));
+    h.height = static_cast<std::int32_t>(u32(info + 8));
+    h.bits = formats::read_u16(info + 14);
+    h.compression = u32(info + 16);
+  }
+  h.top_down = h.height < 0;
+  if (h.compression == kBitFields && b.size() >= kFileHeaderBytes + kInfoHeaderBytes + 12) {
+    const std::uint8_t* masks = b.data() + kFileHeaderBytes + kInfoHeaderBytes;
+    const bool room_for_alpha = h.info_bytes >= 56;
+    h.masks = std::array<std::uint32_t, 4>{u32(masks), u32(masks + 4), u32(masks + 8),
+                                           room_for_alpha ? u32(masks + 12) : 0};
+  }
+  return h;
+}
+
+const char* header_name(std::uint32_t info_bytes) {
+  switch (info_bytes) {
+    case kCoreHeaderBytes:
+      return "core";
+    case kInfoHeaderBytes:
+      return "info";
+    case 52:
+      return "info with RGB masks";
+    case 56:
+      return "info with RGBA masks";
+    case 108:
+      return "version 4";
+    case 124:
+      return "version 5";
+  }
+  return "unknown";
+}
+
 Result<Raster> decode(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* b = bytes.data();
   const std::size_t size = bytes.size();

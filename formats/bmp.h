@@ -1,6 +1,7 @@
 // BMP pictures from memory and 8-bit indexed BMPs into memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,5 +34,22 @@ struct Claim {
   std::uint64_t file_bytes;
 };
 std::optional<Claim> claim(std::span<const std::uint8_t> bytes);
+
+// The headers' fields as stored, for people to read (the info command).
+struct Header {
+  std::uint32_t info_bytes = 0;        // the info header's length: 12, 40, 52, 56, 108 or 124
+  std::int64_t width = 0, height = 0;  // height negative for a top-down picture
+  unsigned bits = 0;
+  std::uint32_t compression = 0;
+  bool top_down = false;
+  // Red, green, blue and alpha (0 when the header has no room for it), when
+  // the pixels are bit fields.
+  std::optional<std::array<std::uint32_t, 4>> masks;
+};
+// Nothing for headers cut off or of an unknown kind.
+std::optional<Header> read_header(std::span<const std::uint8_t> bytes);
+// "core", "info", "info with RGB masks", "info with RGBA masks",
+// "version 4", "version 5"; "unknown" for any other length.
+const char* header_name(std::uint32_t info_bytes);
 
 }  // namespace formats::bmp

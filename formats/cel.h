@@ -19,6 +19,7 @@
 // Bytes after the pixel block are ignored. Every reader and writer of CEL
 // files takes its offsets from here.
 //
+//   looks_like(bytes)    begins with the magic (the kind test, formats/kind.h)
 //   read_fields(bytes)   the header as stored (magic checked, 32 bytes present)
 //   view(bytes)          where the picture lies, once magic, header, palette and
 //                        pixels are all there; depth, compression and levels
@@ -97,6 +98,11 @@ struct View {
   std::span<const std::uint8_t> palette;  // 768 bytes
   std::span<const std::uint8_t> pixels;   // width x height bytes
 };
+
+// True when the bytes begin with the magic; they may be cut off anywhere after.
+constexpr bool looks_like(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && read_u16(bytes.data() + kMagicOffset) == kMagic;
+}
 
 Result<Fields> read_fields(std::span<const std::uint8_t> bytes);
 Result<View> view(std::span<const std::uint8_t> bytes);

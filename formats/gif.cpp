@@ -59,17 +59,6 @@ std::vector<unsigned> stored_row_order(unsigned height) {
 
 }  // namespace
 
-bool looks_like(std::span<const std::uint8_t> b) {
-  return b.size() >= 6 &&
-         (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0);
-}
-
-std::optional<std::pair<unsigned, unsigned>> screen(std::span<const std::uint8_t> b) {
-  if (!looks_like(b) || b.size() < 10) return std::nullopt;
-  return std::pair<unsigned, unsigned>{unsigned{b[6]} | unsigned{b[7]} << 8,
-                                       unsigned{b[8]} | unsigned{b[9]} << 8};
-}
-
 Result<Raster> decode(std::span<const std::uint8_t> in) {
   const std::uint8_t* bytes = in.data();
   const std::size_t size = in.size();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/gif_header.h"
 #include "formats/raster.h"
 
 namespace formats::gif {
@@ -27,10 +28,5 @@ Result<std::vector<std::uint8_t>> encode_indexed(unsigned width, unsigned height
                                                  const std::uint8_t* pixels,
                                                  const std::uint8_t* palette8,
                                                  std::optional<std::uint8_t> transparent);
-
-bool looks_like(std::span<const std::uint8_t> bytes);
-
-// The size of the logical screen the file claims; nothing when it is cut off.
-std::optional<std::pair<unsigned, unsigned>> screen(std::span<const std::uint8_t> bytes);
 
 }  // namespace formats::gif

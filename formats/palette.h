@@ -5,6 +5,8 @@
 // is exactly those 768 bytes, with no header and no conversion. The CEL
 // layout carries the same 768 bytes, and PCX carries them with 8-bit levels.
 //
+//   looks_like_bare(bytes)       exactly 768 bytes, the one thing a bare palette
+//                                has to show for itself
 //   check_levels(levels, whose)  every level at most 63, or why not
 //   decode(bytes)                a PAL file: exactly 768 bytes of 6-bit levels
 //   decode_leading(bytes)        the first 768 bytes of at least 768, levels as
@@ -28,6 +30,13 @@ using Palette = std::array<std::uint8_t, base::kPaletteBytes>;
 namespace palette {
 
 inline constexpr std::size_t kFileSize = base::kPaletteBytes;
+
+// A bare palette has no header: its length is all there is to tell it by.
+// Whether its levels are 6-bit or 8-bit is decode_raw's to say
+// (palette_text.h).
+constexpr bool looks_like_bare(std::span<const std::uint8_t> bytes) {
+  return bytes.size() == kFileSize;
+}
 
 // `whose` names the palette in the message ("palette", "PNG palette"):
 // "palette entry 3 has a level of 64; palette levels are 6-bit, 0-63".

@@ -21,6 +21,7 @@
 // still has last 768 bytes, but nothing says that they are a palette rather
 // than the end of the pixels; palette_source tells the two apart.
 //
+//   looks_like(bytes)       begins with the manufacturer byte 0Ah
 //   read_header(bytes)      the header fields (manufacturer checked)
 //   describes_screen(h)     the header of the one shape decoded
 //   check(bytes)            header, shape and a length that holds a palette
@@ -72,6 +73,12 @@ struct Header {
   std::uint8_t planes;
   std::uint16_t bytes_per_line, palette_type;
 };
+
+// True when the first byte is the manufacturer's. A bare palette may begin
+// with it too: the kind test (formats/kind.h) looks at the length first.
+constexpr bool looks_like(std::span<const std::uint8_t> bytes) {
+  return !bytes.empty() && bytes[0] == kManufacturer;
+}
 
 // Fails when the first byte is not the manufacturer's or the header is cut off.
 Result<Header> read_header(std::span<const std::uint8_t> bytes);

@@ -226,10 +226,6 @@ Result<Image> decode_image(std::span<const std::uint8_t> bytes, unsigned max_wid
 
 }  // namespace
 
-bool looks_like(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
-}
-
 Result<Image> decode(std::span<const std::uint8_t> bytes, unsigned max_width, unsigned max_height,
                      std::string_view limit) {
   return decode_image(bytes, max_width, max_height, limit, false);

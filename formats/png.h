@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/png_header.h"
 #include "formats/raster.h"
 #include "formats/result.h"
 
@@ -30,9 +31,6 @@ struct Image {
   std::vector<std::uint8_t> palette;  // indexed only: the PLTE's triples, 8-bit
   std::vector<std::uint8_t> alpha;    // decode_raster, indexed only: the tRNS's entries
 };
-
-// True when the bytes begin with the PNG signature.
-bool looks_like(std::span<const std::uint8_t> bytes);
 
 // Fails for what is not a PNG ("not a PNG file"), a damaged one ("damaged
 // PNG: ..."), one whose header claims more pixel data than the bytes can

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/colour.h"
+#include "base/colour.h"
 
 namespace pc {
 
@@ -41,7 +41,7 @@ void capture_screen(const VgaHardware& vga, ScreenPicture& picture) {
     picture.pixels.fill(0);
   }
   const auto& dac = vga.dac();
-  for (std::size_t i = 0; i < kDacBytes; ++i) picture.colours[i] = channel_from_level(dac[i]);
+  for (std::size_t i = 0; i < kDacBytes; ++i) picture.colours[i] = base::channel_from_level(dac[i]);
 }
 
 }  // namespace pc

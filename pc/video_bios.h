@@ -33,13 +33,14 @@
 #include <array>
 #include <cstdint>
 
+#include "base/default_palette.h"
 #include "pc/registers.h"
 #include "pc/vga_hardware.h"
 
 namespace pc {
 
 // The palette a mode set loads, as 256 red, green, blue triples of 6-bit levels.
-extern const std::array<std::uint8_t, kDacBytes> kDefaultPalette;
+using base::kDefaultPalette;
 
 // Grey level the BIOS gives a register of levels r, g, b (each 0-63).
 constexpr std::uint8_t grey_level(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

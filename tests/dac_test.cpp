@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/default_palette.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
 #include "support/guarded_buffer.h"
@@ -72,7 +73,7 @@ TEST_F(DacTest, OnSelectsGraphicsClearsTheScreenAndLoadsTheDefaultPaletteOffSele
   rasterlib::on();
   EXPECT_EQ(m.vga().mode(), pc::kMode320x200x256);
   EXPECT_EQ(std::count(m.screen(), m.screen() + pc::kDisplayMemorySize, 0), pc::kDisplayMemorySize);
-  EXPECT_EQ(m.vga().dac(), pc::kDefaultPalette);
+  EXPECT_EQ(m.vga().dac(), base::kDefaultPalette);
 
   m.screen()[123] = 9;
   rasterlib::off();
@@ -83,7 +84,7 @@ TEST_F(DacTest, OnSelectsGraphicsClearsTheScreenAndLoadsTheDefaultPaletteOffSele
 
 TEST_F(DacTest, RgbSetsOneRegisterAndLeavesTheOthers) {
   rasterlib::on();
-  std::vector<std::uint8_t> expected(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end());
+  std::vector<std::uint8_t> expected(base::kDefaultPalette.begin(), base::kDefaultPalette.end());
   // Every register once, in a scattered order; each component runs through
   // all 64 levels.
   for (int n = 0; n < 256; ++n) {
@@ -113,7 +114,7 @@ TEST_F(DacTest, RgbCountsTheLowEightBitsOfEachArgument) {
     SCOPED_TRACE(testing::Message() << "index " << c.index);
     rasterlib::on();
     rasterlib::rgb(c.index, c.r, c.g, c.b);
-    Dac expected = pc::kDefaultPalette;
+    Dac expected = base::kDefaultPalette;
     expected[3 * c.reg] = c.er, expected[3 * c.reg + 1] = c.eg, expected[3 * c.reg + 2] = c.eb;
     EXPECT_EQ(m.vga().dac(), expected);
   }

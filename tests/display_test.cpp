@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/colour.h"
+#include "base/colour.h"
 #include "pc/machine.h"
 
 namespace {
@@ -18,18 +18,18 @@ TEST(Colour, LevelsSpreadOverEightBitsAndComeBackExactly) {
   int previous = -1;
   for (int v = 0; v < 64; ++v) {
     SCOPED_TRACE(testing::Message() << "level " << v);
-    const int c = pc::channel_from_level(static_cast<std::uint8_t>(v));
+    const int c = base::channel_from_level(static_cast<std::uint8_t>(v));
     EXPECT_GT(c, previous);
     EXPECT_LE(std::abs(c - v * 255.0 / 63.0), 1.0);
-    EXPECT_EQ(pc::level_from_channel(static_cast<std::uint8_t>(c)), v);
-    EXPECT_EQ(pc::channel_from_level(static_cast<std::uint8_t>(v | 0xC0)), c);  // six bits count
+    EXPECT_EQ(base::level_from_channel(static_cast<std::uint8_t>(c)), v);
+    EXPECT_EQ(base::channel_from_level(static_cast<std::uint8_t>(v | 0xC0)), c);  // six bits count
     previous = c;
   }
-  EXPECT_EQ(pc::channel_from_level(0), 0);
-  EXPECT_EQ(pc::channel_from_level(63), 255);
+  EXPECT_EQ(base::channel_from_level(0), 0);
+  EXPECT_EQ(base::channel_from_level(63), 255);
   // Any channel, not only the kit's own, goes to its nearest level.
   for (int c = 0; c < 256; ++c) {
-    const int level = pc::level_from_channel(static_cast<std::uint8_t>(c));
+    const int level = base::level_from_channel(static_cast<std::uint8_t>(c));
     EXPECT_LE(std::abs(level - c * 63.0 / 255.0), 0.5) << "channel " << c;
   }
 }
@@ -204,9 +204,9 @@ TEST_F(DisplayTest, TextModeIsShownAsAPlainScreenInColourZero) {
   pc::capture_screen(m->vga(), p);
   EXPECT_EQ(p.mode, pc::kModeText80x25);
   for (std::size_t i = 0; i < pc::kScreenBytes; ++i) ASSERT_EQ(p.pixels[i], 0) << "pixel " << i;
-  EXPECT_EQ(p.colours[0], pc::channel_from_level(10));
-  EXPECT_EQ(p.colours[1], pc::channel_from_level(20));
-  EXPECT_EQ(p.colours[2], pc::channel_from_level(30));
+  EXPECT_EQ(p.colours[0], base::channel_from_level(10));
+  EXPECT_EQ(p.colours[1], base::channel_from_level(20));
+  EXPECT_EQ(p.colours[2], base::channel_from_level(30));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/colour.h"
+#include "base/colour.h"
+#include "base/default_palette.h"
 #include "pc/font8x8.h"
 #include "pc/video_bios.h"
 #include "support/cel_bytes.h"
@@ -93,9 +94,9 @@ struct Shot {
 };
 
 std::array<std::uint8_t, 3> colour_of(const Bytes& palette, int index) {
-  return {pc::channel_from_level(palette[3 * index]),
-          pc::channel_from_level(palette[3 * index + 1]),
-          pc::channel_from_level(palette[3 * index + 2])};
+  return {base::channel_from_level(palette[3 * index]),
+          base::channel_from_level(palette[3 * index + 1]),
+          base::channel_from_level(palette[3 * index + 2])};
 }
 
 class RasterviewTest : public ::testing::Test {
@@ -211,7 +212,7 @@ TEST_F(RasterviewTest, ArrowsAndPageKeysMoveThroughASpriteSet) {
   Shot s = run({"set.rsd"},
                "5 key right\n+1 key pgdn\n+1 key left\n+1 mouse 0 0\n"
                "+2 screenshot shot.png\n+1 key esc\n");
-  Bytes standard(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end());
+  Bytes standard(base::kDefaultPalette.begin(), base::kDefaultPalette.end());
   const int w = 15, h = 23, x0 = (320 - w) / 2, y0 = (200 - h) / 2;
   const std::uint8_t seed = static_cast<std::uint8_t>(1 + 10 * 40);
   for (int y = 0; y < h; ++y)

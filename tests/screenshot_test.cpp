@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/colour.h"
+#include "base/colour.h"
+#include "base/default_palette.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "rasterlib/rasterlib.h"
@@ -39,7 +40,7 @@ template <typename Index>
     for (int x = 0; x < 320; ++x) {
       const int k = index(x, y);
       for (int c = 0; c < 3; ++c) {
-        const int want = pc::channel_from_level(dac[3 * k + c]);
+        const int want = base::channel_from_level(dac[3 * k + c]);
         if (png.at(x, y)[c] != want) {
           return ::testing::AssertionFailure()
                  << "pixel (" << x << ", " << y << ") channel " << c << " is "
@@ -152,12 +153,12 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
   // Before the first mode set: the power-on text screen, DAC all zero.
   EXPECT_TRUE(shows(testsupport::read_png(shots / names[0]), Dac{}, [](int, int) { return 0; }));
   // Before the second: scene A, in the BIOS palette with the child's change.
-  Dac changed = pc::kDefaultPalette;
+  Dac changed = base::kDefaultPalette;
   std::copy_n(testsupport::kChangedLevels, 3, changed.begin() + 3 * testsupport::kChangedRegister);
   EXPECT_TRUE(shows(testsupport::read_png(shots / names[1]), changed, testsupport::scene_a));
   // At the end: scene B, the second mode set having loaded the BIOS palette.
   EXPECT_TRUE(
-      shows(testsupport::read_png(shots / names[2]), pc::kDefaultPalette, testsupport::scene_b));
+      shows(testsupport::read_png(shots / names[2]), base::kDefaultPalette, testsupport::scene_b));
 }
 
 TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {

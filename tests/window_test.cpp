@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/colour.h"
+#include "base/colour.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/window/sdl_window.h"
@@ -214,7 +214,7 @@ void wait_retrace() {
       const int px = x - x0, py = y - y0;
       if (px >= 0 && px < 320 * k && py >= 0 && py < 240 * k) {
         const int colour = index(px / k, py * 200 / (240 * k));
-        for (int i = 0; i < 3; ++i) want[i] = pc::channel_from_level(dac[3 * colour + i]);
+        for (int i = 0; i < 3; ++i) want[i] = base::channel_from_level(dac[3 * colour + i]);
       }
       if (c.at(x, y) != want) {
         return ::testing::AssertionFailure()
@@ -460,9 +460,9 @@ TEST_F(WindowTest, TheMouseCursorIsDrawnInTheWindowAndNowhereElse) {
   EXPECT_EQ(c.at(210, 130), (std::array<std::uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(c.at(212, 135), (std::array<std::uint8_t, 3>{255, 255, 255}));
   EXPECT_EQ(c.at(208, 130),
-            (std::array<std::uint8_t, 3>{pc::channel_from_level(dac[3 * pattern(99, 50)]),
-                                         pc::channel_from_level(dac[3 * pattern(99, 50) + 1]),
-                                         pc::channel_from_level(dac[3 * pattern(99, 50) + 2])}));
+            (std::array<std::uint8_t, 3>{base::channel_from_level(dac[3 * pattern(99, 50)]),
+                                         base::channel_from_level(dac[3 * pattern(99, 50) + 1]),
+                                         base::channel_from_level(dac[3 * pattern(99, 50) + 2])}));
   // Display memory still holds the pattern alone.
   const std::uint8_t* screen = pc::machine().screen();
   for (int i = 0; i < 64000; ++i) ASSERT_EQ(screen[i], pattern(i % 320, i / 320)) << i;

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/default_palette.h"
 #include "formats/bmp.h"
 #include "formats/cel.h"
 #include "formats/gif.h"
@@ -188,7 +189,7 @@ void add_palettes(std::vector<Seed>& seeds) {
   const std::string name = Scratch::fresh().path("seed.pal");
   rasterlib::save_PAL(varied_palette(0).data(), name.c_str());
   seeds.push_back({"load_pal", "varied.pal", read_all(name)});
-  rasterlib::save_PAL(pc::kDefaultPalette.data(), name.c_str());
+  rasterlib::save_PAL(base::kDefaultPalette.data(), name.c_str());
   seeds.push_back({"load_pal", "mode-default.pal", read_all(name)});
 }
 

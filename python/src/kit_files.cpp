@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/colour.h"
 #include "base/quote.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/rsd.h"
-#include "pc/colour.h"
 #include "python/src/sources.h"
 #include "python/src/sprites.h"
 #include "tools/convert/file_info.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "pc/colour.h"
-#include "pc/video_bios.h"
+#include "base/colour.h"
+#include "base/default_palette.h"
 #include "python/src/borrowed_bytes.h"
 
 namespace py = pybind11;
@@ -96,7 +96,7 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
            }),
            "source"_a)
       .def_static(
-          "standard", [] { return Palette(pc::kDefaultPalette.data()); },
+          "standard", [] { return Palette(base::kDefaultPalette.data()); },
           "The standard mode-13h palette, which every mode set loads into the DAC.")
       .def_static(
           "from_8bit",
@@ -104,7 +104,7 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
             const PaletteBytes c = palette_arg(channels, "channels");
             PaletteBytes levels;
             for (std::size_t i = 0; i < kPaletteBytes; ++i)
-              levels[i] = pc::level_from_channel(c[i]);
+              levels[i] = base::level_from_channel(c[i]);
             return Palette(levels.data());
           },
           "channels"_a,
@@ -115,7 +115,7 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
           [](const Palette& p) {
             PaletteBytes c;
             for (std::size_t i = 0; i < kPaletteBytes; ++i)
-              c[i] = pc::channel_from_level(p.data()[i]);
+              c[i] = base::channel_from_level(p.data()[i]);
             return py::bytes(reinterpret_cast<const char*>(c.data()), kPaletteBytes);
           },
           "The 768 levels as 8-bit channels, (level << 2) | (level >> 4), as PNGs show them.")

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/default_palette.h"
 #include "base/failure.h"
 #include "base/quote.h"
 #include "formats/pcx_pictures.h"
-#include "pc/video_bios.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
@@ -126,7 +126,7 @@ struct Invocation {
 
 Palette default_palette() {
   Palette p;
-  std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), p.begin());
+  std::copy(base::kDefaultPalette.begin(), base::kDefaultPalette.end(), p.begin());
   return p;
 }
 

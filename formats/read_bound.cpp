@@ -1,0 +1,76 @@
+#include "formats/read_bound.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "formats/bmp.h"
+#include "formats/bytes.h"
+#include "formats/cel.h"
+#include "formats/gif_header.h"
+#include "formats/pcx.h"
+#include "formats/pcx_pictures.h"
+#include "formats/png_header.h"
+#include "formats/rsd.h"
+
+namespace formats {
+namespace {
+
+// Room for what a picture's pixels leave out: other chunks, colour
+// profiles, a palette at the end.
+constexpr std::uint64_t kSlack = 1024 * 1024;
+
+std::size_t bounded(std::uint64_t bytes) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX / 2));
+}
+
+}  // namespace
+
+ReadBound read_bound(std::span<const std::uint8_t> head, std::uint64_t max_pixels) {
+  ReadBound r;
+  if (head.size() >= 6 && cel::looks_like(head) && !rsd::has_signature(head)) {
+    const unsigned width = read_u16(head.data() + cel::kWidthOffset);
+    const unsigned height = read_u16(head.data() + cel::kHeightOffset);
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels <= max_pixels) {
+      r.bytes = cel::file_size(width, height);
+    } else {
+      r.over_limit = true;
+      r.claimed_pixels = pixels;
+      r.bytes = bounded(cel::kPixelOffset + max_pixels);
+    }
+    return r;
+  }
+  if (const auto h = png::read_header(head)) {
+    r.bytes = bounded(png::most_bytes(*h, max_pixels));
+    return r;
+  }
+  if (pcx::looks_like(head)) {
+    if (const auto c = pcx::claim(head)) {
+      // Run-length encoding at worst doubles every byte of the lines.
+      const std::uint64_t rows = std::min(c->height, max_pixels / c->width + 1);
+      r.bytes = bounded(
+          std::max(kSlack, pcx::kHeaderSize + 2 * rows * c->line_bytes + pcx::kPaletteSize + 1));
+      return r;
+    }
+  }
+  if (const auto c = bmp::claim(head)) {
+    if (c->width * c->height <= max_pixels) {
+      r.bytes = bounded(c->file_bytes + kSlack);
+      return r;
+    }
+  }
+  if (const auto screen = gif::screen(head)) {
+    // LZW takes at most 12 bits a pixel; the first image is all that is read.
+    const std::uint64_t pixels = std::uint64_t{screen->first} * screen->second;
+    r.bytes = bounded(2 * std::min(pixels, max_pixels) + kSlack);
+    return r;
+  }
+  if (rsd::has_signature(head) && head.size() >= rsd::kHeaderSize) {
+    const auto count = static_cast<std::int16_t>(read_u16(head.data() + rsd::kCountOffset));
+    r.bytes = bounded(rsd::kHeaderSize + 2 * std::uint64_t(std::max<int>(count, 0)) + max_pixels);
+    return r;
+  }
+  return r;
+}
+
+}  // namespace formats
