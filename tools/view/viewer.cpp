@@ -8,9 +8,9 @@
 #include <span>
 
 #include "base/bounded_read.h"
-#include "formats/cel.h"
-#include "formats/palette.h"
-#include "formats/pcx.h"
+#include "base/default_palette.h"
+#include "formats/kind.h"
+#include "formats/load.h"
 #include "formats/rsd.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
@@ -60,19 +60,12 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
   const auto bytes = read_all(file, error);
   if (!bytes) return false;
   const std::span<const std::uint8_t> b(*bytes);
-  auto one_picture = [this](const formats::Picture& p) {
-    images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), p.pixels});
-    palette_ = p.palette;
-  };
-  if (b.size() >= 2 && b[0] == 0x19 && b[1] == 0x91) {
-    kind_ = FileKind::cel;
-    auto r = formats::cel::decode(b);
-    if (!r) {
-      error = r.message();
-      return false;
-    }
-    one_picture(r.value());
-  } else if (formats::rsd::has_signature(b)) {
+  const formats::Result<formats::Kind> kind = formats::identify(b);
+  if (!kind) {
+    error = kind.message();
+    return false;
+  }
+  if (formats::is_sprite_set(kind.value())) {
     kind_ = FileKind::rsd;
     auto r = formats::rsd::parse(b);
     if (!r) {
@@ -87,35 +80,39 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
       images_.push_back({static_cast<int>(rec.width), static_cast<int>(rec.height),
                          std::vector<std::uint8_t>(rec.pixels.begin(), rec.pixels.end())});
     }
-    std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), palette_.begin());
-  } else if (b.size() == formats::palette::kFileSize && formats::palette::decode(b)) {
+    std::copy(base::kDefaultPalette.begin(), base::kDefaultPalette.end(), palette_.begin());
+  } else if (formats::is_palette(kind.value())) {
     kind_ = FileKind::palette;
-    palette_ = formats::palette::decode(b).value();
-    Image swatches{16, 16, std::vector<std::uint8_t>(256)};
-    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
-    images_.push_back(std::move(swatches));
-  } else if (!b.empty() && b[0] == formats::pcx::kManufacturer) {
-    kind_ = FileKind::pcx;
-    auto r = formats::pcx::decode(b);
+    auto r = formats::load_palette(b, {});
     if (!r) {
       error = r.message();
       return false;
     }
-    one_picture(r.value().picture);
+    palette_ = r.value().levels;
+    Image swatches{16, 16, std::vector<std::uint8_t>(256)};
+    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
+    images_.push_back(std::move(swatches));
   } else {
-    error = "is not a CEL, PCX, RSD or palette file";
-    return false;
+    kind_ = FileKind::picture;
+    auto r = formats::load_picture(b, {});
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    formats::Picture& p = r.value().picture;
+    images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), std::move(p.pixels)});
+    palette_ = p.palette;
   }
   if (!palette_file.empty()) {
     name_ = palette_file;
     const auto levels = read_all(palette_file, error);
     if (!levels) return false;
-    auto r = formats::palette::decode(*levels);
+    auto r = formats::load_palette(*levels, {});
     if (!r) {
       error = r.message();
       return false;
     }
-    palette_ = r.value();
+    palette_ = r.value().levels;
     name_ = file;
   }
   choose_text_colours();
@@ -196,7 +193,7 @@ void Viewer::pan(int dx, int dy) {
 
 void Viewer::handle_key(std::uint16_t key) {
   // A single picture: the arrows and page keys move the view over it.
-  if (kind_ == FileKind::cel || kind_ == FileKind::pcx) {
+  if (kind_ == FileKind::picture) {
     const int step = 8, page = kScreenH / zoom_;
     switch (key >> 8) {
       case kLeft:

@@ -8,12 +8,14 @@
 // first frame as drawn to OUT.png; --still draws that one frame, without the
 // mouse, and ends, leaving it on the screen: what a host that shows a file
 // without taking input (the page) runs.
-// FILE is a CEL picture, a 320 x 200 PCX picture, an RSD sprite set or a
-// 768-byte palette, told apart by their contents and read by the codecs of
-// formats/, whose messages say what is wrong with a file refused. The screen shows it
-// through its own palette (a CEL's or PCX's; the standard mode-13h palette
-// for an RSD set; a palette file shows its own 256 colours as 16 x 16
-// swatches), or through the palette given. A line of text at the bottom
+// FILE is any picture the converter reads (CEL, PCX, PNG, GIF, BMP, of any
+// size), an RSD sprite set or a palette file of any form (the kit's PAL,
+// 768 bytes of 8-bit levels, GIMP, JASC-PAL), told apart by formats/kind.h
+// and read by formats/load.h, the converter's own, whose messages say what
+// is wrong with a file refused. The screen shows it through its own palette
+// (a picture's; the standard mode-13h palette for an RSD set; a palette file
+// shows its own colours as 16 x 16 swatches), or through the palette given,
+// of any of those forms. A line of text at the bottom
 // (at the top while the mouse is near the bottom) names the file, and
 // gives the pixel under the mouse: its place, colour index and levels.
 //
@@ -42,7 +44,7 @@ namespace rasterview {
 inline constexpr int kUsageStatus = 2;
 inline constexpr int kFileStatus = 1;
 
-enum class FileKind { cel, pcx, rsd, palette };
+enum class FileKind { picture, rsd, palette };
 
 class Viewer {
  public:
@@ -90,7 +92,7 @@ class Viewer {
   std::uint8_t picture_pixel(int x, int y) const { return image().pixels[y * image().width + x]; }
   void choose_text_colours();
 
-  FileKind kind_ = FileKind::cel;
+  FileKind kind_ = FileKind::picture;
   std::string name_;
   std::array<std::uint8_t, 768> palette_{};
   std::vector<Image> images_;  // the sprites of a set; one for the other kinds
