@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mode13h.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterview {
@@ -94,14 +95,14 @@ class Viewer {
 
   FileKind kind_ = FileKind::picture;
   std::string name_;
-  std::array<std::uint8_t, 768> palette_{};
+  std::array<std::uint8_t, base::kPaletteBytes> palette_{};
   std::vector<Image> images_;  // the sprites of a set; one for the other kinds
   int sprite_ = 0;
   int zoom_ = 1;
   int origin_x_ = 0, origin_y_ = 0;  // picture pixel at the view's top left
   int mouse_x_ = 0, mouse_y_ = 0;    // screen pixel
   std::uint8_t ink_ = 15, paper_ = 0;
-  std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(64000);
+  std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(base::kScreenBytes);
 };
 
 // The whole program: arguments, messages, status (0, or kFileStatus for a
