@@ -24,6 +24,20 @@ Error cut_off_pixels(unsigned width, unsigned height, std::size_t length) {
                str(file_size(width, height)) + " bytes, the file has " + str(length)};
 }
 
+// The fields of 32 header bytes, as stored.
+Fields fields_of(const std::uint8_t* header) {
+  Fields f;
+  f.width = read_u16(header + kWidthOffset);
+  f.height = read_u16(header + kHeightOffset);
+  f.x = read_u16(header + kXOffset);
+  f.y = read_u16(header + kYOffset);
+  f.depth = header[kDepthOffset];
+  f.compression = header[kCompressionOffset];
+  f.size = read_u32(header + kSizeOffset);
+  std::copy(header + kReservedOffset, header + kHeaderSize, f.reserved.begin());
+  return f;
+}
+
 }  // namespace
 
 Result<Fields> read_fields(std::span<const std::uint8_t> bytes) {
@@ -32,16 +46,7 @@ Result<Fields> read_fields(std::span<const std::uint8_t> bytes) {
     return Error{"not a CEL file (it does not begin with the bytes 19 91)"};
   }
   if (bytes.size() < kHeaderSize) return cut_off_header(bytes.size());
-  Fields f;
-  f.width = read_u16(b + kWidthOffset);
-  f.height = read_u16(b + kHeightOffset);
-  f.x = read_u16(b + kXOffset);
-  f.y = read_u16(b + kYOffset);
-  f.depth = b[kDepthOffset];
-  f.compression = b[kCompressionOffset];
-  f.size = read_u32(b + kSizeOffset);
-  std::copy(b + kReservedOffset, b + kHeaderSize, f.reserved.begin());
-  return f;
+  return fields_of(b);
 }
 
 Result<View> view(std::span<const std::uint8_t> bytes) {
@@ -133,15 +138,8 @@ Inspection inspect(std::span<const std::uint8_t> bytes) {
   Inspection in;
   in.length = bytes.size();
   in.magic = bytes.size() >= kWidthOffset && read_u16(head + kMagicOffset) == kMagic;
-  Fields& f = in.fields;
-  f.width = read_u16(head + kWidthOffset);
-  f.height = read_u16(head + kHeightOffset);
-  f.x = read_u16(head + kXOffset);
-  f.y = read_u16(head + kYOffset);
-  f.depth = head[kDepthOffset];
-  f.compression = head[kCompressionOffset];
-  f.size = read_u32(head + kSizeOffset);
-  std::copy(head + kReservedOffset, head + kHeaderSize, f.reserved.begin());
+  in.fields = fields_of(head);
+  const Fields& f = in.fields;
   if (bytes.size() >= kXOffset) in.needed = file_size(f.width, f.height);
   in.cut_in = part_cut_in(bytes.size(), in.needed);
   in.fault = first_fault(in.cut_in, in.magic);

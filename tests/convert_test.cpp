@@ -865,6 +865,22 @@ struct InfoCase {
   std::vector<std::string> lines;  // each must appear as a whole line
 };
 
+// info of each case's file succeeds, silently, and prints each of its lines.
+void expect_info_lines(const std::vector<InfoCase>& cases) {
+  for (const InfoCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_bytes(dir / "file", c.file);
+    RunResult r = celconv({"info", dir / "file"});
+    EXPECT_EQ(r.status, 0) << r;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                            << r.out;
+    }
+  }
+}
+
 TEST(CelconvInfo, PrintsEachFormatsFields) {
   Bytes cel = cel_bytes(37, 5, all_levels_palette(), byte_pattern(185, 1));
   put16(cel, 6, 12);   // x
@@ -890,18 +906,7 @@ TEST(CelconvInfo, PrintsEachFormatsFields) {
         "sprite 1: 1 x 1 at 24", "length: 25 bytes, the sprites need 25"}},
       {"PAL", default_palette(), {"format: PAL", "length: 768 bytes"}},
   };
-  for (const InfoCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    write_bytes(dir / "file", c.file);
-    RunResult r = celconv({"info", dir / "file"});
-    EXPECT_EQ(r.status, 0) << r;
-    EXPECT_EQ(r.err, "");
-    for (const std::string& line : c.lines) {
-      EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
-                                                                            << r.out;
-    }
-  }
+  expect_info_lines(cases);
 }
 
 // A BMP of 32 bits with bit-field masks, top-down, with the 108-byte header.
@@ -964,18 +969,7 @@ im.save(sys.argv[3], transparency=0)
        {"format: PAL", "levels: 8-bit (a level is above 63)", "length: 768 bytes"}},
       {"the kit's palette", default_palette(), {"format: PAL", "levels: 6-bit, the kit's"}},
   };
-  for (const InfoCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    write_bytes(dir / "file", c.file);
-    RunResult r = celconv({"info", dir / "file"});
-    EXPECT_EQ(r.status, 0) << r;
-    EXPECT_EQ(r.err, "");
-    for (const std::string& line : c.lines) {
-      EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
-                                                                            << r.out;
-    }
-  }
+  expect_info_lines(cases);
 }
 
 TEST(CelconvInfo, AnEmptyFileSaysSo) {

@@ -13,6 +13,13 @@
 
 #include "base/colour.h"
 #include "base/default_palette.h"
+#include "formats/bmp.h"
+#include "formats/gif.h"
+#include "formats/kind.h"
+#include "formats/load.h"
+#include "formats/palette_text.h"
+#include "formats/pcx_pictures.h"
+#include "formats/png.h"
 #include "pc/font8x8.h"
 #include "pc/video_bios.h"
 #include "support/cel_bytes.h"
@@ -25,6 +32,9 @@ namespace {
 
 using testsupport::Bytes;
 namespace fs = std::filesystem;
+
+constexpr char kUsage[] =
+    "usage: rasterview [--palette FILE.pal] [--sprite N] [--still] [--screenshot OUT.png] FILE\n";
 
 // A palette whose every entry differs, with the brightest at 7 and the
 // darkest at 250, so that the status line's colours are known.
@@ -68,6 +78,28 @@ Bytes pcx_bytes(const Bytes& levels) {
   return b;
 }
 
+// A 16-colour PCX: 1 bit in each of 4 planes, lines padded to even bytes,
+// not run-length encoded, the colours in the header. Pixel (x, y) is
+// (x / 3 + y) % 16.
+Bytes pcx16_bytes(int w, int h) {
+  const int line = (w + 15) / 16 * 2;
+  Bytes b(128, 0);
+  b[0] = 0x0A, b[1] = 5, b[2] = 0, b[3] = 1;
+  b[8] = static_cast<std::uint8_t>((w - 1) & 0xFF), b[9] = static_cast<std::uint8_t>((w - 1) >> 8);
+  b[10] = static_cast<std::uint8_t>(h - 1);
+  for (int k = 0; k < 48; ++k) b[16 + k] = static_cast<std::uint8_t>(k * 5 + 4);
+  b[65] = 4, b[66] = static_cast<std::uint8_t>(line), b[68] = 1;
+  for (int y = 0; y < h; ++y)
+    for (int plane = 0; plane < 4; ++plane) {
+      Bytes bits(static_cast<std::size_t>(line), 0);
+      for (int x = 0; x < w; ++x)
+        if ((((x / 3 + y) % 16) >> plane) & 1)
+          bits[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      b.insert(b.end(), bits.begin(), bits.end());
+    }
+  return b;
+}
+
 Bytes rsd_bytes(const std::vector<std::pair<int, int>>& sizes) {
   Bytes b = {'S', 'A', 'V', 'E', 't', 'h', 'e', 'B', '5', '2', 's', 0};
   b.push_back(static_cast<std::uint8_t>(sizes.size()));
@@ -101,6 +133,7 @@ class RasterviewTest : public ::testing::Test {
   // Runs rasterview on `args` with the script, which must take a screenshot
   // called shot.png and end with Escape.
   Shot run(const std::vector<std::string>& args, const std::string& script) {
+    fs::remove(dir / "shot.png");
     testsupport::write_bytes(dir / "script.txt", Bytes(script.begin(), script.end()));
     testsupport::RunOptions options;
     options.cwd = dir.path();
@@ -249,29 +282,179 @@ TEST_F(RasterviewTest, APaletteAsSwatchesAndAGivenPaletteInPlaceOfAFilesOwn) {
   expect_status(o, 192, "37x23 odd.cel", other, 248, 5);
 }
 
+// What a host showing a file without input runs: one frame, no mouse, the
+// line naming the file, and the status at once, with no script to end it.
+TEST_F(RasterviewTest, StillDrawsTheFirstFrameAndEndsWithItOnTheScreen) {
+  const Bytes palette = test_palette();
+  testsupport::write_bytes(dir / "odd.cel",
+                           testsupport::cel_bytes(37, 23, palette, picture_pixels(37, 23)));
+  std::vector<std::pair<int, int>> sizes;
+  for (int i = 0; i < 14; ++i) sizes.push_back({5 + i, 3 + 2 * i});
+  testsupport::write_bytes(dir / "set.rsd", rsd_bytes(sizes));
+  auto still = [this](const std::vector<std::string>& args) {
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    options.capture_stderr = true;
+    const testsupport::RunResult r = testsupport::run_tool(RASTERVIEW, args, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && r.err.empty()) << r;
+    Shot s;
+    s.png = testsupport::read_png(dir / "shot.png");
+    EXPECT_TRUE(s.png.ok);
+    return s;
+  };
+
+  Shot cel = still({"--still", "--screenshot", "shot.png", "odd.cel"});
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x)
+      ASSERT_EQ(cel.at(141 + x, 88 + y), colour_of(palette, picture_index(x, y)));
+  expect_status(cel, 192, "37x23 odd.cel", palette, 7, 250);
+
+  // Sprite 11 of 14 (from 0), 16 x 25, through the standard palette.
+  Shot set = still({"--sprite", "11", "--screenshot", "shot.png", "--still", "set.rsd"});
+  Bytes standard(base::kDefaultPalette.begin(), base::kDefaultPalette.end());
+  const int w = 16, h = 25, x0 = (320 - w) / 2, y0 = (200 - h) / 2;
+  const std::uint8_t seed = static_cast<std::uint8_t>(1 + 11 * 40);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(set.at(x0 + x, y0 + y), colour_of(standard, static_cast<std::uint8_t>(seed + x)));
+  EXPECT_EQ(set.at(x0 - 1, y0), colour_of(standard, 0));
+  expect_status(set, 192, "12/14 16x25 set.rsd", standard, 15, 0);
+
+  // Not still, a set started at a sprite pages on from it.
+  Shot paged = run({"--sprite", "12", "set.rsd"},
+                   "5 key right\n+1 key right\n+1 mouse 0 0\n+2 screenshot shot.png\n+1 key esc\n");
+  expect_status(paged, 192, "14/14 18x29 set.rsd", standard, 15, 0);
+}
+
+// Every picture kind the converter reads, of sizes and depths past the
+// library's own readers: on the screen, each pixel the loader's, in its
+// palette, and the line naming the size it gives.
+TEST_F(RasterviewTest, EveryPictureKindIsShownAsTheLoaderReadsIt) {
+  const Bytes palette = test_palette();
+  Bytes palette8;
+  for (std::uint8_t v : palette) palette8.push_back(static_cast<std::uint8_t>(v * 4 + v / 16));
+  const Bytes wide = picture_pixels(300, 180);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"large.cel", testsupport::cel_bytes(400, 300, palette, picture_pixels(400, 300))},
+      {"sixteen.pcx", pcx16_bytes(123, 90)},
+      {"small.pcx",
+       formats::pcx::encode_8bit(200, 150, picture_pixels(200, 150).data(), palette8.data())},
+      {"wide.png", formats::png::encode_indexed(300, 180, wide, palette8).value()},
+      {"wide.gif",
+       formats::gif::encode_indexed(300, 180, wide.data(), palette8.data(), std::nullopt).value()},
+      {"wide.bmp", formats::bmp::encode_indexed(300, 180, wide.data(), palette8.data())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::write_bytes(dir / c.name, c.bytes);
+    const auto loaded = formats::load_picture(c.bytes, {});
+    ASSERT_TRUE(loaded) << loaded.message();
+    const formats::Picture& p = loaded.value().picture;
+    const Bytes levels(p.palette.begin(), p.palette.end());
+    Shot s = run({"--still", "--screenshot", "shot.png", c.name}, "");
+    const int w = static_cast<int>(p.width), h = static_cast<int>(p.height);
+    const int x0 = std::max(0, (320 - w) / 2), y0 = std::max(0, (200 - h) / 2);
+    for (int y = 0; y < std::min(h, 192 - y0); ++y)
+      for (int x = 0; x < std::min(w, 320); ++x)
+        ASSERT_EQ(s.at(x0 + x, y0 + y), colour_of(levels, p.pixels[y * p.width + x]))
+            << x << ", " << y;
+    EXPECT_EQ(s.png.rgb.size(), 320u * 200 * 3);
+  }
+  // The 16-colour picture's indices are known without the loader too.
+  const Bytes sixteen = pcx16_bytes(123, 90);
+  const formats::Picture p = formats::load_picture(sixteen, {}).value().picture;
+  for (int y = 0; y < 90; y += 7)
+    for (int x = 0; x < 123; x += 5) ASSERT_EQ(p.pixels[y * 123 + x], (x / 3 + y) % 16);
+  testsupport::write_bytes(dir / "sixteen.pcx", sixteen);
+  Shot s = run({"--still", "--screenshot", "shot.png", "sixteen.pcx"}, "");
+  expect_picture(s, "pcx-16-colours.png");
+}
+
+// Palette files of every form, as swatches of the loader's levels, and each
+// as --palette for a picture.
+TEST_F(RasterviewTest, EveryPaletteFormIsShownAndTakenAsTheLoaderReadsIt) {
+  formats::Colours colours;
+  for (int k = 0; k < 256; ++k) {
+    colours.push_back(static_cast<std::uint8_t>(k * 5));
+    colours.push_back(static_cast<std::uint8_t>(k * 11));
+    colours.push_back(static_cast<std::uint8_t>(255 - k));
+  }
+  const std::string gpl = formats::encode_gpl(colours, "test");
+  const std::string jasc = formats::encode_jasc(colours);
+  const Bytes eight(colours.begin(), colours.end());  // levels past 63: 8-bit
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"colours.gpl", Bytes(gpl.begin(), gpl.end())},
+      {"colours-jasc.pal", Bytes(jasc.begin(), jasc.end())},
+      {"eight.pal", eight},
+      {"kit.pal", test_palette()},
+  };
+  const Bytes palette = test_palette();
+  testsupport::write_bytes(dir / "odd.cel",
+                           testsupport::cel_bytes(37, 23, palette, picture_pixels(37, 23)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::write_bytes(dir / c.name, c.bytes);
+    const auto loaded = formats::load_palette(c.bytes, {});
+    ASSERT_TRUE(loaded) << loaded.message();
+    const Bytes levels(loaded.value().levels.begin(), loaded.value().levels.end());
+    Shot s = run({"--still", "--screenshot", "shot.png", c.name}, "");
+    for (int k = 0; k < 256; ++k) {
+      ASSERT_EQ(s.at(64 + 12 * (k % 16) + 5, 4 + 12 * (k / 16) + 6), colour_of(levels, k)) << k;
+    }
+    Shot o = run({"--still", "--screenshot", "shot.png", "--palette", c.name, "odd.cel"}, "");
+    for (int x = 0; x < 37; x += 4)
+      ASSERT_EQ(o.at(141 + x, 88 + x % 23), colour_of(levels, picture_index(x, x % 23))) << x;
+  }
+  Shot s = run({"--still", "--screenshot", "shot.png", "colours.gpl"}, "");
+  expect_picture(s, "gpl.png");
+}
+
 TEST_F(RasterviewTest, FilesItCannotShowAreNamed) {
   testsupport::write_bytes(dir / "junk.bin", Bytes(100, 0x55));
   testsupport::write_bytes(dir / "empty.rsd", rsd_bytes({}));
-  testsupport::write_bytes(dir / "bad.pal", Bytes(768, 64));
+  // A GIMP palette with a level past 255: the loader's to refuse, in its words.
+  const std::string gpl = "GIMP Palette\n0 0 0 black\n300 0 0 too red\n";
+  const Bytes bad_gpl(gpl.begin(), gpl.end());
+  testsupport::write_bytes(dir / "bad.gpl", bad_gpl);
+  const std::string bad_gpl_why = formats::load_palette(bad_gpl, {}).message();
+  const Bytes junk(100, 0x55);
+  const std::string junk_why = formats::identify(junk).message();
   testsupport::write_bytes(dir / "odd.cel",
                            testsupport::cel_bytes(3, 2, test_palette(), Bytes(6, 1)));
+  testsupport::write_bytes(dir / "two.rsd", rsd_bytes({{2, 2}, {3, 1}}));
   const struct {
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"missing.cel"}, 1, "rasterview: missing.cel: cannot be read\n"},
-      {{"junk.bin"}, 1, "rasterview: junk.bin: is not a CEL, PCX, RSD or palette file\n"},
+      {{"junk.bin"}, 1, "rasterview: junk.bin: " + junk_why + "\n"},
       {{"empty.rsd"}, 1, "rasterview: empty.rsd: holds no sprites\n"},
-      {{"bad.pal"}, 1, "rasterview: bad.pal: is not a CEL, PCX, RSD or palette file\n"},
-      {{"--palette", "bad.pal", "odd.cel"},
-       1,
-       "rasterview: bad.pal: palette entry 0 has a level of 64; palette levels are 6-bit, 0-63\n"},
+      {{"bad.gpl"}, 1, "rasterview: bad.gpl: " + bad_gpl_why + "\n"},
+      {{"--palette", "bad.gpl", "odd.cel"}, 1, "rasterview: bad.gpl: " + bad_gpl_why + "\n"},
       {{"cut.cel"}, 1, "rasterview: cut.cel: "},  // and the codec's reason
-      {{}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
-      {{"a", "b"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
-      {{"--zoom", "a"}, 2, "usage: rasterview [--palette FILE.pal] FILE\n"},
+      {{}, 2, kUsage},
+      {{"a", "b"}, 2, kUsage},
+      {{"--zoom", "a"}, 2, kUsage},
       {{"--", "-odd.cel"}, 1, "rasterview: -odd.cel: cannot be read\n"},
+      {{"--sprite", "0", "odd.cel"},
+       1,
+       "rasterview: odd.cel: is not a sprite set; --sprite is for an RSD file\n"},
+      {{"--sprite", "2", "two.rsd"},
+       1,
+       "rasterview: two.rsd: has no sprite 2: it holds 2, counted from 0\n"},
+      {{"--sprite", "-1", "two.rsd"}, 2, kUsage},
+      {{"--sprite", "1x", "two.rsd"}, 2, kUsage},
+      {{"two.rsd", "--sprite"}, 2, kUsage},
+      {{"--still", "--screenshot", "no/such/folder/s.png", "odd.cel"},
+       1,
+       "rasterview: no/such/folder/s.png: the screenshot could not be written\n"},
   };
   for (const auto& c : cases) {
     testsupport::RunOptions options;
@@ -293,9 +476,9 @@ TEST_F(RasterviewTest, NeitherAFifoNorAnEndlessDeviceKeepsItWaiting) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   const struct {
     std::string file;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"fifo", "rasterview: fifo: is not a CEL, PCX, RSD or palette file\n"},
+      {"fifo", "rasterview: fifo: " + formats::identify({}).message() + "\n"},
       {"/dev/zero", "rasterview: /dev/zero: is larger than any file the viewer shows\n"},
   };
   for (const auto& c : cases) {

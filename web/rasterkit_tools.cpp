@@ -1,18 +1,22 @@
 // The page's one module of the kit's programs: tiltbig, tiltsmall, greyout,
-// celconv, show_file and rasterview, told apart by the program name a run is
-// started under (argv[0]), each run exactly as the program's own main runs
-// it.
+// celconv and rasterview, told apart by the program name a run is started
+// under (argv[0]), each run exactly as the program's own main runs it; and
+// the kind test they share, for the page to ask without running one.
+#include <emscripten.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "base/standard_output.h"
+#include "formats/kind.h"
 #include "pc/run_ended.h"
 #include "tools/convert/celconv.h"
 #include "tools/greyout/grey_cel.h"
 #include "tools/tilt/tilt.h"
 #include "tools/view/viewer.h"
-#include "web/show/show_file.h"
 
 namespace {
 
@@ -34,13 +38,23 @@ int run_named(int argc, char** argv) {
     base::check_standard_output_at_exit("celconv");
     return celconv::run_celconv(args, stdout, stderr);
   }
-  if (std::strcmp(name, "show_file") == 0) return run_show_file(args);
   if (std::strcmp(name, "rasterview") == 0) return rasterview::run_rasterview(argc, argv);
   std::fprintf(stderr, "%s: not a program of this module\n", name);
   return 127;
 }
 
 }  // namespace
+
+// The kind of the `size` bytes at `bytes`, by the name of its format (as
+// `celconv info` prints it), or a tab and the reason for bytes of no kind.
+// The answer lasts until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* rasterkit_kind(const std::uint8_t* bytes,
+                                                           std::size_t size) {
+  static std::string answer;
+  const formats::Result<formats::Kind> kind = formats::identify({bytes, size});
+  answer = kind ? std::string(formats::format_name(kind.value())) : "\t" + kind.message();
+  return answer.c_str();
+}
 
 int main(int argc, char** argv) {
   if (argc < 1) return 127;

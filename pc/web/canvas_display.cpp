@@ -22,11 +22,12 @@ EM_JS(void, rasterkit_canvas_size, (int* width, int* height), {
 // The picture, painted for the canvas (RGBA bytes, width x height), and as
 // the card holds it, for a page that paints it again later.
 EM_JS(void, rasterkit_present,
-      (int mode, const void* pixels, const void* colours, const void* rgba, int width, int height),
+      (int mode, const void* pixels, int pixel_bytes, const void* colours, int colour_bytes,
+       const void* rgba, int width, int height),
       {
         if (Module["present"]) {
-          Module["present"](mode, HEAPU8.subarray(pixels, pixels + 64000),
-                            HEAPU8.subarray(colours, colours + 768),
+          Module["present"](mode, HEAPU8.subarray(pixels, pixels + pixel_bytes),
+                            HEAPU8.subarray(colours, colours + colour_bytes),
                             HEAPU8.subarray(rgba, rgba + 4 * width * height), width, height);
         }
       });
@@ -169,8 +170,9 @@ void CanvasDisplay::present(const VgaHardware& vga) {
                            canvas_.data(), width, height, width);
     }
   }
-  rasterkit_present(picture_->mode, picture_->pixels.data(), picture_->colours.data(),
-                    canvas_.data(), width, height);
+  rasterkit_present(picture_->mode, picture_->pixels.data(),
+                    static_cast<int>(picture_->pixels.size()), picture_->colours.data(),
+                    static_cast<int>(picture_->colours.size()), canvas_.data(), width, height);
 }
 
 void CanvasDisplay::run_ending(const VgaHardware& vga) {

@@ -81,7 +81,10 @@ def shown_at_4_to_3(png_bytes, k):
 
 
 def native_screen(name, data, *extra):
-    r = run_native("show_file", [name, *extra, "--screenshot", "screen.png"], {name: data})
+    """What the native viewer shows of the file, drawn once as the page has
+    it drawn."""
+    r = run_native("rasterview", ["--still", *extra, "--screenshot", "screen.png", name],
+                   {name: data})
     assert r["status"] == 0, r["stderr"]
     return r["files"]["screen.png"]
 
@@ -95,8 +98,10 @@ def assert_canvas_shows(browser, screenshot):
     assert len(differing) == 0, f"{len(differing)} canvas pixels differ, first at {differing[0]}"
 
 
-@pytest.mark.parametrize("name", ["tile.cel", "small.cel", "picture.pcx", "default.pal",
-                                  "sprites.rsd"])
+@pytest.mark.parametrize("name", ["tile.cel", "small.cel", "full.cel", "picture.pcx",
+                                  "small.pcx", "sixteen.pcx", "picture.gif", "picture.bmp",
+                                  "default.pal", "sprites.rsd", "big.png", "colours.gpl",
+                                  "colours-jasc.pal"])
 def test_a_dropped_file_is_shown_as_natively_with_its_fields(browser, fixtures, name):
     drop_and_wait(browser, name, fixtures[name])
     assert text_of(browser, "message") == ""
@@ -105,21 +110,59 @@ def test_a_dropped_file_is_shown_as_natively_with_its_fields(browser, fixtures, 
     assert text_of(browser, "info") == info["stdout"].decode()
 
 
+@pytest.mark.parametrize("name, commands", [
+    ("full.cel", ["cel-to-png"]),
+    ("big.png", ["png-to-cel", "png-to-pal"]),
+    ("picture.gif", ["png-to-cel", "png-to-pal"]),
+    ("picture.bmp", ["png-to-cel", "png-to-pal"]),
+    ("sixteen.pcx", ["pcx-to-png", "pcx-to-cel"]),
+    ("default.pal", ["pal-to-png"]),
+    ("colours.gpl", ["pal-convert"]),
+    ("colours-jasc.pal", ["pal-convert"]),
+])
+def test_every_kind_shown_is_offered_its_commands(browser, fixtures, name, commands):
+    drop_and_wait(browser, name, fixtures[name])
+    options = [o.text for o in Select(browser.driver.find_element(By.ID, "convert-to")).options]
+    assert options == commands
+    assert not browser.driver.find_element(By.ID, "view").get_attribute("disabled")
+
+
+def test_a_palette_converted_from_text_is_the_native_file(browser, fixtures, downloads):
+    jasc = fixtures["colours-jasc.pal"]
+    drop_and_wait(browser, "colours-jasc.pal", jasc)
+    after_job(browser, lambda: click(browser, "convert"))
+    want = run_native("celconv", ["pal-convert", "colours-jasc.pal", "colours-jasc-kit.pal"],
+                      {"colours-jasc.pal": jasc})
+    assert want["status"] == 0, want["stderr"]
+    assert download(browser, downloads, "colours-jasc-kit.pal") == \
+        want["files"]["colours-jasc-kit.pal"]
+
+
+def test_bytes_of_no_kind_are_refused_in_the_tools_words(browser, fixtures):
+    drop_and_wait(browser, "noise.bin", fixtures["noise.bin"])
+    want = run_native("rasterview", ["noise.bin"], {"noise.bin": fixtures["noise.bin"]})
+    assert want["status"] == 1
+    reason = want["stderr"].decode().strip().removeprefix("rasterview: ")
+    assert text_of(browser, "message") == reason
+    assert browser.driver.find_element(By.ID, "view").get_attribute("disabled")
+
+
 def test_an_rsd_set_is_paged_through(browser, fixtures):
     drop_and_wait(browser, "sprites.rsd", fixtures["sprites.rsd"])
     assert text_of(browser, "sprite-number") == "sprite 0 of 2"
     after_job(browser, lambda: click(browser, "next"))
     assert text_of(browser, "sprite-number") == "sprite 1 of 2"
-    assert_canvas_shows(browser, native_screen("sprites.rsd", fixtures["sprites.rsd"], "1"))
+    assert_canvas_shows(browser, native_screen("sprites.rsd", fixtures["sprites.rsd"],
+                                               "--sprite", "1"))
     after_job(browser, lambda: click(browser, "prev"))
-    assert_canvas_shows(browser, native_screen("sprites.rsd", fixtures["sprites.rsd"], "0"))
+    assert_canvas_shows(browser, native_screen("sprites.rsd", fixtures["sprites.rsd"],
+                                               "--sprite", "0"))
 
 
-def test_a_png_is_shown_as_the_cel_it_converts_to(browser, fixtures):
+def test_a_png_is_shown_as_itself(browser, fixtures):
     drop_and_wait(browser, "tile.png", fixtures["tile.png"])
-    cel = run_native("celconv", ["png-to-cel", "tile.png", "tile.cel"],
-                     {"tile.png": fixtures["tile.png"]})["files"]["tile.cel"]
-    assert_canvas_shows(browser, native_screen("tile.cel", cel))
+    assert text_of(browser, "message") == ""
+    assert_canvas_shows(browser, native_screen("tile.png", fixtures["tile.png"]))
 
 
 def test_a_file_opened_through_the_file_chooser_is_shown(browser, fixtures, tmp_path):
@@ -156,7 +199,7 @@ def test_shear_grey_and_png_download_are_the_native_bytes(browser, fixtures, dow
     drop_and_wait(browser, "tile.cel", tile)
     after_job(browser, lambda: click(browser, "shear"))
     assert text_of(browser, "file-name") == "tile-sheared.cel"
-    assert_canvas_shows(browser, native_screen("t.cel", sheared))
+    assert_canvas_shows(browser, native_screen("tile-sheared.cel", sheared))
     after_job(browser, lambda: click(browser, "grey"))
     assert text_of(browser, "file-name") == "tile-sheared-grey.cel"
     Select(browser.driver.find_element(By.ID, "convert-to")).select_by_visible_text("cel-to-png")

@@ -202,9 +202,9 @@ void print_rsd(const std::string& name, Bytes b, const std::string& length, std:
 void print_pal(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
   std::fprintf(out, "format: PAL\n");
   print_palette(out, b.data());
-  const formats::RawPalette raw =
-      value_or_fail(name, formats::decode_raw(std::span<const std::uint8_t, 768>(b.data(), 768),
-                                              formats::RawLevels::kGuess));
+  const formats::RawPalette raw = value_or_fail(
+      name,
+      formats::decode_raw(b.first<formats::palette::kFileSize>(), formats::RawLevels::kGuess));
   std::fprintf(out, "levels: %s\n",
                !raw.six_bit    ? "8-bit (a level is above 63)"
                : raw.ambiguous ? "6-bit, the kit's (all 0-63, none 63: 8-bit ones may look so)"

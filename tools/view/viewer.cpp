@@ -8,10 +8,11 @@
 #include <span>
 
 #include "base/bounded_read.h"
-#include "formats/cel.h"
-#include "formats/palette.h"
-#include "formats/pcx.h"
+#include "base/default_palette.h"
+#include "formats/kind.h"
+#include "formats/load.h"
 #include "formats/rsd.h"
+#include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
 
@@ -59,19 +60,12 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
   const auto bytes = read_all(file, error);
   if (!bytes) return false;
   const std::span<const std::uint8_t> b(*bytes);
-  auto one_picture = [this](const formats::Picture& p) {
-    images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), p.pixels});
-    palette_ = p.palette;
-  };
-  if (b.size() >= 2 && b[0] == 0x19 && b[1] == 0x91) {
-    kind_ = FileKind::cel;
-    auto r = formats::cel::decode(b);
-    if (!r) {
-      error = r.message();
-      return false;
-    }
-    one_picture(r.value());
-  } else if (formats::rsd::has_signature(b)) {
+  const formats::Result<formats::Kind> kind = formats::identify(b);
+  if (!kind) {
+    error = kind.message();
+    return false;
+  }
+  if (formats::is_sprite_set(kind.value())) {
     kind_ = FileKind::rsd;
     auto r = formats::rsd::parse(b);
     if (!r) {
@@ -86,35 +80,39 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
       images_.push_back({static_cast<int>(rec.width), static_cast<int>(rec.height),
                          std::vector<std::uint8_t>(rec.pixels.begin(), rec.pixels.end())});
     }
-    std::copy(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(), palette_.begin());
-  } else if (b.size() == formats::palette::kFileSize && formats::palette::decode(b)) {
+    std::copy(base::kDefaultPalette.begin(), base::kDefaultPalette.end(), palette_.begin());
+  } else if (formats::is_palette(kind.value())) {
     kind_ = FileKind::palette;
-    palette_ = formats::palette::decode(b).value();
-    Image swatches{16, 16, std::vector<std::uint8_t>(256)};
-    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
-    images_.push_back(std::move(swatches));
-  } else if (!b.empty() && b[0] == formats::pcx::kManufacturer) {
-    kind_ = FileKind::pcx;
-    auto r = formats::pcx::decode(b);
+    auto r = formats::load_palette(b, {});
     if (!r) {
       error = r.message();
       return false;
     }
-    one_picture(r.value().picture);
+    palette_ = r.value().levels;
+    Image swatches{16, 16, std::vector<std::uint8_t>(256)};
+    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
+    images_.push_back(std::move(swatches));
   } else {
-    error = "is not a CEL, PCX, RSD or palette file";
-    return false;
+    kind_ = FileKind::picture;
+    auto r = formats::load_picture(b, {});
+    if (!r) {
+      error = r.message();
+      return false;
+    }
+    formats::Picture& p = r.value().picture;
+    images_.push_back({static_cast<int>(p.width), static_cast<int>(p.height), std::move(p.pixels)});
+    palette_ = p.palette;
   }
   if (!palette_file.empty()) {
     name_ = palette_file;
     const auto levels = read_all(palette_file, error);
     if (!levels) return false;
-    auto r = formats::palette::decode(*levels);
+    auto r = formats::load_palette(*levels, {});
     if (!r) {
       error = r.message();
       return false;
     }
-    palette_ = r.value();
+    palette_ = r.value().levels;
     name_ = file;
   }
   choose_text_colours();
@@ -130,11 +128,31 @@ void Viewer::choose_text_colours() {
   }
 }
 
-void Viewer::start() {
+bool Viewer::choose_sprite(long index, std::string& error) {
+  if (kind_ != FileKind::rsd) {
+    error = "is not a sprite set; --sprite is for an RSD file";
+    return false;
+  }
+  if (index < 0 || index >= static_cast<long>(images_.size())) {
+    error = "has no sprite " + std::to_string(index) + ": it holds " +
+            std::to_string(images_.size()) + ", counted from 0";
+    return false;
+  }
+  sprite_ = static_cast<int>(index);
+  return true;
+}
+
+void Viewer::start(bool still) {
   rasterlib::on();
   rasterlib::pal_set(palette_.data());
-  call(&pc::Machine::int33, 0x0000);
-  call(&pc::Machine::int33, 0x0001);
+  if (still) {
+    // No pointer: off the screen, it is over no pixel, and the line of text
+    // stays at the bottom naming the file.
+    mouse_x_ = mouse_y_ = -1;
+  } else {
+    call(&pc::Machine::int33, 0x0000);
+    call(&pc::Machine::int33, 0x0001);
+  }
   draw();
 }
 
@@ -175,7 +193,7 @@ void Viewer::pan(int dx, int dy) {
 
 void Viewer::handle_key(std::uint16_t key) {
   // A single picture: the arrows and page keys move the view over it.
-  if (kind_ == FileKind::cel || kind_ == FileKind::pcx) {
+  if (kind_ == FileKind::picture) {
     const int step = 8, page = kScreenH / zoom_;
     switch (key >> 8) {
       case kLeft:
@@ -303,41 +321,90 @@ void Viewer::draw() {
   rasterlib::blit_from(fb);
 }
 
-int run_rasterview(int argc, char** argv) {
-  std::string file, palette;
-  auto usage = [](std::FILE* to) {
-    std::fprintf(to, "usage: rasterview [--palette FILE.pal] FILE\n");
-    return to == stdout ? 0 : kUsageStatus;
-  };
+namespace {
+
+constexpr char kUsage[] =
+    "usage: rasterview [--palette FILE.pal] [--sprite N] [--still] [--screenshot OUT.png] FILE\n";
+
+struct Options {
+  std::string file, palette, screenshot;
+  std::optional<long> sprite;
+  bool still = false;
+  const char* asked = nullptr;  // --help or --version, met before anything amiss
+};
+
+// A sprite's number: digits only, small enough for any set.
+std::optional<long> sprite_number(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::stol(text);
+}
+
+// False for a command line not understood.
+bool parse(int argc, char** argv, Options& o) {
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (!options_ended && arg == "--") {
+    const bool has_value = i + 1 < argc;
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!o.file.empty()) return false;
+      o.file = arg;
+    } else if (arg == "--") {
       options_ended = true;
-    } else if (!options_ended && arg == "--help") {
-      return usage(stdout);
-    } else if (!options_ended && arg == "--version") {
-      std::printf("rasterview %s\n", RASTERVIEW_VERSION);
-      return 0;
-    } else if (!options_ended && arg == "--palette" && i + 1 < argc) {
-      palette = argv[++i];
-    } else if (!options_ended && !arg.empty() && arg[0] == '-' && arg != "-") {
-      return usage(stderr);
-    } else if (file.empty()) {
-      file = arg;
+    } else if (arg == "--help" || arg == "--version") {
+      o.asked = argv[i];
+      return true;
+    } else if (arg == "--palette" && has_value) {
+      o.palette = argv[++i];
+    } else if (arg == "--screenshot" && has_value) {
+      o.screenshot = argv[++i];
+    } else if (arg == "--sprite" && has_value) {
+      o.sprite = sprite_number(argv[++i]);
+      if (!o.sprite) return false;
+    } else if (arg == "--still") {
+      o.still = true;
     } else {
-      return usage(stderr);
+      return false;
     }
   }
-  if (file.empty()) return usage(stderr);
+  return o.asked != nullptr || !o.file.empty();
+}
+
+}  // namespace
+
+int run_rasterview(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::fputs(kUsage, stderr);
+    return kUsageStatus;
+  }
+  if (o.asked != nullptr && std::strcmp(o.asked, "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (o.asked != nullptr) {
+    std::printf("rasterview %s\n", RASTERVIEW_VERSION);
+    return 0;
+  }
 
   auto viewer = std::make_unique<Viewer>();
   std::string why;
-  if (!viewer->load(file, palette, why)) {
+  if (!viewer->load(o.file, o.palette, why) ||
+      (o.sprite && !viewer->choose_sprite(*o.sprite, why))) {
     std::fprintf(stderr, "rasterview: %s: %s\n", viewer->name().c_str(), why.c_str());
     return kFileStatus;
   }
-  viewer->start();
+  viewer->start(o.still);
+  if (!o.screenshot.empty() && !pc::save_screenshot(o.screenshot.c_str())) {
+    if (!o.still) viewer->finish();
+    std::fprintf(stderr, "rasterview: %s: the screenshot could not be written\n",
+                 o.screenshot.c_str());
+    return kFileStatus;
+  }
+  // Still, the picture stays on the screen as the run ends.
+  if (o.still) return 0;
   while (viewer->step()) rasterlib::wait_retrace();
   viewer->finish();
   return 0;

@@ -1,15 +1,21 @@
 // rasterview: shows one of the kit's files on the emulated screen.
 //
-//   rasterview [--palette FILE.pal] FILE
+//   rasterview [--palette FILE.pal] [--sprite N] [--still] [--screenshot OUT.png] FILE
 //   rasterview --help | --version
 //
-// "--" ends the options, for a file whose name begins with "-".
-// FILE is a CEL picture, a 320 x 200 PCX picture, an RSD sprite set or a
-// 768-byte palette, told apart by their contents and read by the codecs of
-// formats/, whose messages say what is wrong with a file refused. The screen shows it
-// through its own palette (a CEL's or PCX's; the standard mode-13h palette
-// for an RSD set; a palette file shows its own 256 colours as 16 x 16
-// swatches), or through the palette given. A line of text at the bottom
+// "--" ends the options, for a file whose name begins with "-". --sprite
+// starts a set at its sprite N (counted from 0); --screenshot writes the
+// first frame as drawn to OUT.png; --still draws that one frame, without the
+// mouse, and ends, leaving it on the screen: what a host that shows a file
+// without taking input (the page) runs.
+// FILE is any picture the converter reads (CEL, PCX, PNG, GIF, BMP, of any
+// size), an RSD sprite set or a palette file of any form (the kit's PAL,
+// 768 bytes of 8-bit levels, GIMP, JASC-PAL), told apart by formats/kind.h
+// and read by formats/load.h, the converter's own, whose messages say what
+// is wrong with a file refused. The screen shows it through its own palette
+// (a picture's; the standard mode-13h palette for an RSD set; a palette file
+// shows its own colours as 16 x 16 swatches), or through the palette given,
+// of any of those forms. A line of text at the bottom
 // (at the top while the mouse is near the bottom) names the file, and
 // gives the pixel under the mouse: its place, colour index and levels.
 //
@@ -31,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mode13h.h"
 #include "rasterlib/rasterlib.h"
 
 namespace rasterview {
@@ -38,7 +45,7 @@ namespace rasterview {
 inline constexpr int kUsageStatus = 2;
 inline constexpr int kFileStatus = 1;
 
-enum class FileKind { cel, pcx, rsd, palette };
+enum class FileKind { picture, rsd, palette };
 
 class Viewer {
  public:
@@ -46,8 +53,13 @@ class Viewer {
   // in error.
   bool load(const std::string& file, const std::string& palette_file, std::string& error);
 
-  // Mode 13h, the palette, the mouse driver; the first picture.
-  void start();
+  // Starts a set at its sprite `index`; false with the reason in error when
+  // the file is not a set or has no such sprite.
+  bool choose_sprite(long index, std::string& error);
+
+  // Mode 13h, the palette, the mouse driver (unless `still`: no mouse, the
+  // line of text naming the file); the first picture.
+  void start(bool still = false);
   // Takes the frame's keys and mouse and draws the screen. False once
   // Escape has been pressed.
   bool step();
@@ -81,16 +93,16 @@ class Viewer {
   std::uint8_t picture_pixel(int x, int y) const { return image().pixels[y * image().width + x]; }
   void choose_text_colours();
 
-  FileKind kind_ = FileKind::cel;
+  FileKind kind_ = FileKind::picture;
   std::string name_;
-  std::array<std::uint8_t, 768> palette_{};
+  std::array<std::uint8_t, base::kPaletteBytes> palette_{};
   std::vector<Image> images_;  // the sprites of a set; one for the other kinds
   int sprite_ = 0;
   int zoom_ = 1;
   int origin_x_ = 0, origin_y_ = 0;  // picture pixel at the view's top left
   int mouse_x_ = 0, mouse_y_ = 0;    // screen pixel
   std::uint8_t ink_ = 15, paper_ = 0;
-  std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(64000);
+  std::vector<std::uint8_t> frame_ = std::vector<std::uint8_t>(base::kScreenBytes);
 };
 
 // The whole program: arguments, messages, status (0, or kFileStatus for a

@@ -1,7 +1,7 @@
 // The page: a file opened or dropped is shown through the emulated display,
 // its header fields beside it, and the kit's tools work on it. Every tool
 // runs through rasterkit.mjs, in this page; nothing leaves it.
-import { run, start } from './rasterkit.mjs';
+import { kindOf, run, start } from './rasterkit.mjs';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -87,7 +87,6 @@ window.addEventListener('resize', paint);
 
 const state = {
   file: null,      // { name, bytes, kind } as opened
-  shown: null,     // { name, bytes }: what is on the screen (a PNG is shown as its CEL)
   width: 0,
   height: 0,
   sprites: 0,      // RSD: how many; sprite: which one is shown
@@ -95,24 +94,22 @@ const state = {
   program: null,   // the interactive program running in the canvas
 };
 
+// The converter's commands for each kind of file the tools tell apart
+// (kindOf); every one of them is shown through rasterview. A picture of
+// another format is read by the commands named for PNG, a palette of
+// another form by pal-convert.
+const pictureCommands = [['png-to-cel', '.cel'], ['png-to-pal', '.pal']];
 const kinds = {
   CEL: { commands: [['cel-to-png', '.png']] },
-  PNG: { commands: [['png-to-cel', '.cel'], ['png-to-pal', '.pal']] },
+  PNG: { commands: pictureCommands },
+  GIF: { commands: pictureCommands },
+  BMP: { commands: pictureCommands },
   PCX: { commands: [['pcx-to-png', '.png'], ['pcx-to-cel', '.cel']] },
   PAL: { commands: [['pal-to-png', '.png']] },
+  GPL: { commands: [['pal-convert', '-kit.pal']] },
+  'JASC-PAL': { commands: [['pal-convert', '-kit.pal']] },
   RSD: { commands: [['rsd-to-cels', ''], ['rsd-to-pngs', '']] },
 };
-
-// The kind a file's first bytes call for, as `celconv info` tells them.
-function kindOf(bytes) {
-  const starts = (s) => s.split('').every((c, i) => bytes[i] === c.charCodeAt(0));
-  if (bytes.length >= 12 && starts('SAVEtheB52s\0')) return 'RSD';
-  if (bytes.length >= 2 && (bytes[0] | (bytes[1] << 8)) === 0x9119) return 'CEL';
-  if (bytes.length >= 8 && bytes[0] === 0x89 && starts('\x89PNG\r\n\x1a\n')) return 'PNG';
-  if (bytes.length === 768) return 'PAL';
-  if (bytes.length > 0 && bytes[0] === 0x0a) return 'PCX';
-  return null;
-}
 
 const stem = (name) => name.replace(/\.[^./]*$/, '');
 
@@ -149,67 +146,61 @@ const failureOf = (r) => (r.stderr || r.stdout || `failed with status ${r.status
 
 // ------------------------------------------------------------ showing
 
+// The file on the screen through the viewer, drawn once and left there
+// (rasterview --still); a set's sprite as chosen. Resolves to the run.
 async function showCurrent() {
   const t0 = performance.now();
-  const args = [state.shown.name];
-  if (state.file.kind === 'RSD') args.push(String(state.sprite));
-  const r = await start('show_file', args, { [state.shown.name]: state.shown.bytes },
+  const { name, bytes, kind } = state.file;
+  const args = ['--still'];
+  if (kind === 'RSD') args.push('--sprite', String(state.sprite));
+  args.push('--', name);
+  const r = await start('rasterview', args, { [name]: bytes },
                         { env: { PCEMU_DISPLAY: 'window' }, present, canvasSize });
-  if (r.status !== 0) showMessage(failureOf(r));
   const ms = performance.now() - t0;
   document.body.dataset.shownMs = ms.toFixed(1);
-  if (state.file.kind === 'RSD' && state.sprites > 0) {
+  if (r.status === 0 && kind === 'RSD' && state.sprites > 0) {
     $('sprite-number').textContent = `sprite ${state.sprite} of ${state.sprites}`;
   }
+  return r;
 }
 
 async function open(name, bytes) {
   await stopProgram();
   showMessage('');
-  const kind = kindOf(bytes);
-  state.file = { name, bytes, kind };
-  state.shown = { name, bytes };
+  state.file = { name, bytes, kind: null };
   state.width = state.height = state.sprites = state.sprite = 0;
   $('file-name').textContent = name;
   $('info').textContent = '';
-  if (kind === null) {
-    showMessage(`${name}: not a CEL, PCX, RSD, palette or PNG file`);
+  const { kind, reason } = await kindOf(bytes);
+  if (!(kind in kinds)) {
+    showMessage(`${name}: ${reason}`);
     return;
   }
-  let preface = '';
-  if (kind === 'PNG') {
-    const cel = `${stem(name)}.cel`;
-    const r = await run('celconv', ['png-to-cel', name, cel], { [name]: bytes });
-    if (r.status !== 0) {
-      showMessage(failureOf(r));
-      return;
-    }
-    state.shown = { name: cel, bytes: r.files[cel] };
-    preface = `PNG, shown as the CEL that png-to-cel makes of it:\n\n`;
-  }
-  const info = await run('celconv', ['info', state.shown.name],
-                         { [state.shown.name]: state.shown.bytes });
-  $('info').textContent = preface + info.stdout;
-  if (info.status !== 0) {
-    // The converter's reader refuses it: so would the screen's.
-    showMessage(failureOf(info));
-    return;
-  }
+  state.file.kind = kind;
+  // The header fields, where the converter's info reads the kind.
+  const info = await run('celconv', ['info', name], { [name]: bytes });
+  $('info').textContent = info.stdout || `format: ${kind}\n`;
   const field = (key) => Number((info.stdout.match(new RegExp(`^${key}: (-?\\d+)`, 'm')) || [])[1] ?? 0);
+  state.sprites = kind === 'RSD' ? Math.max(0, field('count')) : 0;
+  const shown = await showCurrent();
+  if (shown.status !== 0) {
+    // Refused: in the converter's words where its info refuses the file too.
+    showMessage(failureOf(info.status !== 0 && info.stdout ? info : shown));
+    state.sprites = 0;
+    return;
+  }
   state.width = field('width');
   state.height = field('height');
-  state.sprites = kind === 'RSD' ? Math.max(0, field('count')) : 0;
-  await showCurrent();
 }
 
-function addResult(name, bytes) {
+async function addResult(name, bytes) {
   const li = document.createElement('li');
   const a = document.createElement('a');
   a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   a.download = name.replace(/\//g, '-');
   a.textContent = name;
   li.append(a);
-  if (kindOf(bytes)) {
+  if ((await kindOf(bytes)).kind in kinds) {
     const b = document.createElement('button');
     b.type = 'button';
     b.textContent = 'Show';
@@ -238,7 +229,7 @@ async function rewrite(tool, suffix) {
     return;
   }
   const out = `${stem(name)}-${suffix}.cel`;
-  addResult(out, r.files[name]);
+  await addResult(out, r.files[name]);
   await open(out, r.files[name]);
 }
 
@@ -253,7 +244,7 @@ async function convert() {
   }
   showMessage('');
   for (const [file, data] of Object.entries(r.files)) {
-    if (file !== name) addResult(file, data);
+    if (file !== name) await addResult(file, data);
   }
   setStatus(`${command}: done`);
 }
@@ -276,7 +267,7 @@ function updateControls() {
   $('pager').hidden = !(kind === 'RSD' && state.sprites > 1);
   $('prev').disabled = busy || state.sprite <= 0;
   $('next').disabled = busy || state.sprite >= state.sprites - 1;
-  $('view').disabled = busy || state.program !== null || !['CEL', 'PCX', 'RSD', 'PAL'].includes(kind);
+  $('view').disabled = busy || state.program !== null || !kind;
   $('demo').hidden = state.program !== null;
   $('stop').hidden = state.program === null;
 }

@@ -3,6 +3,7 @@
 //   import { run } from './rasterkit.mjs';
 //   const r = await run('tiltbig', ['tile.cel'], { 'tile.cel': bytes });
 //   // r.status, r.stdout, r.stderr (strings), r.files: every file after the run
+//   const { kind, reason } = await kindOf(bytes);  // 'CEL', 'PNG', ... or null and why
 //
 // Each run is a fresh process of the program, as on the command line: a new
 // instance of its WebAssembly module (compiled once per page) working in a
@@ -18,7 +19,6 @@ const modules = {
   tiltsmall: 'rasterkit_tools',
   greyout: 'rasterkit_tools',
   celconv: 'rasterkit_tools',
-  show_file: 'rasterkit_tools',
   rasterdemo: 'rasterdemo',
   rasterview: 'rasterkit_tools',
 };
@@ -175,4 +175,28 @@ export async function start(program, args = [], files = {}, options = {}) {
 export async function run(tool, args = [], files = {}) {
   if (!tools.includes(tool)) throw new Error(`no tool '${tool}'`);
   return start(tool, args, files);
+}
+
+// The kind of file `bytes` (a Uint8Array) hold, as the kit's programs tell
+// it: resolves to { kind, reason }, kind a name such as 'CEL', 'PCX', 'PNG',
+// 'RSD' or 'PAL', or null with the reason the bytes are none of them. Asked
+// of a fresh instance of the tools' module, whose main is never run.
+export async function kindOf(bytes) {
+  const { factory, module } = await load('celconv');
+  const instance = await factory({
+    noInitialRun: true,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((inst) => receive(inst, module));
+      return {};
+    },
+    print: (text) => console.log(`kindOf: ${text}`),
+    printErr: (text) => console.error(`kindOf: ${text}`),
+  });
+  const at = instance._malloc(Math.max(1, bytes.length));
+  instance.HEAPU8.set(bytes, at);
+  // "KIND" for a kind the programs read, "\treason" for bytes of none.
+  const answer = instance.ccall('rasterkit_kind', 'string', ['number', 'number'],
+                                [at, bytes.length]);
+  if (answer.startsWith('\t')) return { kind: null, reason: answer.slice(1) };
+  return { kind: answer, reason: '' };
 }
