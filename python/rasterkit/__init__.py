@@ -4,7 +4,8 @@ The kit's C++ library, emulated PC and tools, exact to their C++ results:
 
 * Pictures and files: Picture (pixels and a Palette, both exposed through
   the buffer protocol), read_* and write_* for every kind of file the
-  converter knows, from a path or from bytes; RSD sets as lists of SPRITE.
+  converter knows, from a path or from bytes, loaded in memory by the
+  converter's own loader; RSD sets as lists of SPRITE.
 * Drawing: FrameBuffer (200 x 320 bytes) and screen(), the view of the
   emulated display memory; the library's routines under their own names
   (dot, hline, fbox, line, circle, put1, cel1, get1, ...), each taking the
@@ -97,9 +98,11 @@ Picture.from_pil = staticmethod(_picture_from_pil)  # noqa: F405
 
 
 # Every command of the converter as a function of its name (cel-to-png is
-# cel_to_png), run as the converter runs it. An input may be bytes and an
-# output left out: they then pass through a private temporary folder, and
-# the output's bytes are returned.
+# cel_to_png), giving what the converter gives. An input may be bytes and an
+# output left out for the output's bytes. The commands of one input and one
+# output run in process on the bytes (_rasterkit._direct_commands()); those
+# on folders of sprites run the command line, bytes passing through a
+# private temporary folder.
 import os as _os
 import tempfile as _tempfile
 import warnings as _warnings
@@ -186,11 +189,12 @@ def _command_function(command, operands):
     run.__name__ = run.__qualname__ = name
     shown = ", ".join(w.lower().replace(".", "_") for w in words)
     run.__doc__ = (
-        f"{name}({shown}, **options)\n\ncelconv {command} {operands}, run as the converter "
-        "runs it. Inputs are paths or bytes; an output path may be left out for the output's "
-        "bytes. The command's options are keywords: nearest=True is --nearest, grid='16x16' "
-        "is --grid 16x16, and palette may be a Palette. OSError for the file system, "
-        "ValueError for a bad file or option, with the converter's message.")
+        f"{name}({shown}, **options)\n\ncelconv {command} {operands}, giving what the "
+        "converter gives" + (", run in process on the bytes" if direct else "") + ". "
+        "Inputs are paths or bytes; an output path may be left out for the output's bytes. "
+        "The command's options are keywords: nearest=True is --nearest, grid='16x16' is "
+        "--grid 16x16, and palette may be a Palette or a palette file's bytes. OSError for "
+        "the file system, ValueError for a bad file or option, with the converter's message.")
     return run
 
 
