@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/quote.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/run_ended.h"
@@ -335,7 +336,7 @@ int run_demo(int argc, char** argv) {
   if (pc::machine().input_can_arrive()) play(scene, full, work, movers[0], movers[1]);
   off();
   if (!saved) {
-    std::fprintf(stderr, "rasterdemo: could not write %s\n", shot.c_str());
+    std::fprintf(stderr, "rasterdemo: could not write %s\n", base::quote(shot).c_str());
     return 1;
   }
   return 0;

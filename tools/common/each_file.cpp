@@ -1,6 +1,19 @@
 #include "tools/common/each_file.h"
 
+#include "base/quote.h"
+
 namespace tools::each_file {
+namespace {
+
+// An option as the message about it shows it: in single quotes as always,
+// and in the shell's $'...' form where it holds control bytes, so that it
+// cannot reach the terminal as an escape sequence.
+std::string quoted_option(const char* option) {
+  const std::string q = base::quote(option);
+  return q.front() == '\'' || q.front() == '$' ? q : "'" + q + "'";
+}
+
+}  // namespace
 
 bool is_file_argument(const char* arg, bool options_ended) {
   // A lone "-" is a file name, as it is to most tools.
@@ -22,7 +35,8 @@ Parsed parse(std::span<const char* const> args, const ToolText& text, std::FILE*
       status = std::fflush(out) == 0 ? 0 : 1;
       return Parsed::kDone;
     }
-    std::fprintf(err, "%s: unknown option '%s'\nTry '%s --help'.\n", text.name, a, text.name);
+    std::fprintf(err, "%s: unknown option %s\nTry '%s --help'.\n", text.name,
+                 quoted_option(a).c_str(), text.name);
     status = 2;
     return Parsed::kDone;
   }
@@ -35,7 +49,9 @@ void report(const ToolText& text, const char* file, const Outcome& outcome, std:
   std::fprintf(out, "%s\n", outcome.line);
   std::fflush(out);
   if (file) {
-    std::fprintf(err, "%s: %s: %s\n", text.name, file, outcome.reason.c_str());
+    // Quoted as the converter quotes names, so that a newline in one cannot
+    // split the message and an escape sequence cannot reach the terminal.
+    std::fprintf(err, "%s: %s: %s\n", text.name, base::quote(file).c_str(), outcome.reason.c_str());
   } else {
     std::fprintf(err, "%s: %s; try '%s --help'\n", text.name, outcome.reason.c_str(), text.name);
   }

@@ -30,7 +30,8 @@ inline constexpr const char* kNoFileLine = "Could not open file";
 
 // Runs `treat` on every file named in `args` (the program's name left out),
 // in order, whatever became of the ones before. A failure's line goes to
-// `out` and its reason, after the tool's and the file's names, to `err`.
+// `out` and its reason, after the tool's and the file's names, to `err`,
+// the file's name quoted as base/quote.h quotes names for messages.
 // Status 0 when every file succeeded; 1 when any failed or none was named;
 // 2 for an option the tool does not know. "--" ends the options, so that a
 // file whose name begins with "-" can be named after it.

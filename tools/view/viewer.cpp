@@ -9,6 +9,7 @@
 
 #include "base/bounded_read.h"
 #include "base/default_palette.h"
+#include "base/quote.h"
 #include "formats/kind.h"
 #include "formats/load.h"
 #include "formats/rsd.h"
@@ -393,14 +394,14 @@ int run_rasterview(int argc, char** argv) {
   std::string why;
   if (!viewer->load(o.file, o.palette, why) ||
       (o.sprite && !viewer->choose_sprite(*o.sprite, why))) {
-    std::fprintf(stderr, "rasterview: %s: %s\n", viewer->name().c_str(), why.c_str());
+    std::fprintf(stderr, "rasterview: %s: %s\n", base::quote(viewer->name()).c_str(), why.c_str());
     return kFileStatus;
   }
   viewer->start(o.still);
   if (!o.screenshot.empty() && !pc::save_screenshot(o.screenshot.c_str())) {
     if (!o.still) viewer->finish();
     std::fprintf(stderr, "rasterview: %s: the screenshot could not be written\n",
-                 o.screenshot.c_str());
+                 base::quote(o.screenshot).c_str());
     return kFileStatus;
   }
   // Still, the picture stays on the screen as the run ends.
