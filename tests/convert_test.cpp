@@ -585,6 +585,29 @@ TEST(CelconvRsd, FolderOfPngsAndBackGiveTheSameBytes) {
   EXPECT_EQ(seen.palette, scaled(default_palette()));
 }
 
+// A sprite with no pixels (0 x 4 here) keeps its place on a sheet as an
+// empty cell, as rsd-to-cels keeps it as an empty CEL; cut again, every cell
+// comes back the sheet's cell size, the sprite's pixels at its top left.
+TEST(CelconvRsd, AnEmptySpriteTakesAnEmptyCellOfTheSheet) {
+  TempDir dir;
+  const std::vector<Sprite> sprites = sprite_set(true);
+  write_bytes(dir / "in.rsd", rsd_bytes(sprites));
+  RunResult sheet = celconv({"rsd-to-sheet", dir / "in.rsd", dir / "sheet.png"});
+  ASSERT_EQ(sheet.status, 0) << sheet;
+  RunResult back = celconv({"sheet-to-rsd", dir / "sheet.png", dir / "back.rsd", "--grid", "255x7",
+                            "--count", std::to_string(sprites.size())});
+  ASSERT_EQ(back.status, 0) << back;
+  std::vector<Sprite> cells;
+  for (const Sprite& s : sprites) {
+    Sprite cell{255, 7, Bytes(255 * 7, 0)};
+    for (unsigned y = 0; y < s.height; ++y) {
+      std::copy_n(s.pixels.begin() + y * s.width, s.width, cell.pixels.begin() + y * 255);
+    }
+    cells.push_back(cell);
+  }
+  EXPECT_EQ(read_bytes(dir / "back.rsd"), rsd_bytes(cells));
+}
+
 TEST(CelconvRsd, AnEmptySetIsAnEmptyFolder) {
   TempDir dir;
   write_bytes(dir / "in.rsd", rsd_bytes({}));

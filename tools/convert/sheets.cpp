@@ -81,6 +81,9 @@ Picture lay_out_sheet(const std::vector<Cell>& cells, unsigned columns, const Pa
   p.pixels.assign(std::size_t{p.width} * p.height, 0);
   for (std::size_t n = 0; n < cells.size(); ++n) {
     const Cell& c = cells[n];
+    // A sprite with no pixels leaves its cell empty; it has no rows to copy
+    // (and its pixels no storage to copy from).
+    if (c.width == 0 || c.height == 0) continue;
     const std::size_t x0 = (n % columns) * cell_width;
     const std::size_t y0 = (n / columns) * cell_height;
     for (unsigned y = 0; y < c.height; ++y) {
