@@ -93,3 +93,41 @@ def test_an_unknown_tool_is_refused(browser):
         try { await run('rm', ['-rf', '/'], {}); return 'ran'; } catch (e) { return String(e); }
     """)
     assert "no tool 'rm'" in message
+
+
+def run_outcome(browser, tool, args, files):
+    """'ok STATUS FILES' when the run resolved, 'refused MESSAGE' when it
+    rejected."""
+    return browser.call(JS_HELPERS + """
+        const [tool, toolArgs, files] = args;
+        const { run } = await import('./rasterkit.mjs');
+        try {
+            const r = await run(tool, toolArgs, filesIn(files));
+            return `ok ${r.status} ${Object.keys(r.files).sort().join(' ')}`;
+        } catch (e) {
+            return `refused ${e.message} ${e.result ? e.result.status : ''}`;
+        }
+    """, tool, args, {k: b64(v) for k, v in files.items()})
+
+
+# Outputs named outside the run's folder, which the run could never hand
+# back: the run must fail, not resolve with status 0 and no file.
+@pytest.mark.parametrize("out", ["../x.png", "../../x.png", "/x.png", "/tmp/x.png"])
+def test_a_run_writing_outside_its_folder_fails(browser, fixtures, out):
+    got = run_outcome(browser, "celconv", ["cel-to-png", "tile.cel", out],
+                      {"tile.cel": fixtures["tile.cel"]})
+    assert got.startswith("refused celconv wrote "), got
+    assert "x.png" in got and "outside the run's folder" in got, got
+
+
+def test_a_name_that_leaves_the_folder_and_comes_back_is_inside(browser, fixtures):
+    # "../work" is the run's folder itself: the output is handed back.
+    got = run_outcome(browser, "celconv", ["cel-to-png", "tile.cel", "../work/x.png"],
+                      {"tile.cel": fixtures["tile.cel"]})
+    assert got == "ok 0 tile.cel x.png"
+
+
+@pytest.mark.parametrize("name", ["../a.cel", "set/../../a.cel"])
+def test_a_file_given_outside_the_folder_is_refused(browser, fixtures, name):
+    got = run_outcome(browser, "tiltbig", [name], {name: fixtures["tile.cel"]})
+    assert got.startswith(f"refused '{name}' is outside the run's folder"), got

@@ -9,7 +9,8 @@
 // instance of its WebAssembly module (compiled once per page) working in a
 // folder of an in-memory file system that holds `files` and nothing else.
 // What it prints and the files it leaves are the native program's, byte for
-// byte.
+// byte. A file outside the folder could not be handed in or back: a name in
+// `files` that leaves it is refused, and a run that writes outside it fails.
 
 // The module each program is in: the batch programs share one, told apart
 // by the name they are started under; an interactive program, built to
@@ -59,6 +60,35 @@ function mkdirs(FS, path) {
   }
 }
 
+// Whether `name`, taken from the run's folder, climbs out of it ("../x",
+// "a/../../x"): the run would read or write a file that is never handed in
+// or back.
+function leavesFolder(name) {
+  let depth = 0;
+  for (const part of String(name).split('/')) {
+    if (part === '..') depth -= 1;
+    else if (part !== '' && part !== '.') depth += 1;
+    if (depth < 0) return true;
+  }
+  return false;
+}
+
+// Every regular file outside the run's folder, by path, with what tells a
+// file written by the run from one the runtime made: its inode, size and
+// time of change. /proc is the runtime's view of the process, not files.
+function filesOutside(FS, dir = '', out = new Map()) {
+  for (const name of FS.readdir(dir || '/')) {
+    if (name === '.' || name === '..') continue;
+    const path = `${dir}/${name}`;
+    if (path === kWorkDir || path === '/proc') continue;
+    let st;
+    try { st = FS.lstat(path); } catch { continue; }
+    if (FS.isDir(st.mode)) filesOutside(FS, path, out);
+    else if (FS.isFile(st.mode)) out.set(path, `${st.ino} ${st.size} ${st.mtime?.getTime?.()}`);
+  }
+  return out;
+}
+
 function collect(FS, dir, prefix, out) {
   for (const name of FS.readdir(dir)) {
     if (name === '.' || name === '..') continue;
@@ -86,6 +116,9 @@ const decoder = new TextDecoder();
 // say) while the program runs.
 export async function start(program, args = [], files = {}, options = {}) {
   if (!(program in modules)) throw new Error(`no program '${program}'`);
+  for (const name of Object.keys(files)) {
+    if (leavesFolder(name)) throw new Error(`'${name}' is outside the run's folder`);
+  }
   const { factory, module } = await load(program);
   const stdout = [];
   const stderr = [];
@@ -126,6 +159,7 @@ export async function start(program, args = [], files = {}, options = {}) {
     FS.writeFile(`${kWorkDir}/${name}`, bytes);
   }
   FS.chdir(kWorkDir);
+  const before = filesOutside(FS);
   options.module?.(instance);
   // main is called through ccall, whose promise gives main's result even
   // when the program has yielded to the page on the way: the runtime's own
@@ -159,7 +193,7 @@ export async function start(program, args = [], files = {}, options = {}) {
   // What the run left is read from outside the process, whatever modes it
   // gave its files.
   FS.ignorePermissions = true;
-  return {
+  const result = {
     status,
     stdout: decoder.decode(new Uint8Array(stdout)),
     stderr: decoder.decode(new Uint8Array(stderr)),
@@ -167,11 +201,26 @@ export async function start(program, args = [], files = {}, options = {}) {
     stderrBytes: new Uint8Array(stderr),
     files: collect(FS, kWorkDir, '', {}),
   };
+  // A file written outside the folder (an output named "../x.png") is one
+  // the caller would never get back: the run fails rather than seem to
+  // succeed without it.
+  const strays = [...filesOutside(FS)].filter(([path, id]) => before.get(path) !== id)
+    .map(([path]) => path);
+  if (strays.length > 0) {
+    const error = new Error(`${program} wrote ${strays.join(', ')} outside the run's folder ` +
+                            `${kWorkDir}; name its files within the folder`);
+    error.result = result;
+    throw error;
+  }
+  return result;
 }
 
 // Runs one of the kit's tools (`tiltbig`, `tiltsmall`, `greyout`, `celconv`)
 // with its command-line arguments on `files` (name -> Uint8Array): resolves
-// to { status, stdout, stderr, files }.
+// to { status, stdout, stderr, files }. Names are taken from the run's
+// folder: a name in `files` that leaves it is refused before the run, and a
+// run that writes a file outside it rejects, with the run's result as the
+// error's `result`, since that file could not be handed back.
 export async function run(tool, args = [], files = {}) {
   if (!tools.includes(tool)) throw new Error(`no tool '${tool}'`);
   return start(tool, args, files);
