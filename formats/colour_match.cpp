@@ -180,7 +180,11 @@ Result<Picture> own_palette(const Pixels& px, std::vector<std::uint8_t>* own, bo
     for (unsigned k = 0; k < kPaletteEntries; ++k) {
       entry_levels(px.entry(k), rule, &p.palette[3 * k]);
     }
-    p.pixels = own ? std::move(*own) : r.pixels;
+    if (own) {
+      p.pixels = std::move(*own);
+    } else {
+      p.pixels = r.pixels;
+    }
     if (clear) {
       if (auto e = clear_to_zero(px, opaque_zero, p.pixels)) return *e;
     }
