@@ -1,7 +1,9 @@
 #include "formats/colour_match.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -71,6 +73,13 @@ struct Pixels {
   }
 };
 
+// Four bytes of red, green, blue, alpha as one word, red lowest (one load
+// on the machines the kit runs on).
+std::uint32_t rgba_word(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
 bool any_transparent(const Pixels& px) {
   if (px.r.indexed) {
     bool entry_clear[256] = {};
@@ -81,8 +90,19 @@ bool any_transparent(const Pixels& px) {
       if (entry_clear[v]) return true;
     return false;
   }
-  for (std::size_t i = 0; i < px.count(); ++i)
-    if (px.transparent(i)) return true;
+  // In blocks without a branch inside, which the compiler turns into vector
+  // compares; the answer is known at the end of the first block with one.
+  constexpr std::size_t kBlock = 64;
+  const std::uint8_t* p = px.r.pixels.data();
+  const std::size_t count = px.count();
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    unsigned clear = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) clear |= rgba_word(p + 4 * (i + j)) < (1u << 24);
+    if (clear) return true;
+  }
+  for (; i < count; ++i)
+    if (p[4 * i + 3] == 0) return true;
   return false;
 }
 
@@ -92,60 +112,125 @@ Error opaque_on_zero(std::size_t i, unsigned width, const std::string& how) {
                "pixels (--opaque-zero lets it)"};
 }
 
+// The colours of a picture as it is read, each numbered in the order it
+// first shows up: an open-addressed table over the packed 24-bit colours,
+// four times larger than the most colours it is asked to hold.
+class FirstSeen {
+ public:
+  static constexpr int kFull = -1;
+  explicit FirstSeen(std::size_t capacity) : capacity_(capacity) { keys_.fill(0); }
+
+  // The colour's number (rgba_word without alpha), or kFull when it is new
+  // and `capacity` colours are already held.
+  int number(std::uint32_t c) {
+    const std::uint32_t key = c | kHeld;
+    for (std::uint32_t slot = (c * 0x9E3779B1u) >> (32 - kSlotBits);; slot = (slot + 1) & kMask) {
+      if (keys_[slot] == key) return numbers_[slot];
+      if (keys_[slot] != 0) continue;
+      if (colours_.size() == capacity_) return kFull;
+      keys_[slot] = key;
+      numbers_[slot] = static_cast<std::uint8_t>(colours_.size());
+      colours_.push_back(Rgb{c & 0xFF} << 16 | (c & 0xFF00) | c >> 16);
+      return numbers_[slot];
+    }
+  }
+  // Red << 16 | green << 8 | blue, by number.
+  const std::vector<Rgb>& colours() const { return colours_; }
+
+ private:
+  static constexpr unsigned kSlotBits = 10;
+  static constexpr std::uint32_t kMask = (1u << kSlotBits) - 1;
+  static constexpr std::uint32_t kHeld = 1u << 24;
+  std::size_t capacity_;
+  std::array<std::uint32_t, 1u << kSlotBits> keys_;
+  std::array<std::uint8_t, 1u << kSlotBits> numbers_;
+  std::vector<Rgb> colours_;
+};
+
+// An indexed picture's indices as they are, but transparent entries' pixels
+// on index 0 (in place): one table lookup a pixel.
+std::optional<Error> clear_to_zero(const Pixels& px, bool opaque_zero,
+                                   std::vector<std::uint8_t>& pixels) {
+  if (!opaque_zero && !px.entry_transparent(kTransparentIndex)) {
+    const void* zero = std::memchr(pixels.data(), kTransparentIndex, pixels.size());
+    if (zero != nullptr) {
+      const auto at =
+          static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - pixels.data());
+      return opaque_on_zero(at, px.r.width, "has");
+    }
+  }
+  std::uint8_t to[256];
+  for (unsigned k = 0; k < 256; ++k)
+    to[k] = px.entry_transparent(k) ? kTransparentIndex : static_cast<std::uint8_t>(k);
+  for (std::uint8_t& v : pixels) v = to[v];
+  return std::nullopt;
+}
+
 // The picture's own palette: an indexed picture's, or one of its colours in
 // increasing order (after an entry 0 kept for transparency, if it has any).
-Result<Picture> own_palette(const Pixels& px, bool clear, bool opaque_zero, LevelRule rule,
-                            std::string_view limit) {
+// An indexed picture's pixels are taken from `own` when given (the raster's
+// own, no longer needed), copied otherwise.
+Result<Picture> own_palette(const Pixels& px, std::vector<std::uint8_t>* own, bool clear,
+                            bool opaque_zero, LevelRule rule, std::string_view limit) {
   const formats::Raster& r = px.r;
   Picture p;
   p.width = r.width;
   p.height = r.height;
-  p.pixels.resize(px.count());
   if (r.indexed) {
     for (unsigned k = 0; k < kPaletteEntries; ++k) {
       entry_levels(px.entry(k), rule, &p.palette[3 * k]);
     }
-    for (std::size_t i = 0; i < px.count(); ++i) {
-      const std::uint8_t v = r.pixels[i];
-      if (px.entry_transparent(v)) {
-        p.pixels[i] = kTransparentIndex;
-      } else {
-        if (clear && v == kTransparentIndex && !opaque_zero)
-          return opaque_on_zero(i, r.width, "has");
-        p.pixels[i] = v;
-      }
+    if (own) {
+      p.pixels = std::move(*own);
+    } else {
+      p.pixels = r.pixels;
+    }
+    if (clear) {
+      if (auto e = clear_to_zero(px, opaque_zero, p.pixels)) return *e;
     }
     return p;
   }
+  // Each pixel first gets its colour's number (transparent ones kNone),
+  // then, once the colours are sorted, its entry.
+  constexpr std::uint8_t kNone = 255;
   const unsigned first = clear ? 1 : 0;
-  std::vector<std::uint64_t> seen((1u << 24) / 64);
-  std::vector<Rgb> colours;
+  FirstSeen seen(kPaletteEntries - first);
+  p.pixels.resize(px.count());
+  std::uint8_t* out = p.pixels.data();
+  const std::uint8_t* in = r.pixels.data();
+  std::uint32_t last = ~0u;  // no colour: the cache of runs of one colour
+  std::uint8_t last_number = 0;
   for (std::size_t i = 0; i < px.count(); ++i) {
-    if (clear && px.transparent(i)) continue;
-    const Rgb c = px.colour(i);
-    std::uint64_t& word = seen[c >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (c & 63);
-    if (word & bit) continue;
-    word |= bit;
-    if (colours.size() + first == kPaletteEntries) {
-      return Error{clear ? "more than 255 colours besides the transparent pixels, which take "
-                           "entry 0; " +
-                               std::string(limit)
-                         : "more than 256 colours; " + std::string(limit)};
-    }
-    colours.push_back(c);
-  }
-  std::sort(colours.begin(), colours.end());
-  for (std::size_t k = 0; k < colours.size(); ++k)
-    levels_of(colours[k], &p.palette[3 * (k + first)]);
-  for (std::size_t i = 0; i < px.count(); ++i) {
-    if (clear && px.transparent(i)) {
-      p.pixels[i] = kTransparentIndex;
+    const std::uint32_t w = rgba_word(in + 4 * i);
+    if (clear && w < (1u << 24)) {
+      out[i] = kNone;
       continue;
     }
-    const auto at = std::lower_bound(colours.begin(), colours.end(), px.colour(i));
-    p.pixels[i] = static_cast<std::uint8_t>(at - colours.begin() + first);
+    const std::uint32_t c = w & 0xFFFFFF;
+    if (c != last) {
+      const int n = seen.number(c);
+      if (n == FirstSeen::kFull) {
+        return Error{clear ? "more than 255 colours besides the transparent pixels, which take "
+                             "entry 0; " +
+                                 std::string(limit)
+                           : "more than 256 colours; " + std::string(limit)};
+      }
+      last = c;
+      last_number = static_cast<std::uint8_t>(n);
+    }
+    out[i] = last_number;
   }
+  const std::vector<Rgb>& colours = seen.colours();
+  std::uint8_t by_rank[256];
+  for (unsigned k = 0; k < colours.size(); ++k) by_rank[k] = static_cast<std::uint8_t>(k);
+  std::sort(by_rank, by_rank + colours.size(),
+            [&](std::uint8_t a, std::uint8_t b) { return colours[a] < colours[b]; });
+  std::uint8_t entry[256] = {};  // kNone's entry is 0, the transparent one
+  for (unsigned k = 0; k < colours.size(); ++k) {
+    entry[by_rank[k]] = static_cast<std::uint8_t>(k + first);
+    levels_of(colours[by_rank[k]], &p.palette[3 * (k + first)]);
+  }
+  for (std::size_t i = 0; i < px.count(); ++i) out[i] = entry[out[i]];
   return p;
 }
 
@@ -304,16 +389,30 @@ unsigned colour_distance(const std::uint8_t* a, const std::uint8_t* b) {
   return static_cast<unsigned>(2 * dr * dr + 4 * dg * dg + 3 * db * db);
 }
 
-Result<Matched> match_colours(const formats::Raster& raster, const MatchRules& rules,
-                              std::string_view limit) {
+namespace {
+
+Result<Matched> match(const formats::Raster& raster, std::vector<std::uint8_t>* own,
+                      const MatchRules& rules, std::string_view limit) {
   const Pixels px{raster};
   const bool clear = any_transparent(px);
   if (rules.target) return into_target(px, rules, clear);
-  Result<Picture> own = own_palette(px, clear, rules.opaque_zero, rules.levels, limit);
-  if (!own) return Error{own.message()};
+  Result<Picture> own_picture = own_palette(px, own, clear, rules.opaque_zero, rules.levels, limit);
+  if (!own_picture) return Error{own_picture.message()};
   Matched m;
-  m.picture = std::move(own).value();
+  m.picture = std::move(own_picture).value();
   return m;
+}
+
+}  // namespace
+
+Result<Matched> match_colours(const formats::Raster& raster, const MatchRules& rules,
+                              std::string_view limit) {
+  return match(raster, nullptr, rules, limit);
+}
+
+Result<Matched> match_colours(formats::Raster&& raster, const MatchRules& rules,
+                              std::string_view limit) {
+  return match(raster, &raster.pixels, rules, limit);
 }
 
 }  // namespace formats

@@ -57,6 +57,9 @@ struct Matched {
 // goes into the message: it says what holds at most 256 colours.
 Result<Matched> match_colours(const Raster& raster, const MatchRules& rules,
                               std::string_view limit);
+// The same, free to take the raster's pixels for the picture's when they
+// stay as they are (an indexed picture keeping its own palette).
+Result<Matched> match_colours(Raster&& raster, const MatchRules& rules, std::string_view limit);
 
 // A picture of colours (no transparency) given a palette of exactly its
 // colours, 8 bits each, in increasing red, green, blue order: what a

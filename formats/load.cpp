@@ -225,7 +225,11 @@ Result<LoadedRaster> load_raster_as(Bytes b, Kind kind, const Limits& limits) {
   return r;
 }
 
-Result<LoadedPicture> kit_picture(const LoadedRaster& loaded, const PictureOptions& options) {
+namespace {
+
+// `take` is the raster's to give up, or null when it must stay as it is.
+Result<LoadedPicture> kit_picture_of(const LoadedRaster& loaded, Raster* take,
+                                     const PictureOptions& options) {
   const Raster& r = loaded.raster;
   MatchRules rules;
   rules.nearest = options.nearest;
@@ -245,7 +249,8 @@ Result<LoadedPicture> kit_picture(const LoadedRaster& loaded, const PictureOptio
   } else if (loaded.kind == Kind::kPcx) {
     rules.levels = LevelRule::kQuarter;
   }
-  Result<Matched> m = match_colours(r, rules, options.colour_limit);
+  Result<Matched> m = take ? match_colours(std::move(*take), rules, options.colour_limit)
+                           : match_colours(r, rules, options.colour_limit);
   if (!m) return Error{m.message()};
   p.picture = std::move(m.value().picture);
   p.moved = m.value().moved;
@@ -256,10 +261,20 @@ Result<LoadedPicture> kit_picture(const LoadedRaster& loaded, const PictureOptio
   return p;
 }
 
+}  // namespace
+
+Result<LoadedPicture> kit_picture(const LoadedRaster& loaded, const PictureOptions& options) {
+  return kit_picture_of(loaded, nullptr, options);
+}
+
+Result<LoadedPicture> kit_picture(LoadedRaster&& loaded, const PictureOptions& options) {
+  return kit_picture_of(loaded, &loaded.raster, options);
+}
+
 Result<LoadedPicture> load_picture(Bytes bytes, const PictureOptions& options) {
   Result<LoadedRaster> r = load_raster(bytes, options.limits);
   if (!r) return Error{r.message()};
-  return kit_picture(r.value(), options);
+  return kit_picture(std::move(r.value()), options);
 }
 
 LoadedPalette palette_of_levels(const Palette& levels, std::string form) {

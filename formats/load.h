@@ -137,6 +137,8 @@ struct LoadedPicture {
 // level divided by 4), so that a PCX gives the same picture whichever way
 // it is read; every other picture's colours take the nearest level.
 Result<LoadedPicture> kit_picture(const LoadedRaster& raster, const PictureOptions& options);
+// The same, free to take the raster's pixels rather than copy them.
+Result<LoadedPicture> kit_picture(LoadedRaster&& raster, const PictureOptions& options);
 Result<LoadedPicture> load_picture(std::span<const std::uint8_t> bytes,
                                    const PictureOptions& options);
 

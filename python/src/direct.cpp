@@ -127,9 +127,10 @@ formats::LoadedRaster load_pcx(const InputBytes& in, const celconv::Settings& s,
   return r;
 }
 
-formats::Picture kit_picture(const formats::LoadedRaster& raster, const std::string& name,
-                             const CallOptions& o, const formats::Palette* fallback,
-                             const std::string& limit, Warnings& warnings) {
+namespace {
+
+formats::PictureOptions picture_options(const CallOptions& o, const formats::Palette* fallback,
+                                        const std::string& limit) {
   formats::PictureOptions p;
   if (o.palette) p.palette = &*o.palette;
   p.palette_label = o.palette_label;
@@ -137,10 +138,31 @@ formats::Picture kit_picture(const formats::LoadedRaster& raster, const std::str
   p.opaque_zero = o.settings.opaque_zero;
   p.fallback = fallback;
   p.colour_limit = limit;
-  formats::LoadedPicture loaded =
-      converting([&] { return celconv::value_or_fail(name, formats::kit_picture(raster, p)); });
-  warnings.add_all(name, loaded.warnings);
-  return std::move(loaded.picture);
+  return p;
+}
+
+formats::Picture picture_or_fail(formats::Result<formats::LoadedPicture> loaded,
+                                 const std::string& name, Warnings& warnings) {
+  formats::LoadedPicture p =
+      converting([&] { return celconv::value_or_fail(name, std::move(loaded)); });
+  warnings.add_all(name, p.warnings);
+  return std::move(p.picture);
+}
+
+}  // namespace
+
+formats::Picture kit_picture(const formats::LoadedRaster& raster, const std::string& name,
+                             const CallOptions& o, const formats::Palette* fallback,
+                             const std::string& limit, Warnings& warnings) {
+  return picture_or_fail(formats::kit_picture(raster, picture_options(o, fallback, limit)), name,
+                         warnings);
+}
+
+formats::Picture kit_picture(formats::LoadedRaster&& raster, const std::string& name,
+                             const CallOptions& o, const formats::Palette* fallback,
+                             const std::string& limit, Warnings& warnings) {
+  return picture_or_fail(
+      formats::kit_picture(std::move(raster), picture_options(o, fallback, limit)), name, warnings);
 }
 
 formats::Picture decode_cel(const InputBytes& in) {

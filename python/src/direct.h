@@ -51,6 +51,10 @@ formats::LoadedRaster load_pcx(const InputBytes& in, const celconv::Settings& s,
 formats::Picture kit_picture(const formats::LoadedRaster& raster, const std::string& name,
                              const CallOptions& o, const formats::Palette* fallback,
                              const std::string& limit, Warnings& warnings);
+// The same, free to take the raster's pixels rather than copy them.
+formats::Picture kit_picture(formats::LoadedRaster&& raster, const std::string& name,
+                             const CallOptions& o, const formats::Palette* fallback,
+                             const std::string& limit, Warnings& warnings);
 
 formats::Picture decode_cel(const InputBytes& in);
 // The kit's PAL: exactly 768 bytes of 6-bit levels.

@@ -36,6 +36,12 @@ Picture picture_from(const celconv::Picture& picture) {
   return p;
 }
 
+Picture picture_from(celconv::Picture&& picture) {
+  Picture p(picture.width, picture.height, std::move(picture.pixels));
+  p.palette().set(picture.palette.data());
+  return p;
+}
+
 celconv::Picture picture_of(const Picture& picture) {
   celconv::Picture p;
   p.width = picture.width();

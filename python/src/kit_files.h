@@ -16,6 +16,7 @@
 namespace rasterkit_py {
 
 Picture picture_from(const celconv::Picture& picture);
+Picture picture_from(celconv::Picture&& picture);  // its pixels taken, not copied
 celconv::Picture picture_of(const Picture& picture);
 // An RSD's records as a list of SPRITE, each holding a copy of its pixels.
 pybind11::list sprite_list(const std::string& name, const std::vector<celconv::Sprite>& records);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace rasterkit_py {
@@ -33,6 +34,9 @@ class Picture {
  public:
   Picture(unsigned width, unsigned height)
       : width_(width), height_(height), pixels_(std::size_t{width} * height) {}
+  // Taking width x height pixels already made, without a copy.
+  Picture(unsigned width, unsigned height, std::vector<std::uint8_t>&& pixels)
+      : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
   unsigned width() const { return width_; }
   unsigned height() const { return height_; }

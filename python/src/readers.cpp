@@ -19,7 +19,7 @@ py::dict options_of(const py::kwargs& options) {
 
 // A picture as png-to-cel reads it (pcx-to-cel's reading for a PCX).
 Picture kit_picture_of(const InputBytes& in, const CallOptions& o, bool pcx, Warnings& w) {
-  const formats::LoadedRaster r =
+  formats::LoadedRaster r =
       pcx ? load_pcx(in, o.settings, w) : load_raster(in, o.settings, 65535, kCelSize, w);
   if (pcx && (r.raster.width > 65535 || r.raster.height > 65535)) {
     converting([&] {
@@ -27,7 +27,7 @@ Picture kit_picture_of(const InputBytes& in, const CallOptions& o, bool pcx, War
                                    std::to_string(r.raster.height) + " picture; " + kCelSize);
     });
   }
-  return picture_from(kit_picture(r, in.name(), o, nullptr, kCelColours, w));
+  return picture_from(kit_picture(std::move(r), in.name(), o, nullptr, kCelColours, w));
 }
 
 Picture read_picture_as(py::handle source, const char* command, bool pcx,
@@ -71,7 +71,7 @@ Picture remap(const Picture& picture, py::object palette, bool nearest) {
   const CallOptions o = call_options("png-to-cel", given, w);
   formats::LoadedRaster r;
   r.raster = formats::raster_of(picture_of(picture));
-  Picture p = picture_from(kit_picture(r, "<bytes>", o, nullptr, kCelColours, w));
+  Picture p = picture_from(kit_picture(std::move(r), "<bytes>", o, nullptr, kCelColours, w));
   w.emit();
   return p;
 }
