@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,54 @@ TEST(ColourMatch, TooManyColoursNameTheLimit) {
   pixels.back()[3] = 0;
   pixels.push_back({7, 7, 7, 255});
   EXPECT_NE(failure_of(rgba(257, 1, pixels), MatchRules{}).find("more than 255 colours besides"),
+            std::string::npos);
+}
+
+// A picture of colours gets a palette of exactly those colours in increasing
+// red, green, blue order, whatever order and how often they come in: 256
+// colours of 6-bit levels, scattered so that neighbours in the picture are
+// far apart in the palette and runs are short, give each pixel the entry of
+// its colour. Both ways of handing over the picture agree, and a 257th
+// colour is one too many.
+TEST(ColourMatch, AScatteredPictureOfColoursGetsItsColoursInOrder) {
+  Palette levels{};
+  for (unsigned k = 0; k < 256; ++k) {
+    levels[3 * k] = static_cast<std::uint8_t>((k * 37) % 64);
+    levels[3 * k + 1] = static_cast<std::uint8_t>(k / 64 * 20);
+    levels[3 * k + 2] = static_cast<std::uint8_t>((k * 11) % 64);
+  }
+  std::vector<Bytes> pixels;
+  std::vector<unsigned> colour_of;
+  for (unsigned i = 0; i < 3 * 256; ++i) {
+    const unsigned k = (i * 97 + i / 256) % 256;
+    Bytes c = rgb8(levels, k);
+    c.push_back(255);
+    pixels.push_back(c);
+    colour_of.push_back(k);
+  }
+  const Raster r = rgba(3 * 256, 1, pixels);
+  const formats::Result<formats::Matched> copied = match_colours(r, MatchRules{}, "limit");
+  ASSERT_TRUE(copied) << copied.message();
+  const formats::Picture& p = copied.value().picture;
+  for (unsigned e = 1; e < 256; ++e) {
+    const Bytes before(p.palette.begin() + 3 * (e - 1), p.palette.begin() + 3 * e);
+    const Bytes here(p.palette.begin() + 3 * e, p.palette.begin() + 3 * e + 3);
+    EXPECT_LT(before, here) << "entry " << e;
+  }
+  for (std::size_t i = 0; i < colour_of.size(); ++i) {
+    const std::uint8_t* shown = p.palette.data() + 3 * p.pixels[i];
+    const std::uint8_t* wanted = levels.data() + 3 * colour_of[i];
+    ASSERT_TRUE(std::equal(shown, shown + 3, wanted)) << "pixel " << i;
+  }
+  Raster moved = r;
+  const formats::Result<formats::Matched> taken =
+      match_colours(std::move(moved), MatchRules{}, "limit");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken.value().picture.pixels, p.pixels);
+  EXPECT_EQ(taken.value().picture.palette, p.palette);
+
+  pixels.push_back({1, 2, 3, 255});  // no level triple above makes this colour
+  EXPECT_NE(failure_of(rgba(3 * 256 + 1, 1, pixels), MatchRules{}).find("limit"),
             std::string::npos);
 }
 
