@@ -101,12 +101,11 @@ bool parse_line(std::string_view line, std::uint32_t line_number, std::uint64_t&
     why = "a frame number or +N was expected, not \"" + std::string(when) + "\"";
     return false;
   }
-  // previous is never past the last frame, so the sum cannot wrap.
   if (n > kScriptLastFrame) {
     why = beyond_the_last("frame " + std::string(when));
     return false;
   }
-  // Both at most the last frame, so the sum cannot wrap.
+  // previous is never past the last frame either, so the sum cannot wrap.
   if (relative && previous + n > kScriptLastFrame) {
     why = beyond_the_last("frame " + std::to_string(previous + n));
     return false;
