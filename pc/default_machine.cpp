@@ -9,14 +9,23 @@ namespace pc {
 // Set up once, even when the setting up ends the run (a bad input script):
 // the calls after it then find the machine as the run left it rather than
 // trying the environment again.
+namespace {
+Machine* made = nullptr;
+}  // namespace
+
 Machine& machine() {
   static Machine instance;
   static bool configured = false;
   if (!configured) {
     configured = true;
+    made = &instance;
     apply_environment(instance);
   }
   return instance;
+}
+
+Machine* default_machine_if_made() {
+  return made;
 }
 
 bool open_window(const WindowOptions& options, std::string* error) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "base/make_folders.h"
 #include "base/quote.h"
 #include "pc/screenshot_recorder.h"
 
@@ -78,7 +78,7 @@ void apply_environment(Machine& m) {
 
   const char* script = std::getenv("PCEMU_INPUT");
   if (script && *script) {
-    std::vector<TimedEvent> events;
+    InputScript events;
     std::string why;
     if (!InputScript::load(script, events, why)) {
       throw RunEnded(RunEndReason::bad_input_script,
@@ -91,16 +91,27 @@ void apply_environment(Machine& m) {
   if (directory && *directory) {
     if (screenshot_writer == nullptr) {
       std::fprintf(stderr, "pcemu: no screenshots: this program was built without them\n");
+      m.output_failed();
       return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (!std::filesystem::is_directory(directory, ec)) {
-      std::fprintf(stderr, "pcemu: no screenshots: %s is not a folder and cannot be made one\n",
-                   base::quote(directory).c_str());
+    // Made one folder at a time, never through a link planted by another
+    // user in a shared folder.
+    base::Failure why;
+    std::string component;
+    if (!base::make_folders(directory, 0777, why, &component)) {
+      if (why.refusal == base::Refusal::kProtectedSymlink) {
+        std::fprintf(stderr, "pcemu: no screenshots: %s cannot be made a folder: %s %s\n",
+                     base::quote(directory).c_str(), base::quote(component).c_str(),
+                     why.text().c_str());
+      } else {
+        std::fprintf(stderr, "pcemu: no screenshots: %s is not a folder and cannot be made one\n",
+                     base::quote(directory).c_str());
+      }
+      m.output_failed();
       return;
     }
-    m.attach_display(std::make_unique<ScreenshotRecorder>(directory, screenshot_writer));
+    m.attach_display(std::make_unique<ScreenshotRecorder>(directory, screenshot_writer,
+                                                          [&m] { m.output_failed(); }));
   }
 }
 

@@ -9,8 +9,10 @@
 //   PCEMU_DISPLAY=headless      no window (the same as leaving it unset)
 //   PCEMU_SCREENSHOTS=<dir>     a PNG of the screen before each mode set and
 //                               at the end of the run, in <dir> (made if need
-//                               be), named so that one run's files sort in
-//                               the order they were taken
+//                               be, one folder at a time, never through a
+//                               link another user planted in a shared
+//                               folder), named so that one run's files sort
+//                               in the order they were taken
 //   PCEMU_INPUT=<file>          play the input script <file> (input_script.h):
 //                               keys, typed text and mouse events at the
 //                               frames it names; a script that cannot be read
@@ -20,6 +22,12 @@
 //   PCEMU_RECORD=<file>         write every key and mouse event the machine
 //                               receives (from the window, or a script) to
 //                               <file> as a script, when the run ends
+//
+// A screenshot (of PCEMU_SCREENSHOTS or of a script's `screenshot` line) or a
+// recording that cannot be written, or a PCEMU_SCREENSHOTS folder that
+// cannot be had, is a `pcemu:` line when it happens; the run goes on and
+// fails at its end (Machine::output_failed): a program that would have ended
+// with 0 ends with kOutputFailedStatus.
 //
 // All are read when the default machine is first made, so they work for any
 // program linked with `pc_view`, whatever its own code does.
@@ -64,8 +72,9 @@ void close_window(Machine& m);
 bool save_screenshot(const Machine& m, const char* path);
 
 // Reads the settings above and attaches what they ask for; what cannot be
-// had is reported on standard error and the run goes on, except for a bad
-// input script, which throws RunEnded (RunEndReason::bad_input_script).
+// had is reported on standard error and the run goes on (failing at its end
+// when screenshots were asked for), except for a bad input script, which
+// throws RunEnded (RunEndReason::bad_input_script).
 void apply_environment(Machine& m);
 
 // Entry points of the optional libraries, handed over when they are linked.

@@ -22,9 +22,19 @@
 // FRAME is a number, or +N for N frames after the last event of the line
 // before. The window records what it receives in the same form
 // (format_event).
+//
+// Limits, so that no script can hold a run for ever or take more memory
+// than its size: a script file is at most kScriptMaxBytes, a line at most
+// kScriptLongestLine bytes, and no event may fall after frame
+// kScriptLastFrame (more than sixteen days at 70 frames a second; headless,
+// longer than any test should run). A script beyond them is refused, with
+// the line at fault named. A script is read without waiting on a FIFO that
+// no one writes to (base/bounded_read.h): such a FIFO reads as empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +42,10 @@
 #include "pc/keyboard_controller.h"
 
 namespace pc {
+
+inline constexpr std::size_t kScriptMaxBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kScriptLongestLine = std::size_t{64} << 10;
+inline constexpr std::uint64_t kScriptLastFrame = 100'000'000;
 
 struct InputEvent {
   enum class Kind : std::uint8_t {
@@ -55,30 +69,54 @@ struct TimedEvent {
 };
 
 // The events of a script, in the order they are due (a stable sort by
-// frame). False, with "line N: why" in error, when a line is not understood.
+// frame), each typed character expanded into its key events. False, with
+// "line N: why" in error, when a line is not understood.
 bool parse_input_script(std::string_view text, std::vector<TimedEvent>& events, std::string& error);
 
 // One script line for the event, without the newline.
 std::string format_event(const TimedEvent& event);
 
-// A script being played: hands out the events as their frames come.
+// A script being played: hands out the events as their frames come, in the
+// order parse_input_script gives them. A `type` line is kept as its text
+// and its characters become key events only as their frames come, so that
+// a script costs memory in proportion to its length.
 class InputScript {
  public:
-  explicit InputScript(std::vector<TimedEvent> events) : events_(std::move(events)) {}
-  // Reads and parses the file; false with the reason in error.
-  static bool load(const char* path, std::vector<TimedEvent>& events, std::string& error);
+  InputScript() = default;
+  // Events already parsed; those of one frame keep their order.
+  explicit InputScript(std::vector<TimedEvent> events);
+  // Parses the text of a script; false with "line N: why" in error.
+  static bool parse(std::string_view text, InputScript& script, std::string& error);
+  // Reads (within the limits above) and parses the file; false with the
+  // reason in error.
+  static bool load(const char* path, InputScript& script, std::string& error);
 
   // The events due by `frame` that have not been handed out yet.
-  template <typename Deliver>
-  void play_until(std::uint64_t frame, Deliver&& deliver) {
-    while (next_ < events_.size() && events_[next_].frame <= frame) deliver(events_[next_++].event);
-  }
-  bool finished() const { return next_ == events_.size(); }
-  std::uint64_t last_frame() const { return events_.empty() ? 0 : events_.back().frame; }
+  void play_until(std::uint64_t frame, const std::function<void(const InputEvent&)>& deliver);
+  bool finished() const;
+  std::uint64_t last_frame() const { return last_frame_; }
 
  private:
-  std::vector<TimedEvent> events_;
-  std::size_t next_ = 0;
+  // A line's event, or its typed text; `line` orders those of one frame.
+  struct Typed {
+    std::uint64_t frame;  // of the next character
+    std::uint32_t line;
+    std::string text;
+    std::size_t next = 0;
+  };
+  void start_typing_until(std::uint64_t frame);
+  bool comes_later(std::size_t a, std::size_t b) const;  // the heap's order
+
+  std::vector<TimedEvent> events_;  // by frame, then line
+  std::vector<std::uint32_t> event_lines_;
+  std::vector<Typed> typed_;         // by first frame, then line
+  std::vector<std::size_t> typing_;  // typed_ begun, a heap on (frame, line)
+  std::size_t next_event_ = 0;
+  std::size_t next_typed_ = 0;
+  InputEvent pending_[4];  // the keys of the character being typed
+  int pending_count_ = 0;
+  int pending_next_ = 0;
+  std::uint64_t last_frame_ = 0;
 };
 
 }  // namespace pc

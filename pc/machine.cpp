@@ -32,6 +32,12 @@ Machine::Machine() : bios_(vga_), keyboard_bios_(keyboard_), timer_(vga_), frame
 }
 
 Machine::~Machine() {
+  end_run();
+}
+
+void Machine::end_run() {
+  if (run_ended_) return;
+  run_ended_ = true;
   frame_start_.run_ending(vga_);
   if (!record_path_.empty()) save_recording();
 }
@@ -53,6 +59,8 @@ void Machine::reset() {
   uses_input_ = false;
   input_ended_seen_ = false;
   input_end_frame_ = 0;
+  output_failed_ = false;
+  run_ended_ = false;
 }
 
 std::uint8_t Machine::in(std::uint16_t port) {
@@ -134,7 +142,7 @@ void Machine::feed(const InputEvent& event) {
   }
 }
 
-bool Machine::take_screenshot(const char* path) const {
+bool Machine::take_screenshot(const char* path) {
   std::string why = "this program was built without screenshots";
   if (screenshot_writer_ != nullptr) {
     auto picture = std::make_unique<ScreenPicture>();
@@ -143,6 +151,7 @@ bool Machine::take_screenshot(const char* path) const {
   }
   std::fprintf(stderr, "pcemu: could not write screenshot %s: %s\n", base::quote(path).c_str(),
                why.c_str());
+  output_failed();
   return false;
 }
 
@@ -160,7 +169,11 @@ void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
 }
 
 void Machine::play_script(std::vector<TimedEvent> events, std::string name) {
-  script_ = std::make_unique<InputScript>(std::move(events));
+  play_script(InputScript(std::move(events)), std::move(name));
+}
+
+void Machine::play_script(InputScript script, std::string name) {
+  script_ = std::make_unique<InputScript>(std::move(script));
   script_name_ = std::move(name);
   input_ended_seen_ = false;
 }
@@ -180,6 +193,7 @@ bool Machine::save_recording() {
       !out.commit()) {
     std::fprintf(stderr, "pcemu: could not write the input recording %s: %s\n",
                  base::quote(record_path_).c_str(), out.reason().c_str());
+    output_failed();
     return false;
   }
   return true;

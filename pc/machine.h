@@ -65,7 +65,7 @@ inline constexpr std::uint64_t kPollingGraceFrames = 700;  // ten seconds at 70 
 class Machine final : private InputWait {
  public:
   Machine();
-  // The end of the run for every display still attached; a recording is saved.
+  // Ends the run (end_run) unless that was done already.
   ~Machine() override;
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -104,6 +104,7 @@ class Machine final : private InputWait {
   std::uint64_t frame() const { return frame_; }
   // Plays a script from here on, replacing any other; `name` is for messages.
   void play_script(std::vector<TimedEvent> events, std::string name);
+  void play_script(InputScript script, std::string name);
   // Everything fed from here on is written to `path` as a script when the
   // machine goes (or the recording is replaced).
   void record_input(std::string path);
@@ -115,6 +116,18 @@ class Machine final : private InputWait {
   void set_screenshot_writer(ScreenshotWriter writer) { screenshot_writer_ = writer; }
   // A window is open, or a script still has events to come.
   bool input_can_arrive() const;
+
+  // The end of the run, once: every display attached is told (the
+  // end-of-run screenshot is taken) and the recording is saved. run_program
+  // does it before a program's main returns, so that what fails here still
+  // changes the program's status; otherwise the machine does it as it goes.
+  void end_run();
+  // An output the run was asked for (a screenshot of a script or of
+  // PCEMU_SCREENSHOTS, the recording) could not be written, its `pcemu:`
+  // line already printed. The run goes on and fails at its end: run_program
+  // turns a status of 0 into kOutputFailedStatus.
+  void output_failed() { output_failed_ = true; }
+  bool an_output_failed() const { return output_failed_; }
 
   // Displays attached to the card, owned by the machine. They stay attached
   // across reset, as monitors stay plugged in.
@@ -133,8 +146,8 @@ class Machine final : private InputWait {
 
   // Power-on state: text mode, memory and DAC zero, interrupts enabled, an
   // 80386, the virtual beam at the start of a frame, no key down, buffer
-  // empty, no mouse driver call made, frame 0, no script playing. A
-  // recording goes on.
+  // empty, no mouse driver call made, frame 0, no script playing, no output
+  // failed, a run not yet ended. A recording goes on.
   void reset();
 
  private:
@@ -156,7 +169,7 @@ class Machine final : private InputWait {
   void input_polled() override;
   [[noreturn]] void end_for_want_of_input(const char* what);
   std::string input_ended_because() const;
-  bool take_screenshot(const char* path) const;
+  bool take_screenshot(const char* path);
 
   VgaHardware vga_;
   Cpu cpu_;
@@ -182,10 +195,14 @@ class Machine final : private InputWait {
   std::string record_path_;
   std::vector<TimedEvent> recorded_;
   ScreenshotWriter screenshot_writer_ = nullptr;
+  bool output_failed_ = false;
+  bool run_ended_ = false;
 };
 
 // The default machine, made on first use and set up from the environment
 // (devices.h) by default_machine.cpp, which sits above both.
 Machine& machine();
+// The default machine when it has been made, without making it; null before.
+Machine* default_machine_if_made();
 
 }  // namespace pc

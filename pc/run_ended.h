@@ -9,8 +9,9 @@
 //
 // A program hands its body to run_program, which turns the exception into
 // the end every program of the kit has: the run's line on standard error and
-// its exit status, returned for main to return, so that the normal exit
-// follows (the end-of-run screenshot, a recording saved). A program that lets
+// its exit status, returned for main to return. Before it returns, the run
+// is ended (the end-of-run screenshot taken, a recording saved), so that a
+// failure to write either fails the program too. A program that lets
 // RunEnded escape main is terminated instead, without either.
 #pragma once
 
@@ -25,6 +26,9 @@ inline constexpr int kInputEndedStatus = 3;
 inline constexpr int kBadInputScriptStatus = 2;
 // As a program interrupted from the keyboard ends.
 inline constexpr int kWindowClosedStatus = 130;
+// A run that would have ended with 0, had a screenshot or the recording it
+// was asked for not failed (Machine::output_failed).
+inline constexpr int kOutputFailedStatus = 4;
 
 enum class RunEndReason { input_ended, bad_input_script, window_closed };
 
@@ -57,7 +61,9 @@ class RunEnded final : public std::runtime_error {
 };
 
 // body's result; or, when the machine ends the run, the `pcemu:` line on
-// standard error (when reported) and the run's status.
+// standard error (when reported) and the run's status. Then the default
+// machine's run is ended (Machine::end_run), and a status of 0 becomes
+// kOutputFailedStatus when an output of the run could not be written.
 int run_program(const std::function<int()>& body);
 
 }  // namespace pc

@@ -25,10 +25,12 @@ std::string run_name() {
 
 }  // namespace
 
-ScreenshotRecorder::ScreenshotRecorder(std::string directory, ScreenshotWriter write)
+ScreenshotRecorder::ScreenshotRecorder(std::string directory, ScreenshotWriter write,
+                                       std::function<void()> failed)
     : directory_(std::move(directory)),
       run_(run_name()),
       write_(write),
+      failed_(std::move(failed)),
       picture_(std::make_unique<ScreenPicture>()) {}
 
 void ScreenshotRecorder::shoot(const VgaHardware& vga, const char* suffix) {
@@ -42,6 +44,7 @@ void ScreenshotRecorder::shoot(const VgaHardware& vga, const char* suffix) {
   if (!write_(path.c_str(), *picture_, true, why)) {
     std::fprintf(stderr, "pcemu: could not write screenshot %s: %s\n", base::quote(path).c_str(),
                  why.c_str());
+    if (failed_) failed_();
   }
 }
 

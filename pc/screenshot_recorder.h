@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,10 @@ namespace pc {
 
 class ScreenshotRecorder final : public Display {
  public:
-  ScreenshotRecorder(std::string directory, ScreenshotWriter write);
+  // `failed` is told of each shot that could not be written, after its
+  // `pcemu:` line.
+  ScreenshotRecorder(std::string directory, ScreenshotWriter write,
+                     std::function<void()> failed = {});
 
   void mode_changing(const VgaHardware& vga) override { shoot(vga, ""); }
   void run_ending(const VgaHardware& vga) override { shoot(vga, "-exit"); }
@@ -29,6 +33,7 @@ class ScreenshotRecorder final : public Display {
   std::string directory_;
   std::string run_;
   ScreenshotWriter write_;
+  std::function<void()> failed_;
   unsigned count_ = 0;
   std::unique_ptr<ScreenPicture> picture_;
 };

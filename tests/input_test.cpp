@@ -420,6 +420,113 @@ TEST(InputScriptTest, ALineNotUnderstoodIsNamed) {
   }
 }
 
+// The limits that keep a script from holding a run for ever: each refusal
+// names the line, and a script at a limit is still taken.
+TEST(InputScriptTest, FramesBeyondTheLastAndOverlongLinesAreRefused) {
+  const std::string last = std::to_string(pc::kScriptLastFrame);
+  const std::string beyond = " is beyond frame " + last + ", the last a script may name";
+  const struct {
+    std::string text, error;
+  } cases[] = {
+      {"18446744073709551615 key esc", "line 1: frame 18446744073709551615" + beyond},
+      {"99999999999999999999999 key esc", "line 1: frame 99999999999999999999999" + beyond},
+      {"1 key a\n" + std::to_string(pc::kScriptLastFrame + 1) + " key b",
+       "line 2: frame " + std::to_string(pc::kScriptLastFrame + 1) + beyond},
+      {"5 key a\n+18446744073709551614 key esc", "line 2: frame +18446744073709551614" + beyond},
+      {last + " key a\n+1 key b",
+       "line 2: frame " + std::to_string(pc::kScriptLastFrame + 1) + beyond},
+      {std::to_string(pc::kScriptLastFrame - 1) + " type abc",
+       "line 1: its last character's frame, " + std::to_string(pc::kScriptLastFrame + 1) + "," +
+           beyond},
+      {last + " click left", "line 1: the click's release, at frame " +
+                                 std::to_string(pc::kScriptLastFrame + 1) + "," + beyond},
+      {"# fine\n1 type " + std::string(pc::kScriptLongestLine, 'a'),
+       "line 2: longer than " + std::to_string(pc::kScriptLongestLine) +
+           " bytes, the longest a script's line may be"},
+  };
+  for (const auto& c : cases) {
+    std::vector<pc::TimedEvent> events;
+    std::string error;
+    EXPECT_FALSE(pc::parse_input_script(c.text, events, error)) << c.text.substr(0, 60);
+    EXPECT_EQ(error, c.error);
+    pc::InputScript script;
+    error.clear();
+    EXPECT_FALSE(pc::InputScript::parse(c.text, script, error));
+    EXPECT_EQ(error, c.error);
+  }
+  // At the limits themselves.
+  const std::string longest = "0 type " + std::string(pc::kScriptLongestLine - 7, 'a');
+  for (const std::string& fine :
+       {last + " key a", std::to_string(pc::kScriptLastFrame - 2) + " type abc",
+        std::to_string(pc::kScriptLastFrame - 1) + " click left", longest + "\r"}) {
+    std::vector<pc::TimedEvent> events;
+    std::string error;
+    EXPECT_TRUE(pc::parse_input_script(fine, events, error)) << error;
+  }
+}
+
+// The events a script hands out, frame by frame up to `until`, as lines.
+std::vector<std::string> played(pc::InputScript& script, std::uint64_t until) {
+  std::vector<std::string> lines;
+  for (std::uint64_t frame = 0; frame <= until; ++frame) {
+    script.play_until(frame, [&](const pc::InputEvent& e) {
+      lines.push_back(pc::format_event({frame, e}));
+    });
+  }
+  return lines;
+}
+
+// Typed text is kept as text and typed as its frames come, in the very
+// order the expanded events have: overlapping texts and other lines of the
+// same frames interleave by line.
+TEST(InputScriptTest, TypedTextPlaysAsItsExpandedEvents) {
+  const std::string text =
+      "4 type aBc\n2 type XyZw\n5 key esc\n3 type Q\n 3 mouse 1 2\n+0 click left\n6 type \n"
+      "5 screenshot s.png\n";
+  std::vector<pc::TimedEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parse_input_script(text, events, error)) << error;
+  std::vector<std::string> expanded;
+  for (const pc::TimedEvent& e : events) expanded.push_back(pc::format_event(e));
+
+  pc::InputScript script;
+  ASSERT_TRUE(pc::InputScript::parse(text, script, error)) << error;
+  EXPECT_EQ(script.last_frame(), 6u);
+  EXPECT_FALSE(script.finished());
+  EXPECT_EQ(played(script, 10), expanded);
+  EXPECT_TRUE(script.finished());
+
+  // Played in one call from a later frame, the same order.
+  pc::InputScript at_once;
+  ASSERT_TRUE(pc::InputScript::parse(text, at_once, error)) << error;
+  std::vector<std::string> lines;
+  at_once.play_until(10, [&](const pc::InputEvent& e) {
+    lines.push_back(pc::format_event({0, e}));
+  });
+  ASSERT_EQ(lines.size(), expanded.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(lines[i].find(' ')), expanded[i].substr(expanded[i].find(' ')));
+  }
+}
+
+// A run ended by one of a typed character's keys loses none of the rest.
+TEST(InputScriptTest, ACharactersKeysSurviveARunEndedBetweenThem) {
+  pc::InputScript script;
+  std::string error;
+  ASSERT_TRUE(pc::InputScript::parse("0 type A", script, error)) << error;
+  std::vector<std::string> lines;
+  int calls = 0;
+  auto deliver = [&](const pc::InputEvent& e) {
+    if (++calls == 2) throw pc::RunEnded(pc::RunEndReason::input_ended, "ended");
+    lines.push_back(pc::format_event({0, e}));
+  };
+  EXPECT_THROW(script.play_until(0, deliver), pc::RunEnded);
+  EXPECT_FALSE(script.finished());
+  script.play_until(0, deliver);
+  EXPECT_EQ(lines, (std::vector<std::string>{"0 down lshift", "0 up a", "0 up lshift"}));
+  EXPECT_TRUE(script.finished());
+}
+
 TEST(InputScriptTest, EveryKeyNameReadsBack) {
   for (pc::Key key = 1; key < 0x200; ++key) {
     if ((key & 0x7F) == 0 || (key & 0x80)) continue;
@@ -601,6 +708,15 @@ TEST(RunProgramTest, EachEndBecomesItsStatusAndLine) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
   }
   EXPECT_EQ(pc::run_program([] { return 7; }), 7);
+
+  // An output of the default machine's run that could not be written fails
+  // a run that would end with 0, and leaves another status as it was.
+  pc::machine().reset();
+  pc::machine().output_failed();
+  EXPECT_EQ(pc::run_program([] { return 0; }), pc::kOutputFailedStatus);
+  EXPECT_EQ(pc::run_program([] { return 7; }), 7);
+  pc::machine().reset();
+  EXPECT_EQ(pc::run_program([] { return 0; }), 0);
   EXPECT_THROW(pc::run_program([]() -> int { throw std::runtime_error("other"); }),
                std::runtime_error);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/default_palette.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "rasterlib/rasterlib.h"
 #include "support/files.h"
 #include "support/png_read.h"
@@ -159,6 +161,70 @@ TEST_F(ScreenshotTest, TheEnvironmentAsksForOneBeforeEachModeSetAndOneAtTheEnd) 
   // At the end: scene B, the second mode set having loaded the BIOS palette.
   EXPECT_TRUE(
       shows(testsupport::read_png(shots / names[2]), base::kDefaultPalette, testsupport::scene_b));
+}
+
+// Every output a run was asked for, failing as a write past the file size
+// limit fails (and as a folder that cannot be had): each gives its one
+// `pcemu:` line, a file there before is left as it was, and the run, which
+// would otherwise end with 0, fails, so that a comparison after it never
+// reads a stale picture. Without the fault the same run succeeds.
+TEST_F(ScreenshotTest, AnOutputThatCannotBeWrittenFailsTheRun) {
+  const std::string stale = "the picture of an earlier run";
+  const fs::path shot = dir / "arrows.png";
+  const fs::path recording = dir / "session.txt";
+  const fs::path with_shot = dir / "arrows.txt";
+  std::ofstream(with_shot) << "5 key right\n+1 screenshot " << shot.string() << "\n+1 key esc\n";
+  const fs::path keys_only = dir / "keys.txt";
+  std::ofstream(keys_only) << "5 key right\n+2 key esc\n";
+  std::ofstream(dir / "a file") << "not a folder";
+  const struct {
+    std::string setting;
+    const fs::path& script;
+    std::string line;  // how each `pcemu:` line starts
+    bool faulted;      // by the file size limit
+  } cases[] = {
+      {"", with_shot, "pcemu: could not write screenshot " + shot.string() + ": File too large",
+       true},
+      {"PCEMU_SCREENSHOTS=" + (dir / "shots").string(), keys_only,
+       "pcemu: could not write screenshot ", true},
+      {"PCEMU_RECORD=" + recording.string(), keys_only,
+       "pcemu: could not write the input recording " + recording.string() + ": File too large",
+       true},
+      {"PCEMU_SCREENSHOTS=" + (dir / "a file/shots").string(), keys_only,
+       "pcemu: no screenshots: '" + (dir / "a file/shots").string() +
+           "' is not a folder and cannot be made one",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    for (const fs::path& p : {shot, recording}) std::ofstream(p) << stale;
+    testsupport::RunOptions options;
+    options.environment = {"PCEMU_INPUT=" + c.script.string()};
+    if (!c.setting.empty()) options.environment.push_back(c.setting);
+    // Standard error into the pipe of standard output, which the file size
+    // limit does not bound.
+    const std::vector<std::string> shell = {"-c", "\"$0\" 2>&1", ARROWS};
+    if (c.faulted) {
+      // The run as it goes without the fault.
+      testsupport::RunResult fine = testsupport::run_tool("/bin/sh", shell, options);
+      EXPECT_TRUE(fine.exited && fine.status == 0) << fine;
+      for (const fs::path& p : {shot, recording}) std::ofstream(p) << stale;
+      options.file_size_limit = 0;
+    }
+    const testsupport::RunResult r = testsupport::run_tool("/bin/sh", shell, options);
+    EXPECT_TRUE(r.exited && r.status == pc::kOutputFailedStatus) << r;
+    std::istringstream lines(r.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
+    }
+    EXPECT_GE(count, 1);
+    for (const fs::path& p : {shot, recording}) {
+      EXPECT_EQ(testsupport::read_bytes(p.string()),
+                testsupport::Bytes(stale.begin(), stale.end()));
+    }
+    fs::remove_all(dir / "shots");
+  }
 }
 
 TEST_F(ScreenshotTest, TheExampleLeavesAScreenshotOfItsScene) {
