@@ -95,6 +95,14 @@ Result<Raster> decode(std::span<const std::uint8_t> in) {
   }
   if (DGifGetImageDesc(gif) == GIF_ERROR) return damaged();
   const GifImageDesc& desc = gif->Image;
+  // Only what lies on the screen is kept, so an image larger than it would
+  // be decoded for nothing; no writer makes one.
+  if (gif->SWidth > 0 && gif->SHeight > 0 &&
+      (desc.Width > gif->SWidth || desc.Height > gif->SHeight)) {
+    return Error{"damaged GIF: an image of " + std::to_string(desc.Width) + " x " +
+                 std::to_string(desc.Height) + " on a screen of " + std::to_string(gif->SWidth) +
+                 " x " + std::to_string(gif->SHeight)};
+  }
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map) return Error{"a GIF image without a colour table"};
 
