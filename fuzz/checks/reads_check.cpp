@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -40,8 +41,9 @@ constexpr std::size_t kPipedZeros = 1 << 20;
 constexpr off_t kHole = off_t{64} << 20;
 
 // What read_input made of `given` (the whole input as the reader saw it).
-std::string check_read(const char* how, const celconv::Input& in, const Bytes& given,
-                       std::size_t bound) {
+std::string check_read(const char* how, const celconv::Input& in, const Bytes& given) {
+  const Bytes head(given.begin(), given.begin() + std::min(given.size(), formats::kBoundHeadBytes));
+  const std::size_t bound = formats::read_bound(head, kMaxPixels).bytes;
   const std::size_t kept = std::min(given.size(), bound);
   if (in.bytes.size() != kept) {
     return std::string(how) + ": kept " + std::to_string(in.bytes.size()) + " bytes, not " +
@@ -71,12 +73,13 @@ std::optional<celconv::Input> read_or_nothing(const std::string& name) {
 std::string celconv_reads_of(Input file) {
   Scratch& dir = Scratch::fresh();
   const Bytes whole(file.begin(), file.end());
-  const Bytes head(file.begin(), file.begin() + std::min(file.size(), formats::kBoundHeadBytes));
-  const std::size_t bound = formats::read_bound(head, kMaxPixels).bytes;
+  // The most any of the three reads may keep, so that what they were given
+  // is compared one byte past it.
+  const std::size_t bound = std::size_t{64} << 20;
 
   const std::string plain = dir.put("in", file);
   if (const auto in = read_or_nothing(plain)) {
-    if (auto e = check_read("a file", *in, whole, bound); !e.empty()) return e;
+    if (auto e = check_read("a file", *in, whole); !e.empty()) return e;
   } else {
     return "a regular file could not be read";
   }
@@ -101,7 +104,7 @@ std::string celconv_reads_of(Input file) {
   if (!piped) return "a pipe could not be read";
   Bytes given = whole;
   given.resize(std::min(whole.size() + kPipedZeros, bound + 1), 0);
-  if (auto e = check_read("a pipe", *piped, given, bound); !e.empty()) return e;
+  if (auto e = check_read("a pipe", *piped, given); !e.empty()) return e;
 
   const std::string sparse = dir.put("sparse", file);
   if (truncate(sparse.c_str(), static_cast<off_t>(file.size()) + kHole) != 0) return {};
@@ -110,7 +113,7 @@ std::string celconv_reads_of(Input file) {
   // What the reader was given, as far as one byte past the bound.
   given.assign(whole.begin(), whole.end());
   given.resize(std::min(whole.size() + static_cast<std::size_t>(kHole), bound + 1), 0);
-  return check_read("a sparse file", *holed, given, bound);
+  return check_read("a sparse file", *holed, given);
 }
 
 struct Run {
@@ -161,7 +164,7 @@ void write_file(const std::string& name, Input bytes) {
 // IN.cel becomes in.cel holding the input; DIR as the first operand a
 // folder holding it as 000.cel; outputs are named in the scratch folder.
 std::vector<std::string> arguments(const Command& c, Scratch& dir, Input file) {
-  std::vector<std::string> args = {c.name};
+  std::vector<std::string> args = {c.name, "--max-pixels", std::to_string(kMaxPixels)};
   for (std::size_t k = 0; k < c.operands.size(); ++k) {
     const std::string& o = c.operands[k];
     std::string lower = o;
@@ -178,14 +181,24 @@ std::vector<std::string> arguments(const Command& c, Scratch& dir, Input file) {
       args.push_back(dir.path(lower.c_str()));
     }
   }
-  args.insert(args.end(), {"--max-pixels", std::to_string(kMaxPixels)});
   return args;
 }
+
+// The scratch folder is emptied of files, not of folders: the ones a
+// command is given or makes go when it is done.
+struct RemoveFolders {
+  Scratch& dir;
+  ~RemoveFolders() {
+    std::filesystem::remove_all(dir.path("set"));
+    std::filesystem::remove_all(dir.path("outset"));
+  }
+};
 
 std::string celconv_commands_of(Input file) {
   if (commands().empty()) return "celconv --help lists no commands";
   for (const Command& c : commands()) {
     Scratch& dir = Scratch::fresh();
+    const RemoveFolders folders{dir};
     const std::vector<std::string> args = arguments(c, dir, file);
     const std::vector<std::string> before = dir.listing();
     const Run r = run(args);
@@ -195,7 +208,7 @@ std::string celconv_commands_of(Input file) {
       return c.name + " failed without its message: \"" + r.err + "\"";
     }
     if (dir.listing() != before) return "a failed " + c.name + " left a file behind";
-    if (!std::ranges::equal(read_all(args[1]), file) && c.operands[0] != "DIR") {
+    if (!std::ranges::equal(read_all(args[3]), file) && c.operands[0] != "DIR") {
       return c.name + " changed its input";
     }
   }

@@ -83,6 +83,7 @@ Picture lay_out_sheet(const std::vector<Cell>& cells, unsigned columns, const Pa
     const Cell& c = cells[n];
     const std::size_t x0 = (n % columns) * cell_width;
     const std::size_t y0 = (n / columns) * cell_height;
+    if (c.width == 0) continue;  // an empty sprite's cell stays clear; it has no rows to copy
     for (unsigned y = 0; y < c.height; ++y) {
       std::memcpy(p.pixels.data() + (y0 + y) * p.width + x0,
                   c.pixels.data() + std::size_t{y} * c.width, c.width);
