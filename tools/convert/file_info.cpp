@@ -102,10 +102,13 @@ void print_pcx(const std::string& name, Bytes b, const std::string& length,
 }
 
 // GIF and BMP: what the picture holds, as their readers give it.
-void print_picture(const std::string& name, const char* format,
-                   const formats::Result<formats::Raster>& decoded, std::FILE* out) {
-  std::fprintf(out, "format: %s\n", format);
-  const formats::Raster& r = value_or_fail(name, decoded);
+void print_picture(const std::string& name, Bytes b, formats::Kind kind, std::uint64_t max_pixels,
+                   std::FILE* out) {
+  const bool gif = kind == formats::Kind::kGif;
+  std::fprintf(out, "format: %s\n", gif ? "GIF" : "BMP");
+  check_limit(name, b, kind, max_pixels);
+  const formats::Raster r =
+      value_or_fail(name, gif ? formats::gif::decode(b) : formats::bmp::decode(b));
   std::fprintf(out, "width: %u\nheight: %u\n", r.width, r.height);
   if (r.indexed) {
     std::fprintf(out, "palette: %zu entries\n", r.entries());
@@ -162,8 +165,7 @@ void print_png(const std::string& name, const Input& in, const std::string& leng
 // What the picture holds, as GIF's; then the headers' own fields.
 void print_bmp(const std::string& name, Bytes b, const std::string& length,
                std::uint64_t max_pixels, std::FILE* out) {
-  check_limit(name, b, formats::Kind::kBmp, max_pixels);
-  print_picture(name, "BMP", formats::bmp::decode(b), out);
+  print_picture(name, b, formats::Kind::kBmp, max_pixels, out);
   if (const auto h = formats::bmp::read_header(b)) {
     std::fprintf(out, "info header: %lu bytes (%s)\n", static_cast<unsigned long>(h->info_bytes),
                  formats::bmp::header_name(h->info_bytes));
@@ -272,8 +274,7 @@ void print_info(const std::string& name, const Input& in, const std::string& len
     case formats::Kind::kPng:
       return print_png(name, in, length, max_pixels, out);
     case formats::Kind::kGif:
-      check_limit(name, b, kind, max_pixels);
-      return print_picture(name, "GIF", formats::gif::decode(b), out);
+      return print_picture(name, b, kind, max_pixels, out);
     case formats::Kind::kBmp:
       return print_bmp(name, b, length, max_pixels, out);
     case formats::Kind::kGimpPalette:
