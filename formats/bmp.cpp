@@ -48,6 +48,10 @@ Channel channel(std::uint32_t mask) {
   return c;
 }
 
+bool is_read_depth(unsigned bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 }  // namespace
 
 bool looks_like(std::span<const std::uint8_t> b) {
@@ -64,6 +68,8 @@ std::optional<Claim> claim(std::span<const std::uint8_t> b) {
   std::int64_t height =
       core ? formats::read_u16(info + 6) : static_cast<std::int32_t>(u32(info + 8));
   const unsigned bits = formats::read_u16(info + (core ? 10 : 14));
+  if (!core && std::string(header_name(u32(info))) == "unknown") return std::nullopt;
+  if (!is_read_depth(bits) || u32(b.data() + 10) > kMostPixelOffset) return std::nullopt;
   if (height < 0) height = -height;
   if (width < 0) return std::nullopt;
   const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
@@ -159,8 +165,10 @@ Result<Raster> decode(std::span<const std::uint8_t> bytes) {
   }
   if (planes != 1) return Error{"a BMP of " + str(planes) + " planes; BMPs have 1"};
   const bool indexed = bits == 1 || bits == 4 || bits == 8;
-  if (!indexed && bits != 16 && bits != 24 && bits != 32) {
-    return Error{"a BMP of " + str(bits) + " bits a pixel is not read"};
+  if (!is_read_depth(bits)) return Error{"a BMP of " + str(bits) + " bits a pixel is not read"};
+  if (pixel_offset > kMostPixelOffset) {
+    return Error{"a BMP whose pixels begin at offset " + str(pixel_offset) +
+                 ", past any BMP's headers and colour table"};
   }
   if (compression != kRgb && !(compression == kBitFields && (bits == 16 || bits == 32))) {
     return Error{"a compressed BMP (compression " + str(compression) +

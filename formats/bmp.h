@@ -26,9 +26,16 @@ std::vector<std::uint8_t> encode_indexed(unsigned width, unsigned height,
 
 bool looks_like(std::span<const std::uint8_t> bytes);
 
+// The pixels begin after the headers, the colour table and the masks, a
+// few kilobytes at most; an offset past this is refused from the header,
+// so that it cannot have the bytes up to it read and kept.
+inline constexpr std::uint32_t kMostPixelOffset = 1024 * 1024;
+
 // What the headers claim before anything is decoded: the picture's size,
-// and the bytes the file needs for it. Nothing for headers cut off or of
-// an unknown kind.
+// and the bytes the file needs for it. Nothing for headers cut off, of an
+// unknown kind, or with fields no BMP holds (a depth other than 1, 4, 8,
+// 16, 24 or 32 bits, pixels past kMostPixelOffset): the decoder refuses
+// those from the header alone.
 struct Claim {
   std::uint64_t width, height;
   std::uint64_t file_bytes;

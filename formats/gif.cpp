@@ -95,6 +95,14 @@ Result<Raster> decode(std::span<const std::uint8_t> in) {
   }
   if (DGifGetImageDesc(gif) == GIF_ERROR) return damaged();
   const GifImageDesc& desc = gif->Image;
+  // Only what lies on the screen is kept, so an image larger than it would
+  // be decoded for nothing; no writer makes one.
+  if (gif->SWidth > 0 && gif->SHeight > 0 &&
+      (desc.Width > gif->SWidth || desc.Height > gif->SHeight)) {
+    return Error{"damaged GIF: an image of " + std::to_string(desc.Width) + " x " +
+                 std::to_string(desc.Height) + " on a screen of " + std::to_string(gif->SWidth) +
+                 " x " + std::to_string(gif->SHeight)};
+  }
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   if (!map) return Error{"a GIF image without a colour table"};
 
@@ -106,10 +114,11 @@ Result<Raster> decode(std::span<const std::uint8_t> in) {
     r.width = static_cast<unsigned>(desc.Width);
     r.height = static_cast<unsigned>(desc.Height);
   }
-  // Judged before any memory is taken for them: LZW codes are at least 3
-  // bits and stand for at most 4096 pixels each, so a file this short
-  // cannot hold the pixels its screen or its image claims.
-  const std::uint64_t most = std::uint64_t{4096} * 8 * size / 3;
+  // Judged before any memory is taken for them: a code of w bits stands for
+  // fewer than 2^w pixels, and w is at most 12, so no file holds more than
+  // 4096 pixels for every 12 bits. One this short cannot hold the pixels its
+  // image claims, nor give its screen work that no image could fill.
+  const std::uint64_t most = std::uint64_t{4096} * 8 * size / 12;
   if (std::uint64_t{r.width} * r.height > most ||
       std::uint64_t{static_cast<unsigned>(desc.Width)} * static_cast<unsigned>(desc.Height) >
           most) {

@@ -44,12 +44,16 @@ Result<LoadedRaster> with(Result<Raster> decoded, Kind kind, PaletteOrigin origi
 }
 
 Result<LoadedRaster> load_png(Bytes b, const Limits& limits) {
-  if (limits.cut_at_bound) return Error{"damaged PNG: longer than any PNG of its size can need"};
   // A header that claims more than the bytes could inflate to is damaged,
   // and the decoder says so before it takes any memory; one that could be
-  // honest is held to the limit here.
-  if (const auto h = png::read_header(b); h && png::could_be_honest(*h, b.size())) {
-    if (auto e = over_pixels(std::uint64_t{h->width} * h->height, limits, "PNG picture")) return *e;
+  // honest is held to the limit here. A claim past the limit is read only
+  // as far as that takes (read_bound.h), so it is judged before the cut.
+  if (auto e = over_limit(b, Kind::kPng, limits)) return *e;
+  const auto h = png::read_header(b);
+  const bool possible = h && png::is_possible(*h);
+  // Impossible header fields are the decoder's to name, cut or not.
+  if (limits.cut_at_bound && (!h || possible)) {
+    return Error{"damaged PNG: longer than any PNG of its size can need"};
   }
   return with(png::decode_raster(b, limits.max_width, limits.max_height, limits.size_limit),
               Kind::kPng, PaletteOrigin::kOwn);
@@ -70,10 +74,9 @@ PaletteOrigin pcx_origin(Bytes b) {
 // A PCX holds its 256-colour palette at its very end, so one longer than
 // its picture can need is refused rather than read without that end.
 Result<LoadedRaster> load_pcx(Bytes b, const Limits& limits) {
-  if (const auto c = pcx::claim(b)) {
-    if (auto e = over_pixels(c->width * c->height, limits, "PCX picture")) return *e;
-  }
-  if (limits.cut_at_bound) {
+  if (auto e = over_limit(b, Kind::kPcx, limits)) return *e;
+  // A header without a claim is the decoder's to name, cut or not.
+  if (limits.cut_at_bound && pcx::claim(b)) {
     return Error{"is longer than any PCX picture of the size it claims can need"};
   }
   return with(pcx::decode_any(b), Kind::kPcx, pcx_origin(b));
@@ -82,22 +85,13 @@ Result<LoadedRaster> load_pcx(Bytes b, const Limits& limits) {
 Result<LoadedRaster> load_other(Bytes b, Kind kind, const Limits& limits) {
   switch (kind) {
     case Kind::kGif:
-      if (const auto screen = gif::screen(b)) {
-        const std::uint64_t pixels = std::uint64_t{screen->first} * screen->second;
-        if (auto e = over_pixels(pixels, limits, "GIF picture")) return *e;
-      }
+      if (auto e = over_limit(b, kind, limits)) return *e;
       return with(gif::decode(b), kind, PaletteOrigin::kOwn);
     case Kind::kBmp:
-      if (const auto c = bmp::claim(b)) {
-        if (auto e = over_pixels(c->width * c->height, limits, "BMP picture")) return *e;
-      }
+      if (auto e = over_limit(b, kind, limits)) return *e;
       return with(bmp::decode(b), kind, PaletteOrigin::kOwn);
     case Kind::kCel: {
-      if (b.size() >= cel::kHeaderSize) {
-        const std::uint64_t pixels = std::uint64_t{read_u16(b.data() + cel::kWidthOffset)} *
-                                     read_u16(b.data() + cel::kHeightOffset);
-        if (auto e = over_pixels(pixels, limits, "CEL picture")) return *e;
-      }
+      if (auto e = over_limit(b, kind, limits)) return *e;
       Result<Picture> p = cel::decode(b);
       if (!p) return Error{p.message()};
       return with(raster_of(p.value()), kind, PaletteOrigin::kOwn);
@@ -156,6 +150,49 @@ Result<LoadedPalette> palette_of_picture(Bytes b, Kind kind, const PaletteOption
 }
 
 }  // namespace
+
+std::optional<Error> over_limit(Bytes b, Kind kind, const Limits& limits) {
+  switch (kind) {
+    case Kind::kPng:
+      // A header that claims more than the bytes could inflate to is
+      // damaged, and the decoder says so before it takes any memory; one
+      // that could be honest is held to the limit here.
+      if (const auto h = png::read_header(b);
+          h && png::is_possible(*h) && png::could_be_honest(*h, b.size())) {
+        return over_pixels(std::uint64_t{h->width} * h->height, limits, "PNG picture");
+      }
+      return std::nullopt;
+    case Kind::kPcx:
+      if (const auto c = pcx::claim(b)) {
+        return over_pixels(c->width * c->height, limits, "PCX picture");
+      }
+      return std::nullopt;
+    case Kind::kGif:
+      if (const auto screen = gif::screen(b)) {
+        const std::uint64_t pixels = std::uint64_t{screen->first} * screen->second;
+        if (auto e = over_pixels(pixels, limits, "GIF picture")) return e;
+      }
+      // Its first image is decoded whatever the screen (which may be 0 x 0).
+      if (const auto image = gif::first_image(b)) {
+        return over_pixels(std::uint64_t{image->width} * image->height, limits, "GIF picture");
+      }
+      return std::nullopt;
+    case Kind::kBmp:
+      if (const auto c = bmp::claim(b)) {
+        return over_pixels(c->width * c->height, limits, "BMP picture");
+      }
+      return std::nullopt;
+    case Kind::kCel:
+      if (b.size() >= cel::kHeaderSize) {
+        const std::uint64_t pixels = std::uint64_t{read_u16(b.data() + cel::kWidthOffset)} *
+                                     read_u16(b.data() + cel::kHeightOffset);
+        return over_pixels(pixels, limits, "CEL picture");
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
 
 Result<LoadedPalette> palette_of_raster(const LoadedRaster& loaded) {
   Result<LoadedPalette> p = from_raster(loaded.raster, format_name(loaded.kind));

@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ struct LoadedRaster {
   PaletteOrigin origin = PaletteOrigin::kOwn;  // kMadeFromColours: no palette of its own
   std::vector<std::string> notes;              // what the reader had to assume
 };
+
+// What a picture's headers claim past `limits.max_pixels` ("a GIF picture of
+// ... pixels; ..."), judged before any pixel is decoded: the size of a CEL,
+// PCX, BMP or GIF screen, of a GIF's first image, and of a PNG whose bytes
+// could inflate to it. Nothing when the claim is within the limit or the
+// headers hold none; load_raster and load_raster_as make this check first.
+std::optional<Error> over_limit(std::span<const std::uint8_t> bytes, Kind kind,
+                                const Limits& limits);
 
 // Any picture: CEL, PCX (any depth), PNG, GIF, BMP. Fails for other kinds
 // ("not a PNG file (nor a GIF, BMP, PCX or CEL picture)"), for damaged

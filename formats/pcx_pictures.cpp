@@ -31,6 +31,12 @@ bool is_readable_depth(unsigned bits, unsigned planes) {
   return (bits == 2 || bits == 4) && planes == 1;
 }
 
+// Writers pad a plane's line to an even number of bytes or to four; lines
+// far longer than that would have a narrow picture cost what a wide one does.
+std::size_t most_line_bytes(std::size_t needed) {
+  return 2 * needed + 16;
+}
+
 // The lines as stored, the run-length encoding undone; short when the data
 // runs out first.
 std::vector<std::uint8_t> unpack_lines(const std::uint8_t* data, std::size_t size, bool encoded,
@@ -87,6 +93,9 @@ std::optional<Claim> claim(std::span<const std::uint8_t> bytes) {
   if (!header) return std::nullopt;
   const Header& h = header.value();
   if (h.xmax < h.xmin || h.ymax < h.ymin) return std::nullopt;
+  if (!is_readable_depth(h.bits_per_pixel, h.planes)) return std::nullopt;
+  const std::size_t needed = ((std::size_t{h.xmax} - h.xmin + 1) * h.bits_per_pixel + 7) / 8;
+  if (h.bytes_per_line < needed || h.bytes_per_line > most_line_bytes(needed)) return std::nullopt;
   return Claim{std::uint64_t{h.xmax} - h.xmin + 1, std::uint64_t{h.ymax} - h.ymin + 1,
                std::uint64_t{h.planes} * h.bytes_per_line};
 }
@@ -121,6 +130,11 @@ Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
   if (bpl < needed_bpl) {
     return Error{"the PCX header gives " + str(bpl) + " bytes a line, too few for " + str(r.width) +
                  " pixels of " + str(bits) + " bit(s) (" + str(needed_bpl) + " are needed)"};
+  }
+  if (bpl > most_line_bytes(needed_bpl)) {
+    return Error{"the PCX header gives " + str(bpl) + " bytes a line, far more than " +
+                 str(r.width) + " pixels of " + str(bits) + " bit(s) need (" + str(needed_bpl) +
+                 ")"};
   }
 
   // A 256-colour picture's palette is the last 768 bytes, after the marker.

@@ -23,8 +23,11 @@ namespace formats::pcx {
 Result<Raster> decode_any(std::span<const std::uint8_t> bytes);
 
 // What a header claims, before anything is decoded: the picture's size and
-// the bytes its lines take once unpacked. Nothing for a header cut off or
-// a window that ends before it begins.
+// the bytes its lines take once unpacked. Nothing for a header cut off, a
+// window that ends before it begins, or lines of other than a depth read
+// or of fewer bytes than the width needs or far more (more than twice
+// that and 16): decode_any refuses those from the header alone, and the
+// lines of any other claim take at most a few times its pixels.
 struct Claim {
   std::uint64_t width, height;
   std::uint64_t line_bytes;  // of every plane of a line together

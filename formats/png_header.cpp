@@ -13,6 +13,12 @@ std::uint32_t big_endian_32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
+// The pixels' samples, without filter bytes.
+std::uint64_t sample_bytes(const Header& h) {
+  const std::uint64_t pixels = std::uint64_t{h.width} * h.height;
+  return pixels * channels(h.colour_type) * h.bit_depth / 8;
+}
+
 }  // namespace
 
 bool looks_like(std::span<const std::uint8_t> bytes) {
@@ -53,14 +59,39 @@ unsigned channels(unsigned colour_type) {
   return colour_type == 2 ? 3 : colour_type == 4 ? 2 : colour_type == 6 ? 4 : 1;
 }
 
-bool could_be_honest(const Header& h, std::size_t file_size) {
-  const std::uint64_t pixels = std::uint64_t{h.width} * h.height;
-  return pixels * channels(h.colour_type) * h.bit_depth / 8 <= kMaxDeflateRatio * file_size;
+bool is_possible(const Header& h) {
+  if (h.width == 0 || h.height == 0 || h.width > kLargestSide || h.height > kLargestSide) {
+    return false;
+  }
+  const unsigned d = h.bit_depth;
+  const bool eight_or_sixteen = d == 8 || d == 16;
+  switch (h.colour_type) {
+    case 0:
+      return d == 1 || d == 2 || d == 4 || eight_or_sixteen;
+    case kColourPalette:
+      return d == 1 || d == 2 || d == 4 || d == 8;
+    case 2:
+    case 4:
+    case 6:
+      return eight_or_sixteen;
+  }
+  return false;
 }
 
-std::uint64_t most_bytes(const Header& h, std::uint64_t max_pixels) {
-  const std::uint64_t pixels = std::min(std::uint64_t{h.width} * h.height, max_pixels);
-  return 2 * (8 * pixels + h.height) + kOtherChunks;
+bool could_be_honest(const Header& h, std::size_t file_size) {
+  return sample_bytes(h) <= kMaxDeflateRatio * file_size;
+}
+
+std::uint64_t fewest_bytes(const Header& h) {
+  return (sample_bytes(h) + kMaxDeflateRatio - 1) / kMaxDeflateRatio;
+}
+
+std::uint64_t most_bytes(const Header& h) {
+  // A row's samples round up to a byte; Adam7's seven passes give each row
+  // of the picture at most two rows of its own, each with a filter byte
+  // and a byte of rounding.
+  const std::uint64_t rows = sample_bytes(h) + 5 * std::uint64_t{h.height} + 64;
+  return rows + rows / 4 + kOtherChunks;
 }
 
 Chunks read_chunks(std::span<const std::uint8_t> b) {

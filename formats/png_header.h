@@ -18,9 +18,11 @@
 //
 //   looks_like(bytes)          begins with the signature
 //   read_header(bytes)         the IHDR fields, nothing when cut off before them
+//   is_possible(h)             whether the fields are ones a PNG may hold
 //   could_be_honest(h, size)   whether `size` bytes could inflate to the rows
 //                              the header claims
-//   most_bytes(h, max_pixels)  the longest file a picture of that header needs
+//   fewest_bytes(h)            the shortest file that could hold the rows
+//   most_bytes(h)              the longest file an honest picture of that header needs
 //   read_chunks(bytes)         the palette and transparency chunks, for info
 #pragma once
 
@@ -36,6 +38,7 @@ inline constexpr std::size_t kSignatureSize = sizeof kSignature;
 inline constexpr std::size_t kHeaderEnd = 33;  // signature and the whole IHDR chunk
 
 inline constexpr unsigned kColourPalette = 3;
+inline constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
 
 // True when the bytes begin with the whole signature.
 bool looks_like(std::span<const std::uint8_t> bytes);
@@ -52,15 +55,26 @@ const char* colour_type_name(unsigned colour_type);
 // Samples a pixel: 1 for grey and palette, 2, 3 or 4 for the rest.
 unsigned channels(unsigned colour_type);
 
+// Sides of 1 to 2^31 - 1, and a bit depth the colour type allows. Bytes
+// after any other header are damage, which the decoder names; they are
+// never worth reading.
+bool is_possible(const Header& header);
+
 // Deflate turns one byte into at most 1032; a header claiming rows that
 // `file_size` bytes could not inflate to is damaged whatever its size.
 bool could_be_honest(const Header& header, std::size_t file_size);
 
-// Deflate never takes much more room than the rows it holds (at most 8
-// bytes a pixel and a filter byte a row); twice that and a mebibyte of
-// other chunks is more than any PNG of the size needs. Pixels past
-// `max_pixels` are not counted: such a picture is refused once read.
-std::uint64_t most_bytes(const Header& header, std::uint64_t max_pixels);
+// The length below which could_be_honest says no: a header claiming more
+// than the limit allows is judged from this many bytes, whether the file
+// is damaged (it ends before them) or too large (it reaches them). For a
+// header that is_possible, as is most_bytes.
+std::uint64_t fewest_bytes(const Header& header);
+
+// Deflate never takes much more room than the rows it holds (their samples
+// and a filter byte a row, more rows when interlaced): the rows, a quarter
+// more for deflate's blocks and the chunks that split them, and a mebibyte
+// of other chunks are more than any PNG of the size needs.
+std::uint64_t most_bytes(const Header& header);
 
 struct Chunks {
   std::optional<std::size_t> palette_entries;  // PLTE's entries, when there is one

@@ -19,6 +19,10 @@ namespace {
 // profiles, a palette at the end.
 constexpr std::uint64_t kSlack = 1024 * 1024;
 
+// What is read of a file refused from its header: more than the header,
+// and more than a bare palette's 768 bytes, which may begin like anything.
+constexpr std::size_t kRefusedFromHeader = 4096;
+
 std::size_t bounded(std::uint64_t bytes) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX / 2));
 }
@@ -41,23 +45,36 @@ ReadBound read_bound(std::span<const std::uint8_t> head, std::uint64_t max_pixel
     return r;
   }
   if (const auto h = png::read_header(head)) {
-    r.bytes = bounded(png::most_bytes(*h, max_pixels));
+    // A claim past the limit is settled by the shortest file that could
+    // hold it: shorter is damaged, that long is too large. Impossible
+    // fields need nothing past the header for the decoder to name them.
+    if (!png::is_possible(*h)) {
+      r.bytes = kRefusedFromHeader;
+    } else if (std::uint64_t{h->width} * h->height > max_pixels) {
+      r.bytes = bounded(std::max<std::uint64_t>(png::fewest_bytes(*h), kRefusedFromHeader));
+    } else {
+      r.bytes = bounded(png::most_bytes(*h));
+    }
     return r;
   }
   if (pcx::looks_like(head)) {
-    if (const auto c = pcx::claim(head)) {
+    // As for a BMP, a claim past the limit or of impossible lines is judged
+    // from the header.
+    r.bytes = kRefusedFromHeader;
+    if (const auto c = pcx::claim(head); c && c->width * c->height <= max_pixels) {
       // Run-length encoding at worst doubles every byte of the lines.
-      const std::uint64_t rows = std::min(c->height, max_pixels / c->width + 1);
-      r.bytes = bounded(
-          std::max(kSlack, pcx::kHeaderSize + 2 * rows * c->line_bytes + pcx::kPaletteSize + 1));
-      return r;
+      r.bytes = bounded(std::max(
+          kSlack, pcx::kHeaderSize + 2 * c->height * c->line_bytes + pcx::kPaletteSize + 1));
     }
+    return r;
   }
-  if (const auto c = bmp::claim(head)) {
-    if (c->width * c->height <= max_pixels) {
-      r.bytes = bounded(c->file_bytes + kSlack);
-      return r;
-    }
+  if (bmp::looks_like(head)) {
+    // The loader judges a claim past the limit, and the decoder impossible
+    // fields, from the headers alone.
+    const auto c = bmp::claim(head);
+    r.bytes = c && c->width * c->height <= max_pixels ? bounded(c->file_bytes + kSlack)
+                                                      : kRefusedFromHeader;
+    return r;
   }
   if (const auto screen = gif::screen(head)) {
     // LZW takes at most 12 bits a pixel; the first image is all that is read.

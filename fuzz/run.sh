@@ -17,7 +17,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-all_targets=(load_cel load_rsd pcx load_pal greyout tiltbig tiltsmall celconv codecs input_script)
+all_targets=(load_cel load_rsd pcx load_pal greyout tiltbig tiltsmall celconv codecs input_script
+  celconv_reads celconv_commands)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 build=${FUZZ_BUILD_DIR:-build-fuzz}

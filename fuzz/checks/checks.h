@@ -26,6 +26,8 @@ std::string tiltsmall(Input file);
 std::string celconv(Input file);
 std::string codecs(Input file);
 std::string input_script(Input file);
+std::string celconv_reads(Input file);
+std::string celconv_commands(Input file);
 
 struct Target {
   const char* name;  // also the folder of its seeds and regression inputs

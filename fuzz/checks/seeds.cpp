@@ -410,8 +410,15 @@ std::vector<Seed> seed_files() {
   add_pngs(seeds);
   add_other_pictures(seeds);
   add_kit_files_for_info(seeds);
-  // The memory codecs see every kind of file the readers and tools see.
+  // The memory codecs see every kind of file the readers and tools see;
+  // the converter's reads and commands see the converter's seeds.
   const std::size_t made = seeds.size();
+  for (std::size_t i = 0; i < made; ++i) {
+    if (seeds[i].target == "celconv") {
+      seeds.push_back({"celconv_reads", seeds[i].name, seeds[i].bytes});
+      seeds.push_back({"celconv_commands", seeds[i].name, seeds[i].bytes});
+    }
+  }
   for (std::size_t i = 0; i < made; ++i) {
     if (seeds[i].target != "greyout" && seeds[i].target != "tiltsmall") {
       seeds.push_back({"codecs", seeds[i].target + "-" + seeds[i].name, seeds[i].bytes});

@@ -8,10 +8,18 @@ namespace fuzzcheck {
 
 std::span<const Target> targets() {
   static constexpr Target kTargets[] = {
-      {"load_cel", load_cel},         {"load_rsd", load_rsd}, {"pcx", pcx},
-      {"load_pal", load_pal},         {"greyout", greyout},   {"tiltbig", tiltbig},
-      {"tiltsmall", tiltsmall},       {"celconv", celconv},   {"codecs", codecs},
+      {"load_cel", load_cel},
+      {"load_rsd", load_rsd},
+      {"pcx", pcx},
+      {"load_pal", load_pal},
+      {"greyout", greyout},
+      {"tiltbig", tiltbig},
+      {"tiltsmall", tiltsmall},
+      {"celconv", celconv},
+      {"codecs", codecs},
       {"input_script", input_script},
+      {"celconv_reads", celconv_reads},
+      {"celconv_commands", celconv_commands},
   };
   return kTargets;
 }

@@ -66,7 +66,16 @@ void print_cel(const std::string& name, Bytes b, const std::string& length,
   decode_cel(name, b);
 }
 
-void print_pcx(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
+// A claim past --max-pixels is refused before the pixels are decoded, as a
+// conversion would refuse it.
+void check_limit(const std::string& name, Bytes b, formats::Kind kind, std::uint64_t max_pixels) {
+  if (const auto e = formats::over_limit(b, kind, limits_for(~0u, ~0u, "", max_pixels))) {
+    fail(name, e->message);
+  }
+}
+
+void print_pcx(const std::string& name, Bytes b, const std::string& length,
+               std::uint64_t max_pixels, std::FILE* out) {
   std::fprintf(out, "format: PCX\n");
   if (const formats::Result<pcx::Header> header = pcx::read_header(b)) {
     const pcx::Header& h = header.value();
@@ -87,15 +96,19 @@ void print_pcx(const std::string& name, Bytes b, const std::string& length, std:
     }
     std::fprintf(out, "length: %s bytes\n", length.c_str());
   }
+  check_limit(name, b, formats::Kind::kPcx, max_pixels);
   // Checked without a warning: the lines above have said it.
   value_or_fail(name, pcx::decode_any(b));
 }
 
 // GIF and BMP: what the picture holds, as their readers give it.
-void print_picture(const std::string& name, const char* format,
-                   const formats::Result<formats::Raster>& decoded, std::FILE* out) {
-  std::fprintf(out, "format: %s\n", format);
-  const formats::Raster& r = value_or_fail(name, decoded);
+void print_picture(const std::string& name, Bytes b, formats::Kind kind, std::uint64_t max_pixels,
+                   std::FILE* out) {
+  const bool gif = kind == formats::Kind::kGif;
+  std::fprintf(out, "format: %s\n", gif ? "GIF" : "BMP");
+  check_limit(name, b, kind, max_pixels);
+  const formats::Raster r =
+      value_or_fail(name, gif ? formats::gif::decode(b) : formats::bmp::decode(b));
   std::fprintf(out, "width: %u\nheight: %u\n", r.width, r.height);
   if (r.indexed) {
     std::fprintf(out, "palette: %zu entries\n", r.entries());
@@ -150,8 +163,9 @@ void print_png(const std::string& name, const Input& in, const std::string& leng
 }
 
 // What the picture holds, as GIF's; then the headers' own fields.
-void print_bmp(const std::string& name, Bytes b, const std::string& length, std::FILE* out) {
-  print_picture(name, "BMP", formats::bmp::decode(b), out);
+void print_bmp(const std::string& name, Bytes b, const std::string& length,
+               std::uint64_t max_pixels, std::FILE* out) {
+  print_picture(name, b, formats::Kind::kBmp, max_pixels, out);
   if (const auto h = formats::bmp::read_header(b)) {
     std::fprintf(out, "info header: %lu bytes (%s)\n", static_cast<unsigned long>(h->info_bytes),
                  formats::bmp::header_name(h->info_bytes));
@@ -256,13 +270,13 @@ void print_info(const std::string& name, const Input& in, const std::string& len
     case formats::Kind::kBarePalette:
       return print_pal(name, b, length, out);
     case formats::Kind::kPcx:
-      return print_pcx(name, b, length, out);
+      return print_pcx(name, b, length, max_pixels, out);
     case formats::Kind::kPng:
       return print_png(name, in, length, max_pixels, out);
     case formats::Kind::kGif:
-      return print_picture(name, "GIF", formats::gif::decode(b), out);
+      return print_picture(name, b, kind, max_pixels, out);
     case formats::Kind::kBmp:
-      return print_bmp(name, b, length, out);
+      return print_bmp(name, b, length, max_pixels, out);
     case formats::Kind::kGimpPalette:
     case formats::Kind::kJascPalette:
       return print_text_palette(name, kind, b, length, out);

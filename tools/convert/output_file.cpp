@@ -28,6 +28,10 @@ bool fill(int fd, std::vector<std::uint8_t>& bytes, std::size_t want, bool& ende
                             : base::Failure::system(errno);
       return false;
     }
+    // Room is taken by doubling, as a vector would, but never past `want`.
+    const std::size_t size = bytes.size() + static_cast<std::size_t>(n);
+    if (size > bytes.capacity())
+      bytes.reserve(std::min(want, std::max(size, 2 * bytes.capacity())));
     bytes.insert(bytes.end(), block.data(), block.data() + n);
     ended = n == 0;
   }
