@@ -258,9 +258,11 @@ struct FileReplacement::State {
       return Held::kFailed;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool seen = fstat(fd, &st) == 0;
+    if (!seen || !S_ISREG(st.st_mode)) {
+      const Failure f = seen ? Failure::of(Refusal::kNotRegular) : Failure::system(errno);
       close(fd);
-      fail(Failure::of(Refusal::kNotRegular));
+      fail(f);
       return Held::kFailed;
     }
     Failure why;
@@ -456,7 +458,13 @@ bool FileReplacement::finish() {
     s.give_name(name);
     s.unnamed = false;
   }
-  fstat(s.temp_fd, &s.temp);
+  // Known by its inode from now on, to tell it from anything put under its
+  // name meanwhile.
+  if (fstat(s.temp_fd, &s.temp) != 0) {
+    const Failure f = Failure::system(errno);
+    abandon();
+    return s.fail(f);
+  }
   const int fd = s.temp_fd;
   s.temp_fd = -1;
   if (close(fd) != 0) {
