@@ -18,14 +18,22 @@ enum class Refusal {
   kTooLong,            // more bytes than the reader can need
   kReplacedMeanwhile,  // the name kept changing hands while waiting for the lock
   kTemporaryTaken,     // someone else put another file under the temporary's name
+  kOthersFifo,         // a FIFO or device of another user in a sticky world-writable folder
+  kLocked,             // another program held a lock on the file for the whole wait;
+                       // `error` is LOCK_SH or LOCK_EX, the kind it held (0: not known)
+  kFolderNotSynced,    // the new content is in place, but syncing its folder failed
+                       // with `error`: a crash could still bring back the old file
 };
 
 struct Failure {
   Refusal refusal = Refusal::kNone;
   int error = 0;
+  // A temporary of the failed step that could not be removed, named so that
+  // its owner can remove it; empty when nothing was left.
+  std::string left_behind = {};
 
   static Failure system(int e);
-  static Failure of(Refusal r) { return Failure{r, 0}; }
+  static Failure of(Refusal r) { return Failure{r, 0, {}}; }
   bool failed() const { return refusal != Refusal::kNone; }
   // "Permission denied", "is a symbolic link in a sticky folder ...": a
   // phrase that reads after a file's name. An errno of 0 gives "failed".

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 // emscripten's C library declares getrandom but does not have it.
 #if __has_include(<sys/random.h>) && !defined(__EMSCRIPTEN__)
 #include <sys/random.h>
@@ -18,6 +22,7 @@
 #include "base/bounded_read.h"
 #include "base/file_metadata.h"
 #include "base/locate.h"
+#include "base/lock_wait.h"
 #include "base/temp_cleanup.h"
 
 namespace base {
@@ -140,6 +145,38 @@ void sync_folder(int dir_fd) {
   close(d);
 }
 
+// Syncs the folder, so that a rename in it outlives a crash: 0, or the
+// error of the sync. A folder that cannot be opened for it (one the user
+// may write but not list) or a file system that cannot sync folders has
+// nothing to report.
+int folder_sync_error(int dir_fd) {
+  const int d = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return 0;
+  const int e = fsync(d) == 0 ? 0 : errno;
+  close(d);
+  return e == EINVAL || e == EROFS ? 0 : e;
+}
+
+// Whether entries of the folder may be added but never removed or renamed
+// (chattr +a): a file in it cannot be replaced, and a temporary given a
+// name there could never be removed again.
+bool append_only(int dir_fd) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  const int d = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return false;
+  int flags = 0;
+  const bool yes = ioctl(d, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  close(d);
+  return yes;
+#else
+  (void)dir_fd;
+  return false;
+#endif
+}
+
+// What opening and locking the file that holds a name came to.
+enum class Held { kLocked, kChanged, kFailed };
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -156,9 +193,12 @@ struct FileReplacement::State {
   struct stat temp = {};  // the temporary, to know it again by its name
   bool finished = false;
   Failure failure;
+  std::string left_behind;  // a temporary that could not be removed
 
   bool fail(Failure f) {
     failure = f;
+    if (!left_behind.empty()) failure.left_behind = left_behind;
+    left_behind.clear();
     return false;
   }
   bool fail_errno() { return fail(Failure::system(errno)); }
@@ -169,10 +209,20 @@ struct FileReplacement::State {
   }
   void drop_name() {
     if (temp_name.empty()) return;
-    unlinkat(folder->fd, temp_name.c_str(), 0);
+    if (unlinkat(folder->fd, temp_name.c_str(), 0) != 0 && errno != ENOENT) {
+      left_behind = temp_name;  // told in the failure, so that someone can remove it
+    }
     forget_temporary(cleanup);
     cleanup = nullptr;
     temp_name.clear();
+  }
+  // The new content holds the name: the folder is synced so that the rename
+  // outlives a crash, and all is let go. A failing sync is told, for the
+  // change may not last, though the content is in place.
+  bool placed() {
+    const int e = folder_sync_error(folder->fd);
+    release();
+    return e == 0 || fail(Failure{Refusal::kFolderNotSynced, e, {}});
   }
   // The temporary is now the target: its name is no longer ours to remove.
   void name_taken() {
@@ -191,6 +241,67 @@ struct FileReplacement::State {
     unnamed = false;
     folder.reset();
   }
+
+  // Opens the regular file that holds the entry, for writing, and
+  // locks it. kChanged when another run replaced it while this one waited:
+  // the lock is then on the old file, and the name must be looked up again.
+  Held open_and_lock() {
+    // Opening for writing asks the kernel whether the user may write it, so
+    // that root, ACLs and read-only mounts are judged as an in-place write
+    // would be. Without blocking, and never through a link: the entry was
+    // a regular file a moment ago and must still be one.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(folder->fd, entry.c_str(), O_RDWR | flags);
+    if (fd < 0 && errno == EACCES) fd = openat(folder->fd, entry.c_str(), O_WRONLY | flags);
+    if (fd < 0) {
+      fail(errno == ELOOP ? Failure::of(Refusal::kLink) : Failure::system(errno));
+      return Held::kFailed;
+    }
+    struct stat st;
+    const bool seen = fstat(fd, &st) == 0;
+    if (!seen || !S_ISREG(st.st_mode)) {
+      const Failure f = seen ? Failure::of(Refusal::kNotRegular) : Failure::system(errno);
+      close(fd);
+      fail(f);
+      return Held::kFailed;
+    }
+    Failure why;
+    if (!lock_exclusive(fd, why)) {
+      close(fd);
+      fail(why);
+      return Held::kFailed;
+    }
+    struct stat holder;
+    if (fstatat(folder->fd, entry.c_str(), &holder, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(holder, st)) {
+      close(fd);
+      return Held::kChanged;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    orig_fd = fd;
+    orig = st;
+    replacing = true;
+    return Held::kLocked;
+  }
+
+  // A new file's name was taken, between begin and commit, by a file that
+  // another run created: as if this run had come second, it replaces that
+  // file, in turn. Only a regular file is taken over, never a link or any
+  // other kind of entry, and only under its lock.
+  bool take_turn_after_creator() {
+    for (int round = 0; round < kLockRounds; ++round) {
+      struct stat st;
+      if (fstatat(folder->fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;  // gone again: created as planned
+        return fail(Failure::system(errno));
+      }
+      if (!S_ISREG(st.st_mode)) return fail(Failure::of(Refusal::kExists));
+      const Held held = open_and_lock();
+      if (held == Held::kLocked) return true;
+      if (held == Held::kFailed) return false;
+    }
+    return fail(Failure::of(Refusal::kReplacedMeanwhile));
+  }
 };
 
 FileReplacement::FileReplacement() : s_(std::make_unique<State>()) {}
@@ -204,6 +315,7 @@ bool FileReplacement::begin(const char* target, Target kind) {
   abandon();
   State& s = *s_;
   s.failure = {};
+  s.left_behind.clear();
   s.kind = kind;
   const bool follow = kind == Target::kExisting || kind == Target::kExistingOrNew;
 
@@ -228,39 +340,15 @@ bool FileReplacement::begin(const char* target, Target kind) {
     if (type == S_IFDIR) return s.fail(Failure::of(Refusal::kFolder));
     if (type != S_IFREG) return s.fail(Failure::of(Refusal::kNotRegular));
 
-    // Opening for writing asks the kernel whether the user may write it, so
-    // that root, ACLs and read-only mounts are judged as an in-place write
-    // would be. Without blocking, and never through a link: the entry was
-    // a regular file a moment ago and must still be one.
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = openat(s.folder->fd, s.entry.c_str(), O_RDWR | flags);
-    if (fd < 0 && errno == EACCES) fd = openat(s.folder->fd, s.entry.c_str(), O_WRONLY | flags);
-    if (fd < 0) {
-      if (errno == ELOOP) return s.fail(Failure::of(Refusal::kLink));
-      return s.fail_errno();
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      return s.fail(Failure::of(Refusal::kNotRegular));
-    }
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd);
-        return s.fail_errno();
-      }
-    }
-    struct stat holder;
-    if (fstatat(s.folder->fd, s.entry.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_file(holder, st)) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      s.orig_fd = fd;
-      s.orig = st;
-      s.replacing = true;
-      break;
-    }
-    close(fd);
+    const Held held = s.open_and_lock();
+    if (held == Held::kFailed) return false;
+    if (held == Held::kLocked) break;
     s.folder.reset();
+  }
+  // Such a folder lets no file be replaced: refused before anything is made.
+  if (s.replacing && append_only(s.folder->fd)) {
+    s.release();
+    return s.fail(Failure::system(EPERM));
   }
 
   // The temporary: unnamed where the file system allows, so that no one
@@ -326,8 +414,13 @@ bool FileReplacement::write_all(const void* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = write(s.temp_fd, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return s.fail_errno();
-    if (n == 0) return s.fail(Failure::system(EIO));
+    if (n <= 0) {
+      // The temporary goes at once, so that the failure can tell of one that
+      // could not be removed.
+      const Failure f = Failure::system(n < 0 ? errno : EIO);
+      abandon();
+      return s.fail(f);
+    }
     p += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -365,7 +458,13 @@ bool FileReplacement::finish() {
     s.give_name(name);
     s.unnamed = false;
   }
-  fstat(s.temp_fd, &s.temp);
+  // Known by its inode from now on, to tell it from anything put under its
+  // name meanwhile.
+  if (fstat(s.temp_fd, &s.temp) != 0) {
+    const Failure f = Failure::system(errno);
+    abandon();
+    return s.fail(f);
+  }
   const int fd = s.temp_fd;
   s.temp_fd = -1;
   if (close(fd) != 0) {
@@ -386,39 +485,79 @@ bool FileReplacement::commit() {
     Failure why;
     if (fsync(s.temp_fd) != 0) {
       why = Failure::system(errno);
-    } else if (!link_unnamed(s.temp_fd, s.folder->fd, s.entry)) {
-      why = errno == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(errno);
+    } else if (link_unnamed(s.temp_fd, s.folder->fd, s.entry)) {
+      return s.placed();
+    } else if (errno != EEXIST) {
+      why = Failure::system(errno);
+    } else if (s.kind != Target::kExistingOrNew) {
+      why = Failure::of(Refusal::kExists);
+    } else if (!s.take_turn_after_creator()) {
+      why = s.failure;
     }
     if (why.failed()) {
       abandon();
       return s.fail(why);
     }
-    sync_folder(s.folder->fd);
-    s.release();
-    return true;
+    // Either the other file is locked and is replaced below, or the name
+    // is free again and the temporary is renamed to it.
   }
+  // A new file's temporary stays open past finish, for it may yet have to
+  // take over the metadata of a file created under its name meanwhile.
+  struct Kept {
+    int fd = -1;
+    ~Kept() {
+      if (fd >= 0) close(fd);
+    }
+  } kept;
+  if (!s.replacing && s.kind == Target::kExistingOrNew && !s.finished) kept.fd = dup(s.temp_fd);
   if (!finish()) return false;
-  // In a folder that others may write, the name could now hold a file of
-  // theirs; it is not renamed into place.
-  struct stat named;
-  if (fstatat(s.folder->fd, s.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !same_file(named, s.temp)) {
-    s.name_taken();  // not ours to remove
+  for (;;) {
+    // In a folder that others may write, the name could now hold a file of
+    // theirs; it is not renamed into place. One that cannot be looked at is
+    // not known to be someone else's: it is removed, and the error told.
+    struct stat named;
+    if (fstatat(s.folder->fd, s.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int e = errno;
+      if (e == ENOENT) s.name_taken();
+      abandon();
+      return s.fail(e == ENOENT ? Failure::of(Refusal::kTemporaryTaken) : Failure::system(e));
+    }
+    if (!same_file(named, s.temp)) {
+      s.name_taken();  // not ours to remove
+      abandon();
+      return s.fail(Failure::of(Refusal::kTemporaryTaken));
+    }
+    const bool placed = s.replacing ? renameat(s.folder->fd, s.temp_name.c_str(), s.folder->fd,
+                                               s.entry.c_str()) == 0
+                                    : rename_new(s.folder->fd, s.temp_name, s.entry);
+    if (placed) break;
+    const int e = errno;
+    if (e == EEXIST && kept.fd >= 0 && !s.replacing) {
+      // Another run created the name first: this one replaces its file.
+      if (!s.take_turn_after_creator()) {
+        const Failure f = s.failure;
+        abandon();
+        return s.fail(f);
+      }
+      if (s.replacing) {
+        Failure why;
+        if (!take_over_metadata(s.orig_fd, s.orig, kept.fd, why)) {
+          abandon();
+          return s.fail(why);
+        }
+        if (fsync(kept.fd) != 0) {
+          why = Failure::system(errno);
+          abandon();
+          return s.fail(why);
+        }
+      }
+      continue;
+    }
     abandon();
-    return s.fail(Failure::of(Refusal::kTemporaryTaken));
-  }
-  const bool placed =
-      s.replacing ? renameat(s.folder->fd, s.temp_name.c_str(), s.folder->fd, s.entry.c_str()) == 0
-                  : rename_new(s.folder->fd, s.temp_name, s.entry);
-  if (!placed) {
-    const Failure f = errno == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(errno);
-    abandon();
-    return s.fail(f);
+    return s.fail(e == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(e));
   }
   s.name_taken();
-  sync_folder(s.folder->fd);
-  s.release();
-  return true;
+  return s.placed();
 }
 
 void FileReplacement::abandon() {

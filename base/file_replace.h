@@ -12,6 +12,8 @@
 //                   the file it names is replaced, the link staying a link.
 //   kExistingOrNew  the same, or a name that does not exist yet, created in
 //                   its folder with the mode a plain creation would give it.
+//                   When another run creates the name first, the commit
+//                   replaces that file in turn, under its lock.
 //   kNew            a name that does not exist: one that does, even as a
 //                   link leading nowhere, is refused, at commit as at begin.
 //   kOwnEntry       an existing regular file or a new one, but never a link:
@@ -35,9 +37,15 @@
 // - begin takes an exclusive advisory lock (flock) on the file and checks that
 //   the locked file is still the one holding the name, so that two runs of
 //   the kit that read, change and rewrite one file take turns and neither
-//   change is lost. The lock lasts until commit or abandon.
+//   change is lost. The lock lasts until commit or abandon. Another
+//   program's lock is waited for no longer than lock_wait.h says; then
+//   begin fails with kLocked, naming the kind of lock in the way.
 // - A file the user may not write, or a name that is not a regular file (a
-//   folder, a FIFO, a device), is refused at once, before anything is made.
+//   folder, a FIFO, a device), is refused at once, before anything is made,
+//   and so is a file in an append-only folder, which no rename may replace.
+// - A temporary that cannot be removed after a failure is named in it
+//   (Failure::left_behind). A failing sync of the folder after the rename
+//   fails the commit with kFolderNotSynced: the new content is in place.
 // - SIGINT, SIGTERM and SIGHUP remove a temporary that has a name and then
 //   end the run as the signal would (see temp_cleanup.h).
 //

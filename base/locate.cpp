@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/syscall.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +68,22 @@ int open_parent_without_links(const std::string& path, std::string& last) {
 #endif
 }
 
+// Whether the link `name` in `dir` is one of /proc's links to an open file
+// with no path: its text ("pipe:[1234]", "anon_inode:inotify") names
+// nothing, where the link to a file holds the file's whole path.
+bool is_pathless_proc_link(int dir, const std::string& text) {
+#ifdef __linux__
+  constexpr long kProcMagic = 0x9fa0;  // the proc file system's type
+  struct statfs fs;
+  return !text.empty() && text[0] != '/' && text.find(':') != std::string::npos &&
+         fstatfs(dir, &fs) == 0 && static_cast<long>(fs.f_type) == kProcMagic;
+#else
+  (void)dir;
+  (void)text;
+  return false;
+#endif
+}
+
 bool fail(int dir, Failure& why, Failure f) {
   if (dir >= 0) close(dir);
   why = f;
@@ -112,7 +131,7 @@ bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
     struct stat st;
     if (fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT && last) {
-        out = Located{dir, part, false, via_link, {}};
+        out = Located{dir, part, false, via_link, {}, false};
         return true;
       }
       return fail(dir, why, Failure::system(errno));
@@ -128,6 +147,12 @@ bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
         return fail(dir, why, Failure::system(ENOENT));
       }
       const std::string to(target.data(), static_cast<std::size_t>(n));
+      if (last && is_pathless_proc_link(dir, to)) {
+        struct stat led;
+        if (fstatat(dir, part.c_str(), &led, 0) != 0) return fail(dir, why, Failure::system(errno));
+        out = Located{dir, part, true, true, led, true};
+        return true;
+      }
       std::deque<std::string> more = components(to);
       if (to.back() == '/' && last) return fail(dir, why, Failure::of(Refusal::kFolder));
       parts.insert(parts.begin(), more.begin(), more.end());
@@ -142,7 +167,7 @@ bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
       continue;
     }
     if (last) {
-      out = Located{dir, part, true, via_link, st};
+      out = Located{dir, part, true, via_link, st, false};
       return true;
     }
     if (!S_ISDIR(st.st_mode)) return fail(dir, why, Failure::system(ENOTDIR));

@@ -18,6 +18,10 @@ struct Located {
   bool exists = false;    // whether the entry exists; st describes it when it does
   bool via_link = false;  // whether a link was followed to reach the entry
   struct stat st = {};
+  // The entry is one of /proc's links to an open file that has no path (a
+  // pipe, a socket: /dev/stdout of a pipeline): it can only be opened by
+  // following it, and st describes what it leads to.
+  bool to_pathless = false;
 };
 
 // Whether following the link described by `link` in the folder `dir_fd` is

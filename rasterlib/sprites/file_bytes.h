@@ -17,10 +17,12 @@ namespace rasterlib {
 // as empty rather than waiting for one.
 std::optional<std::vector<std::uint8_t>> read_file(const char* name, std::size_t limit);
 
-// Makes the pieces, in order, the whole content of `name`. A regular file,
-// existing or new, is replaced whole or not at all (base/file_replace.h), so
-// that a failure leaves the old one as it was; a device or FIFO is written
-// in place. False when nothing could be written whole.
+// Makes the pieces, in order, the whole content of `name` (base/write_whole.h).
+// A regular file, existing or new, is replaced whole or not at all, so that
+// a failure leaves the old one as it was; a device or FIFO that the path
+// leads to by the protected-symlinks rule is written in place, a FIFO that
+// no program reads refused at once. False when nothing could be written
+// whole.
 bool write_file(const char* name, std::initializer_list<std::span<const std::uint8_t>> pieces);
 
 }  // namespace rasterlib

@@ -79,3 +79,24 @@ def test_same_result_and_files_as_the_library(files, name):
     for written in sorted(cpp_dir.iterdir()):
         assert (py_dir / written.name).read_bytes() == written.read_bytes(), written.name
     assert sorted(p.name for p in py_dir.iterdir()) == sorted(p.name for p in cpp_dir.iterdir())
+
+
+def test_writers_never_wait_on_a_fifo_that_no_one_reads(tmp_path):
+    """A FIFO without a reader is refused at once (0), and one that is read
+    gets the whole file (1)."""
+    import os
+
+    import rasterkit as rk
+
+    fifo = tmp_path / "f.cel"
+    os.mkfifo(fifo)
+    sprite = rk.SPRITE(4, 4)
+    assert rk.save_CEL(sprite, str(fifo)) == 0
+    assert rk.save_PAL(bytes(768), str(fifo)) == 0
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        assert rk.save_CEL(sprite, str(fifo)) == 1
+        assert len(os.read(reader, 4096)) == 800 + 16
+    finally:
+        os.close(reader)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["f.cel"]

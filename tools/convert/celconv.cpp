@@ -364,6 +364,14 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
   }
 
   try {
+    // An output that is also an input is locked before the input is read.
+    std::vector<std::string> inputs = {in.args[0]};
+    if (in.palette) inputs.push_back(*in.palette);
+    const bool writes_a_file =
+        in.args.size() == 2 &&
+        std::string_view(command->operands)
+                .substr(std::string_view(command->operands).rfind(' ') + 1) != "DIR";
+    const ConversionInPlace in_place(writes_a_file ? in.args[1] : std::string(), inputs);
     command->run(in);
   } catch (const Failure& f) {
     std::fflush(out);

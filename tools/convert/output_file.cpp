@@ -2,6 +2,7 @@
 // temporary.
 #include "tools/convert/output_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,13 +54,82 @@ std::size_t needed(const std::string& name, const std::vector<std::uint8_t>& hea
 std::string reason(const char* step, const base::Failure& why) {
   if (why.refusal == base::Refusal::kFolder || why.refusal == base::Refusal::kNotRegular ||
       why.refusal == base::Refusal::kProtectedSymlink || why.refusal == base::Refusal::kLink ||
-      why.refusal == base::Refusal::kDanglingLink || why.refusal == base::Refusal::kExists) {
+      why.refusal == base::Refusal::kDanglingLink || why.refusal == base::Refusal::kExists ||
+      why.refusal == base::Refusal::kOthersFifo) {
     return why.text();
   }
+  if (why.refusal == base::Refusal::kLocked) return "was not written: it " + why.text();
   return std::string(step) + why.text();
 }
 
+// The input read from the locked file it is also the output of.
+Input read_held(base::FileReplacement& held, const std::string& name, std::uint64_t max_pixels,
+                bool read_oversized) {
+  Input in;
+  bool longer = false;
+  if (!held.read_original(in.bytes, formats::kBoundHeadBytes, &longer)) {
+    fail_file_system(name, reason("cannot be read: ", held.failure()),
+                     held.failure().error_number());
+  }
+  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
+  if (longer || in.bytes.size() > limit) {
+    if (!held.read_original(in.bytes, limit, &in.longer)) {
+      fail_file_system(name, reason("cannot be read: ", held.failure()),
+                       held.failure().error_number());
+    }
+  }
+  return in;
+}
+
+thread_local ConversionInPlace* innermost = nullptr;
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
+
+ConversionInPlace::ConversionInPlace(const std::string& output,
+                                     const std::vector<std::string>& inputs)
+    : output_(output), outer_(innermost) {
+  struct stat st;
+  if (stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    for (const std::string& in : inputs) {
+      if (same_file(in, output)) same_inputs_.push_back(in);
+    }
+  }
+  if (!same_inputs_.empty() && !out_.begin(output.c_str(), base::Target::kExisting)) {
+    same_inputs_.clear();
+    // Waiting once for another program's lock is enough.
+    if (out_.failure().refusal == base::Refusal::kLocked) {
+      fail_file_system(output, reason("cannot be written: ", out_.failure()),
+                       out_.failure().error_number());
+    }
+  }
+  innermost = this;
+}
+
+ConversionInPlace::~ConversionInPlace() {
+  innermost = outer_;
+}
+
+base::FileReplacement* ConversionInPlace::output(const std::string& name) {
+  ConversionInPlace* held = innermost;
+  return held != nullptr && !held->same_inputs_.empty() && name == held->output_ ? &held->out_
+                                                                                 : nullptr;
+}
+
+base::FileReplacement* ConversionInPlace::input(const std::string& name) {
+  ConversionInPlace* held = innermost;
+  if (held == nullptr) return nullptr;
+  for (const std::string& in : held->same_inputs_) {
+    if (in == name) return &held->out_;
+  }
+  return nullptr;
+}
 
 void fail_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t max_pixels,
                  const std::string& what) {
@@ -68,6 +138,9 @@ void fail_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t ma
 }
 
 Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized) {
+  if (base::FileReplacement* held = ConversionInPlace::input(name)) {
+    return read_held(*held, name, max_pixels, read_oversized);
+  }
   base::Failure why;
   const int fd = base::open_for_reading(name.c_str(), why);
   if (fd < 0) fail_file_system(name, reason("cannot be opened: ", why), why.error_number());
@@ -105,6 +178,16 @@ void begin_output(base::FileReplacement& out, const std::string& name) {
     fail_file_system(name, reason("cannot be written: ", out.failure()),
                      out.failure().error_number());
   }
+}
+
+void commit_output(base::FileReplacement& out, const std::string& name) {
+  if (out.commit()) return;
+  const base::Failure& why = out.failure();
+  // The new content is in place: the message must not say otherwise.
+  if (why.refusal == base::Refusal::kFolderNotSynced) {
+    fail_file_system(name, why.text(), why.error_number());
+  }
+  fail_file_system(name, "could not be written: " + out.reason(), why.error_number());
 }
 
 void write_or_fail(base::FileReplacement& out, const std::string& name, const void* data,

@@ -44,16 +44,47 @@ Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_ov
 // Prepares `out` for `name`, existing or new, or throws.
 void begin_output(base::FileReplacement& out, const std::string& name);
 
+// While one lives, an output that is the same file as one of the command's
+// inputs (the same name, or another name for the same file) is begun, and
+// so locked, before anything is read: that input is read from the locked
+// file, and the output written through the same replacement. Another run
+// of the kit on the file then waits its turn rather than losing its change
+// between this run's read and its rename. When the output cannot be begun
+// the command runs as it would without, and reports as it always has.
+class ConversionInPlace {
+ public:
+  ConversionInPlace(const std::string& output, const std::vector<std::string>& inputs);
+  ConversionInPlace(const ConversionInPlace&) = delete;
+  ConversionInPlace& operator=(const ConversionInPlace&) = delete;
+  ~ConversionInPlace();
+
+  // The held replacement when `name` is the output, else nullptr.
+  static base::FileReplacement* output(const std::string& name);
+  // The held replacement when `name` is one of the inputs it is, else nullptr.
+  static base::FileReplacement* input(const std::string& name);
+
+ private:
+  std::string output_;
+  std::vector<std::string> same_inputs_;
+  base::FileReplacement out_;
+  ConversionInPlace* outer_;
+};
+
+// Renames the output into place, or throws.
+void commit_output(base::FileReplacement& out, const std::string& name);
+
 // Writes `name` through `write(out)`, which fills the temporary through
 // out.write_all, or throws.
 template <typename Write>
 void write_output(const std::string& name, Write&& write) {
-  base::FileReplacement out;
-  begin_output(out, name);
-  write(out);
-  if (!out.commit()) {
-    fail_file_system(name, "could not be written: " + out.reason(), out.failure().error_number());
+  base::FileReplacement own;
+  base::FileReplacement* out = ConversionInPlace::output(name);
+  if (out == nullptr) {
+    begin_output(own, name);
+    out = &own;
   }
+  write(*out);
+  commit_output(*out, name);
 }
 
 // Appends bytes to the temporary, or throws.
