@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "base/file_replace.h"
+#include "base/file_set.h"
 #include "base/quote.h"
 #include "formats/cel.h"
 #include "tools/convert/kit_files.h"
