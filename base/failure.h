@@ -18,6 +18,8 @@ enum class Refusal {
   kTooLong,            // more bytes than the reader can need
   kReplacedMeanwhile,  // the name kept changing hands while waiting for the lock
   kTemporaryTaken,     // someone else put another file under the temporary's name
+  kForeignJournal,     // a set's journal in the folder that another user's run left
+  kBadJournal,         // a set's journal that cannot be understood
 };
 
 struct Failure {

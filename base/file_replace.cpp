@@ -396,4 +396,26 @@ void FileReplacement::share_folder_with(FileReplacement& other) {
   if (fstat(here->fd, &a) == 0 && fstat(there->fd, &b) == 0 && same_file(a, b)) here = there;
 }
 
+bool FileReplacement::temporary_unnamed() const {
+  return s_->unnamed;
+}
+
+bool FileReplacement::name_temporary(const std::string& name) {
+  State& s = *s_;
+  const SignalsDeferred deferred;  // named and registered as one step
+  if (!s.unnamed || !link_unnamed(s.temp_fd, s.folder->fd, name)) return false;
+  s.give_name(name);
+  s.unnamed = false;
+  return true;
+}
+
+bool FileReplacement::rename_temporary(const std::string& name) {
+  State& s = *s_;
+  const SignalsDeferred deferred;
+  if (s.temp_name.empty() || !rename_new(s.folder->fd, s.temp_name, name)) return false;
+  s.name_taken();
+  s.give_name(name);
+  return true;
+}
+
 }  // namespace base

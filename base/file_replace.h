@@ -117,6 +117,13 @@ class FileReplacement {
   void drop_lock();
   // Shares `other`'s folder descriptor when both are in one folder.
   void share_folder_with(FileReplacement& other);
+  // Whether the temporary is still unnamed, and giving it `name` (false,
+  // with errno, when the name is taken), so that the set notes each name
+  // before it is made.
+  bool temporary_unnamed() const;
+  bool name_temporary(const std::string& name);
+  // Moves a named temporary to `name`, which must not exist.
+  bool rename_temporary(const std::string& name);
   std::unique_ptr<State> s_;
 };
 
