@@ -293,22 +293,34 @@ bool SetJournal::open(int dir_fd, Failure& why) {
     return false;
 #else
     // Locked before it has the name that other runs look for, so that none
-    // can take it for the journal of a run that ended.
-    const std::string draft = random_name(kSetJournal + 1, "");
-    fd_ = openat(dir_fd, draft.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // can take it for the journal of a run that ended; and unnamed until
+    // then where the file system allows, so that a kill leaves no draft.
+    std::string draft;
+    void* draft_cleanup = nullptr;
+#ifdef O_TMPFILE
+    if (can_name_unnamed()) fd_ = openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
     if (fd_ < 0) {
-      if (errno == EEXIST) continue;
-      why = Failure::system(errno);
-      return false;
+      draft = random_name(kSetJournal + 1, "");
+      fd_ = openat(dir_fd, draft.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd_ < 0) {
+        if (errno == EEXIST) continue;
+        why = Failure::system(errno);
+        return false;
+      }
+      draft_cleanup = remember_temporary(dir_fd, draft);
     }
-    void* draft_cleanup = remember_temporary(dir_fd, draft);
     bool ready = flock(fd_, LOCK_EX | LOCK_NB) == 0;
     if (!ready) why = Failure::system(errno);
     ready = ready && append(header(), why);
-    const bool named = ready && linkat(dir_fd, draft.c_str(), dir_fd, kSetJournal, 0) == 0;
+    const bool named =
+        ready && (draft.empty() ? link_unnamed(fd_, dir_fd, kSetJournal)
+                                : linkat(dir_fd, draft.c_str(), dir_fd, kSetJournal, 0) == 0);
     const int error = errno;
-    unlinkat(dir_fd, draft.c_str(), 0);
-    forget_temporary(draft_cleanup);
+    if (!draft.empty()) {
+      unlinkat(dir_fd, draft.c_str(), 0);
+      forget_temporary(draft_cleanup);
+    }
     if (named) {
       cleanup_ = remember_temporary(dir_fd, kSetJournal);
       return true;
