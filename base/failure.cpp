@@ -71,6 +71,10 @@ std::string reason_text(const Failure& f) {
       return "is longer than any file of its kind can be";
     case Refusal::kTemporaryTaken:
       return "could not be replaced: someone else replaced its temporary";
+    case Refusal::kForeignJournal:
+      return "holds the journal of an unfinished set written by another user; it is left alone";
+    case Refusal::kBadJournal:
+      return "holds the journal of an unfinished set that cannot be understood; it is left alone";
     case Refusal::kReplacedMeanwhile:
       return "was replaced again and again while waiting for it";
     case Refusal::kLocked:

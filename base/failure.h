@@ -23,6 +23,8 @@ enum class Refusal {
                        // `error` is LOCK_SH or LOCK_EX, the kind it held (0: not known)
   kFolderNotSynced,    // the new content is in place, but syncing its folder failed
                        // with `error`: a crash could still bring back the old file
+  kForeignJournal,     // a set's journal in the folder that another user's run left
+  kBadJournal,         // a set's journal that cannot be understood
 };
 
 struct Failure {

@@ -7,11 +7,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
-// emscripten's C library declares getrandom but does not have it.
-#if __has_include(<sys/random.h>) && !defined(__EMSCRIPTEN__)
-#include <sys/random.h>
-#define RASTERKIT_HAVE_GETRANDOM 1
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +16,7 @@
 
 #include "base/bounded_read.h"
 #include "base/file_metadata.h"
+#include "base/folder_entries.h"
 #include "base/locate.h"
 #include "base/lock_wait.h"
 #include "base/temp_cleanup.h"
@@ -42,108 +38,6 @@ struct Folder {
     if (fd >= 0) close(fd);
   }
 };
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// ".name.XXXXXX", a valid name however long `name` is.
-std::string random_name(const std::string& entry, const char* suffix) {
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char r[6];
-#if RASTERKIT_HAVE_GETRANDOM
-  const bool random = getrandom(r, sizeof r, 0) == static_cast<ssize_t>(sizeof r);
-#else
-  const bool random = false;
-#endif
-  if (!random) {
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-    for (std::size_t i = 0; i < sizeof r; ++i) r[i] = static_cast<unsigned char>(seed >> (4 * i));
-  }
-  std::string name = "." + entry.substr(0, 200) + ".";
-  for (unsigned char c : r) name += kChars[c % (sizeof kChars - 1)];
-  return name + suffix;
-}
-
-// Whether an unnamed temporary can later be given a name: through
-// /proc/self/fd, which needs /proc.
-bool can_name_unnamed() {
-  static const int ok = access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
-  return ok == 1;
-}
-
-bool link_unnamed(int fd, int dir_fd, const std::string& name) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  return linkat(AT_FDCWD, path, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// A second name for `from` in the same folder, failing with EEXIST when `to`
-// exists. emscripten's in-memory file system has no hard links (link fails
-// with EMLINK), so there the second name is a copy, made as exclusively: it
-// serves to put a replaced file back, and nothing else runs in that process.
-int link_in(int dir_fd, const char* from, const char* to) {
-#ifdef __EMSCRIPTEN__
-  const int in = openat(dir_fd, from, O_RDONLY | O_CLOEXEC);
-  if (in < 0) return -1;
-  struct stat st;
-  const int out = fstat(in, &st) != 0 ? -1
-                                      : openat(dir_fd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
-                                               st.st_mode & 07777);
-  if (out < 0) {
-    const int e = errno;
-    close(in);
-    errno = e;
-    return -1;
-  }
-  char buf[64 * 1024];
-  bool ok = true;
-  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
-    ok = n > 0 && write(out, buf, static_cast<std::size_t>(n)) == n;
-  }
-  const int e = errno;
-  close(in);
-  ok = close(out) == 0 && ok;
-  if (!ok) {
-    unlinkat(dir_fd, to, 0);
-    errno = e;
-    return -1;
-  }
-  return 0;
-#else
-  return linkat(dir_fd, from, dir_fd, to, 0);
-#endif
-}
-
-// Renames without replacing: false with EEXIST when `to` exists.
-bool rename_new(int dir_fd, const std::string& from, const std::string& to) {
-#ifdef __EMSCRIPTEN__
-  // No hard links there (link_in); in one process's memory the look and the
-  // rename cannot be raced.
-  struct stat st;
-  if (fstatat(dir_fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return renameat(dir_fd, from.c_str(), dir_fd, to.c_str()) == 0;
-#endif
-#ifdef RENAME_NOREPLACE
-  if (renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-  // A file system without the flag: a hard link is just as exclusive.
-  if (linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) return false;
-  unlinkat(dir_fd, from.c_str(), 0);
-  return true;
-}
-
-void sync_folder(int dir_fd) {
-  const int d = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d < 0) return;
-  fsync(d);
-  close(d);
-}
 
 // Syncs the folder, so that a rename in it outlives a crash: 0, or the
 // error of the sync. A folder that cannot be opened for it (one the user
@@ -603,127 +497,64 @@ Rewrite begin_rewrite(FileReplacement& out, const char* name, std::size_t limit,
   return Rewrite::kNotWritable;
 }
 
-// ------------------------------------------------------------------ FileSet
+// ------------------------------------------- what a set needs of its members
 
-FileSet::FileSet() = default;
-FileSet::~FileSet() {
-  abandon();
+int FileReplacement::folder_fd() const {
+  return s_->folder ? s_->folder->fd : -1;
 }
 
-FileReplacement* FileSet::add(const char* target, Target kind) {
-  // The member before is complete once the next is begun: finishing it now
-  // closes its temporary, so that a set of thousands holds few descriptors.
-  if (!members_.empty() && !members_.back()->finish()) {
-    failure_ = members_.back()->failure();
-    failed_target_ = targets_.back();
-    abandon();
-    return nullptr;
-  }
-  // A set is written, not read and changed: its members need no lock, and a
-  // set of thousands must not hold a descriptor for each file it replaces.
-  if (!members_.empty()) {
-    FileReplacement::State& before = *members_.back()->s_;
-    if (before.orig_fd >= 0) close(before.orig_fd);
-    before.orig_fd = -1;
-  }
-  auto member = std::make_unique<FileReplacement>();
-  if (!member->begin(target, kind)) {
-    failure_ = member->failure();
-    failed_target_ = target;
-    abandon();
-    return nullptr;
-  }
-  // Members in one folder share its descriptor.
-  if (!members_.empty()) {
-    auto& here = member->s_->folder;
-    auto& before = members_.back()->s_->folder;
-    struct stat a, b;
-    if (fstat(here->fd, &a) == 0 && fstat(before->fd, &b) == 0 && same_file(a, b)) {
-      here = before;
-    }
-  }
-  members_.push_back(std::move(member));
-  targets_.emplace_back(target);
-  return members_.back().get();
+const std::string& FileReplacement::entry() const {
+  return s_->entry;
 }
 
-bool FileSet::commit() {
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    if (!members_[i]->finish()) {
-      failure_ = members_[i]->failure();
-      failed_target_ = targets_[i];
-      abandon();
-      return false;
-    }
-  }
-  // Each file replaced keeps a second name until all are in place, so that
-  // a failed rename can put every one back as it was.
-  std::vector<std::string> kept(members_.size());
-  std::size_t placed = 0;
-  // A signal waits until the set is all in place or all put back.
-  const SignalsDeferred deferred;
-  Failure why;
-  for (; placed < members_.size(); ++placed) {
-    FileReplacement::State& m = *members_[placed]->s_;
-    const int dir = m.folder->fd;
-    struct stat named;
-    if (fstatat(dir, m.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !same_file(named, m.temp)) {
-      m.name_taken();  // someone else's file now: not ours to remove
-      why = Failure::of(Refusal::kTemporaryTaken);
-      break;
-    }
-    if (m.replacing) {
-      bool linked = false;
-      for (int attempt = 0; !linked && attempt < 100; ++attempt) {
-        kept[placed] = random_name(m.entry, ".old");
-        linked = link_in(dir, m.entry.c_str(), kept[placed].c_str()) == 0;
-        if (!linked && errno != EEXIST) break;
-      }
-      if (!linked) {
-        kept[placed].clear();
-        why = Failure::system(errno);
-        break;
-      }
-      if (renameat(dir, m.temp_name.c_str(), dir, m.entry.c_str()) != 0) {
-        why = Failure::system(errno);
-        unlinkat(dir, kept[placed].c_str(), 0);
-        kept[placed].clear();
-        break;
-      }
-    } else if (!rename_new(dir, m.temp_name, m.entry)) {
-      why = errno == EEXIST ? Failure::of(Refusal::kExists) : Failure::system(errno);
-      break;
-    }
-    m.name_taken();
-  }
-  if (placed < members_.size()) {
-    failure_ = why;
-    failed_target_ = targets_[placed];
-    for (std::size_t i = 0; i < placed; ++i) {
-      FileReplacement::State& m = *members_[i]->s_;
-      if (!kept[i].empty()) {
-        renameat(m.folder->fd, kept[i].c_str(), m.folder->fd, m.entry.c_str());
-      } else {
-        unlinkat(m.folder->fd, m.entry.c_str(), 0);
-      }
-    }
-    abandon();
-    return false;
-  }
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    FileReplacement::State& m = *members_[i]->s_;
-    if (!kept[i].empty()) unlinkat(m.folder->fd, kept[i].c_str(), 0);
-  }
-  if (!members_.empty()) sync_folder(members_.back()->s_->folder->fd);
-  abandon();  // only closes: every temporary now holds its target's name
+const std::string& FileReplacement::temporary_name() const {
+  return s_->temp_name;
+}
+
+bool FileReplacement::temporary_still_named() const {
+  const State& s = *s_;
+  struct stat named;
+  return fstatat(s.folder->fd, s.temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         same_file(named, s.temp);
+}
+
+void FileReplacement::temporary_placed() {
+  s_->name_taken();
+}
+
+void FileReplacement::drop_lock() {
+  State& s = *s_;
+  if (s.orig_fd >= 0) close(s.orig_fd);
+  s.orig_fd = -1;
+}
+
+void FileReplacement::share_folder_with(FileReplacement& other) {
+  auto& here = s_->folder;
+  auto& there = other.s_->folder;
+  struct stat a, b;
+  if (fstat(here->fd, &a) == 0 && fstat(there->fd, &b) == 0 && same_file(a, b)) here = there;
+}
+
+bool FileReplacement::temporary_unnamed() const {
+  return s_->unnamed;
+}
+
+bool FileReplacement::name_temporary(const std::string& name) {
+  State& s = *s_;
+  const SignalsDeferred deferred;  // named and registered as one step
+  if (!s.unnamed || !link_unnamed(s.temp_fd, s.folder->fd, name)) return false;
+  s.give_name(name);
+  s.unnamed = false;
   return true;
 }
 
-void FileSet::abandon() {
-  for (auto& m : members_) m->abandon();
-  members_.clear();
-  targets_.clear();
+bool FileReplacement::rename_temporary(const std::string& name) {
+  State& s = *s_;
+  const SignalsDeferred deferred;
+  if (s.temp_name.empty() || !rename_new(s.folder->fd, s.temp_name, name)) return false;
+  s.name_taken();
+  s.give_name(name);
+  return true;
 }
 
 }  // namespace base

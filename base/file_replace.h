@@ -113,6 +113,25 @@ class FileReplacement {
   // The first half of commit: everything up to the rename, after which the
   // temporary has a name of its own in the target's folder.
   bool finish();
+  // What a set needs to rename its finished members itself.
+  int folder_fd() const;
+  const std::string& entry() const;
+  const std::string& temporary_name() const;
+  // Whether the temporary's name still holds the file this run wrote.
+  bool temporary_still_named() const;
+  // The temporary now holds the target's name: it is no longer ours to remove.
+  void temporary_placed();
+  // Closes the original, and with it the lock (a set needs neither).
+  void drop_lock();
+  // Shares `other`'s folder descriptor when both are in one folder.
+  void share_folder_with(FileReplacement& other);
+  // Whether the temporary is still unnamed, and giving it `name` (false,
+  // with errno, when the name is taken), so that the set notes each name
+  // before it is made.
+  bool temporary_unnamed() const;
+  bool name_temporary(const std::string& name);
+  // Moves a named temporary to `name`, which must not exist.
+  bool rename_temporary(const std::string& name);
   std::unique_ptr<State> s_;
 };
 
@@ -130,35 +149,5 @@ bool cannot_be_opened(const Failure& f);
 enum class Rewrite { kLocked, kNotWritable, kCannotOpen };
 Rewrite begin_rewrite(FileReplacement& out, const char* name, std::size_t limit,
                       std::vector<std::uint8_t>& bytes, bool& longer, Failure& why);
-
-// A set of outputs that appear together or not at all: every member is
-// written beside its target first, and only when all are complete is any
-// renamed into place. When a rename fails, the members already renamed are
-// put back as they were.
-class FileSet {
- public:
-  FileSet();
-  FileSet(const FileSet&) = delete;
-  FileSet& operator=(const FileSet&) = delete;
-  ~FileSet();
-
-  // Adds a member for `target`, begun as `kind`; nullptr, with reason() set,
-  // when begin refused it. The reference stays valid until commit or abandon.
-  FileReplacement* add(const char* target, Target kind = Target::kOwnEntry);
-
-  bool commit();
-  void abandon();
-
-  const Failure& failure() const { return failure_; }
-  std::string reason() const { return failure_.text(); }
-  // The target of the member that failed, for messages.
-  const std::string& failed_target() const { return failed_target_; }
-
- private:
-  std::vector<std::unique_ptr<FileReplacement>> members_;
-  std::vector<std::string> targets_;
-  Failure failure_;
-  std::string failed_target_;
-};
 
 }  // namespace base

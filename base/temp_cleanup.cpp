@@ -1,5 +1,5 @@
 // The registry is a list that the handler may walk at any moment: it is only
-// changed with the three signals blocked, and holds plain nodes whose names
+// changed with the caught signals blocked, and holds plain nodes whose names
 // were copied in before they were linked.
 #include "base/temp_cleanup.h"
 
@@ -21,9 +21,48 @@ struct Node {
 
 Node* volatile registry = nullptr;
 bool handlers_installed = false;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void remove_all_and_reraise(int sig) {
+// The signals that end a process by default and can be caught. The faults
+// (SIGSEGV, SIGBUS ...) are among them: a crash leaves no temporary either.
+constexpr int kNamedSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGVTALRM
+    SIGVTALRM,
+#endif
+#ifdef SIGPROF
+    SIGPROF,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSYS
+    SIGSYS,
+#endif
+};
+
+sigset_t caught_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kNamedSignals) sigaddset(&set, s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+#endif
+  return set;
+}
+
+void remove_all_and_reraise(int sig, siginfo_t* info, void*) {
+  // The kernel's own SIGXFSZ at the size limit comes as if the process had
+  // sent it itself; the write that crossed the limit fails with EFBIG.
+  if (sig == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) {
+    return;
+  }
   for (Node* n = registry; n != nullptr; n = n->next) unlinkat(n->dir_fd, n->name, 0);
   registry = nullptr;
   struct sigaction dfl = {};
@@ -42,23 +81,34 @@ void remove_all_and_reraise(int sig) {
 void install_handlers() {
   if (handlers_installed) return;
   handlers_installed = true;
-  for (int sig : kSignals) {
+  const sigset_t all = caught_signals();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&all, sig) != 1) continue;
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+        old.sa_handler != SIG_DFL) {
+      continue;
+    }
     struct sigaction act = {};
-    act.sa_handler = remove_all_and_reraise;
-    sigemptyset(&act.sa_mask);
-    for (int s : kSignals) sigaddset(&act.sa_mask, s);
+    act.sa_sigaction = remove_all_and_reraise;
+    act.sa_flags = SA_SIGINFO;
+    act.sa_mask = all;
     sigaction(sig, &act, nullptr);
   }
 }
 
 }  // namespace
 
+void catch_ending_signals() {
+  const SignalsDeferred blocked;
+  install_handlers();
+}
+
 SignalsDeferred::SignalsDeferred() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : kSignals) sigaddset(&set, s);
+  // A fault of the run's own cannot wait: blocked, it would end the run at
+  // once without the handler.
+  sigset_t set = caught_signals();
+  for (int s : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV}) sigdelset(&set, s);
   pthread_sigmask(SIG_BLOCK, &set, &old_);
 }
 

@@ -52,7 +52,7 @@ file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
 file(GLOB RASTERKIT_FORMATS_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/formats/*.h")
 install(FILES ${RASTERKIT_FORMATS_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/formats)
-install(FILES base/file_replace.h base/failure.h base/mode13h.h base/colour.h
+install(FILES base/file_replace.h base/file_set.h base/failure.h base/mode13h.h base/colour.h
               base/default_palette.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 # ------------------------------------------------------------ display side

@@ -410,8 +410,8 @@ void a_failure_at_each_call(const TempDir& dir) {
         RunOptions o;
         o.timeout_seconds = 20;
         o.environment = {std::string("LD_PRELOAD=") + FAULT_SHIM_PATH,
-                         "KIT_FAULT=" + std::string(call) + ":" + std::to_string(nth) + ":5",
-                         "KIT_FAULT_FIRED=" + fired};
+                         "RASTERKIT_FAULT=" + std::string(call) + " " + std::to_string(nth) + " 5",
+                         "RASTERKIT_FAULT_FIRED=" + fired};
         const RunResult r = run(s.argv[0].c_str(), {s.argv.begin() + 1, s.argv.end()}, o);
         const bool hit = fs::exists(fired);
         fs::remove(fired);

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "base/bounded_read.h"
+#include "base/file_set.h"
 #include "base/quote.h"
 #include "support/files.h"
 #include "support/run_tool.h"

@@ -14,8 +14,9 @@
 #include <set>
 #include <vector>
 
-#include "base/file_replace.h"
+#include "base/file_set.h"
 #include "base/quote.h"
+#include "base/set_journal.h"
 #include "formats/cel.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/pictures.h"
@@ -103,6 +104,15 @@ Sprite read_sprite(const std::string& name, const ColourChoice& choice, const Pa
   return sprite_of(p);
 }
 
+// A set that a run ended mid-way left in `folder` is finished first, so
+// that what is read or replaced there is a whole set.
+void finish_interrupted_set(const std::string& folder) {
+  base::Failure why;
+  if (!base::finish_interrupted_set(folder, why)) {
+    fail_file_system(folder, "cannot be used: " + why.text(), why.error_number());
+  }
+}
+
 }  // namespace
 
 void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFiles kind,
@@ -120,6 +130,7 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
     names.insert(numbered_name(i, sprites.size(), ext));
   }
 
+  finish_interrupted_set(folder);
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
   bool created = false;
@@ -169,6 +180,12 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
       fail_file_system(set.failed_target(), "could not be written: " + set.reason(),
                        set.failure().error_number());
     }
+    if (!set.left_behind().empty()) {
+      warn((fs::path(folder) / set.left_behind()).string(),
+           "the new set is in place, but this hidden file of the run could not be removed (" +
+               set.left_behind_failure().text() +
+               "); the next rsd-to-cels, rsd-to-pngs or dir-to-rsd on the folder removes it");
+    }
   } catch (const Failure&) {
     // A folder made for this run is taken away again; nothing went into it.
     if (created) fs::remove(folder, ec);
@@ -182,6 +199,7 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Colo
   if (!fs::is_directory(folder, ec)) {
     fail_file_system(folder, "is not a folder", ec ? ec.value() : ENOTDIR);
   }
+  finish_interrupted_set(folder);
   std::map<unsigned long, std::string> by_number;
   for (const auto& [filename, number] : numbered_files(folder)) {
     auto [it, added] = by_number.emplace(number, filename);
