@@ -4,8 +4,14 @@
 // as the converter does (base/quote.h), so that the name can neither split a
 // message into lines a script would misread nor reach the terminal as a
 // control sequence; the historic line on standard output stays as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,7 +105,39 @@ void an_escape_sequence_in_an_option(const TempDir&) {
   }
 }
 
+// The in-place tools under a file size limit (ulimit -f) smaller than the
+// tile they rewrite: the write that crosses it fails as a full disk would,
+// rather than the kernel's SIGXFSZ ending the run with a temporary left
+// behind. The tile stays as it was and the folder holds nothing new.
+void a_file_size_limit_below_the_tile(const TempDir& dir) {
+  for (const Program& tool : kFileTools) {
+    SCOPED_TRACE(tool.name);
+    const std::string file = dir / "tile.cel";
+    const Bytes before = tile(std::string(tool.name) == "tiltsmall" ? 32 : 128);
+    write_bytes(file, before);
+    const std::string out = dir / "out.txt";
+    const rlimit limit{1024, 1024};  // below even the small tile's 1,824 bytes
+    const int status = in_child([&] {
+      signal(SIGXFSZ, SIG_DFL);
+      const int fd = open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+      execl(tool.path, tool.path, file.c_str(), static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(read_bytes(out),
+              (Bytes{'C', 'o', 'u', 'l', 'd', ' ', 'n', 'o', 't', ' ', 'w', 'r',
+                     'i', 't', 'e', ' ', 't', 'o', ' ', 'f', 'i', 'l', 'e', '\n'}));
+    EXPECT_EQ(read_bytes(file), before);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.txt", "tile.cel"}));
+  }
+}
+
 const Attack kToolAttacks[] = {
+    {"AFileSizeLimitBelowTheTile", false, a_file_size_limit_below_the_tile},
     {"ANewlineInAFileName", false, a_newline_in_a_name},
     {"AnEscapeSequenceInAFileName", false, an_escape_sequence_in_a_name},
     {"AByteNotUtf8InAFileName", false, a_byte_not_utf8_in_a_name},
