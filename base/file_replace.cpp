@@ -554,6 +554,18 @@ bool FileReplacement::rename_temporary(const std::string& name) {
   if (s.temp_name.empty() || !rename_new(s.folder->fd, s.temp_name, name)) return false;
   s.name_taken();
   s.give_name(name);
+#ifdef __EMSCRIPTEN__
+  // emscripten's file system finds an open file's status by the name it was
+  // opened under, which the temporary no longer has: it is opened again
+  // under its new one (in one process's memory nothing can come between).
+  if (s.temp_fd >= 0) {
+    const off_t at = lseek(s.temp_fd, 0, SEEK_CUR);
+    const int fd = openat(s.folder->fd, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || lseek(fd, at, SEEK_SET) != at) return false;
+    close(s.temp_fd);
+    s.temp_fd = fd;
+  }
+#endif
   return true;
 }
 

@@ -131,10 +131,19 @@ bool FileSet::commit() {
     if (link_in(dir_fd_, r.entry.c_str(), r.kept.c_str()) != 0) {
       return fail(Failure::system(errno), targets_[i]);
     }
+#ifdef __EMSCRIPTEN__
+    // There the second name is a copy (link_in), which stands for the old
+    // file from now on; in one process's memory nothing came between.
+    if (fstatat(dir_fd_, r.kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail(Failure::system(errno), targets_[i]);
+    }
+    r.old_ino = st.st_ino;
+#else
     // The name changed hands between the look and the link.
     if (fstatat(dir_fd_, r.kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != r.old_ino) {
       return fail(Failure::of(Refusal::kReplacedMeanwhile), targets_[i]);
     }
+#endif
   }
   Failure why;
   if (!journal_.commit(records, why)) return fail(why, targets_.front());

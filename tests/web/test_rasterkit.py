@@ -70,7 +70,7 @@ def test_run_gives_the_native_result(browser, fixtures, tool, args, given):
         files[name] = fixtures[fixture or name]
     want = run_native(tool, args, files)
     got = run_in_page(browser, tool, args, files)
-    assert got["status"] == want["status"]
+    assert got["status"] == want["status"], got["stderr"]
     assert got["stdout"] == want["stdout"]
     assert got["stderr"] == want["stderr"]
     assert sorted(got["files"]) == sorted(want["files"])

@@ -81,7 +81,10 @@ Input read_held(base::FileReplacement& held, const std::string& name, std::uint6
   return in;
 }
 
-thread_local ConversionInPlace* innermost = nullptr;
+// The conversion in place that the run under way holds, if any. A run of
+// the converter is one at a time in a process, as its warning stream is
+// (kit_files.cpp), and the page's build has no thread-local storage.
+ConversionInPlace* innermost = nullptr;
 
 bool same_file(const std::string& a, const std::string& b) {
   if (a == b) return true;
