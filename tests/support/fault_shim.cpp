@@ -33,9 +33,9 @@ struct Plan {
 Plan& plan() {
   static Plan p = [] {
     Plan q;
-    const char* spec = std::getenv("RASTERKIT_FAULT");
+    const char* asked = std::getenv("RASTERKIT_FAULT");
     char what[32] = {};
-    if (spec == nullptr || std::sscanf(spec, "%31s %ld %31s", q.call, &q.at, what) != 3) {
+    if (asked == nullptr || std::sscanf(asked, "%31s %ld %31s", q.call, &q.at, what) != 3) {
       q.at = 0;
       return q;
     }
