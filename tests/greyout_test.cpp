@@ -317,6 +317,33 @@ TEST_F(GreyoutTest, NoMemoryForThePictureLeavesTheFileAndTextMode) {
   }
 }
 
+// The largest picture a header can describe, as a sparse file, with less
+// memory than reading it takes: refused in the tool's words, not a crash,
+// and the file is not touched.
+TEST_F(GreyoutTest, APictureLargerThanMemoryIsRefusedAndLeftAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more than any bound";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more than any bound";
+#endif
+#endif
+  const std::string name = dir / "huge.cel";
+  const std::uint64_t length = kPixelOffset + std::uint64_t{65535} * 65535;
+  write_bytes(name, cel_bytes(0xFFFF, 0xFFFF, test_palette({1, 2, 3}), Bytes{}));
+  fs::resize_file(name, length);
+  const fs::file_time_type before = fs::last_write_time(name);
+  RunOptions options;
+  options.capture_stderr = true;
+  const RunResult r = run_tool(
+      "/bin/sh", {"-c", "ulimit -v 600000 && exec \"$0\" \"$1\"", GREYOUT_PATH, name}, options);
+  EXPECT_TRUE(r.exited && r.status == 1) << r;
+  EXPECT_EQ(r.out, "Not enough memory for the picture\n");
+  EXPECT_EQ(fs::file_size(name), length);
+  EXPECT_EQ(fs::last_write_time(name), before);
+  EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "huge.cel");
+}
+
 TEST_F(GreyoutTest, EndsInTextModeAfterSuccessAndFailure) {
   write_bytes(dir / "pic.cel", cel_file(8, 8, test_palette({0, 0, 0})));
   for (const char* name : {"pic.cel", "missing.cel"}) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,7 +180,14 @@ const char* grey_cel(const char* name, std::string& reason) {
   std::vector<std::uint8_t> bytes;
   bool longer = false;
   base::Failure why;
-  const base::Rewrite opened = base::begin_rewrite(out, name, kLargestFile, bytes, longer, why);
+  base::Rewrite opened = base::Rewrite::kCannotOpen;
+  try {
+    opened = base::begin_rewrite(out, name, kLargestFile, bytes, longer, why);
+  } catch (const std::bad_alloc&) {
+    // A picture of up to 4 GiB is read whole; memory may run out first.
+    reason = "there is no room in memory to read the file";
+    return kNoMemory;
+  }
   if (opened == base::Rewrite::kCannotOpen) {
     reason = why.failed() ? why.text() : out.reason();
     return kCouldNotOpen;
