@@ -46,8 +46,9 @@ std::string str(unsigned long n) {
 }
 
 // Refuses a file that load_CEL would not read, so that each gets its own
-// line and `reason` says what in the file was wrong. A file shorter than its header and palette is
-// called short before its magic is looked at, as the tool always has.
+// line and `reason` says what in the file was wrong. A file shorter than its
+// header and palette is called short before its magic is looked at, as the
+// tool always has.
 const char* refuse_file(const formats::cel::Inspection& cel, std::string& reason) {
   namespace fc = formats::cel;
   if (!cel.holds(fc::Part::kPalette)) {
@@ -95,9 +96,8 @@ class PixelBlock {
  public:
   explicit PixelBlock(std::span<const std::uint8_t> pixels)
       : block_(static_cast<std::uint8_t*>(
-            rasterlib::far_heap::obtain(std::max<std::size_t>(pixels.size(), 1)))),
-        size_(pixels.size()) {
-    if (block_ != nullptr && size_ > 0) std::memcpy(block_, pixels.data(), size_);
+            rasterlib::far_heap::obtain(std::max<std::size_t>(pixels.size(), 1)))) {
+    if (block_ != nullptr && !pixels.empty()) std::memcpy(block_, pixels.data(), pixels.size());
   }
   PixelBlock(const PixelBlock&) = delete;
   PixelBlock& operator=(const PixelBlock&) = delete;
@@ -106,11 +106,9 @@ class PixelBlock {
   }
   bool held() const { return block_ != nullptr; }
   const std::uint8_t* data() const { return block_; }
-  std::size_t size() const { return size_; }
 
  private:
   std::uint8_t* block_;
-  std::size_t size_;
 };
 
 // The header and palette of the file as save_CEL lays it out, with the grey
