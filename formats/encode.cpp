@@ -128,6 +128,20 @@ PaletteForm palette_form_for(std::string_view name) {
   return PaletteForm::kKit;
 }
 
+namespace {
+
+// The colours and words a text palette is written from.
+NamedColours text_palette(const LoadedPalette& palette) {
+  NamedColours p;
+  p.colours = palette.colours;
+  p.names = palette.names;
+  p.title = palette.title;
+  p.columns = palette.columns;
+  return p;
+}
+
+}  // namespace
+
 Result<EncodedBytes> encode_palette(const LoadedPalette& palette, PaletteForm form,
                                     std::string_view name) {
   switch (form) {
@@ -139,11 +153,11 @@ Result<EncodedBytes> encode_palette(const LoadedPalette& palette, PaletteForm fo
       return bytes;
     }
     case PaletteForm::kGimp: {
-      const std::string text = encode_gpl(palette.colours, std::string(name));
+      const std::string text = encode_named_gpl(text_palette(palette), std::string(name));
       return EncodedBytes(text.begin(), text.end());
     }
     case PaletteForm::kJasc: {
-      const std::string text = encode_jasc(palette.colours);
+      const std::string text = encode_named_jasc(text_palette(palette));
       return EncodedBytes(text.begin(), text.end());
     }
     case PaletteForm::kSwatch:

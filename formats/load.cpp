@@ -114,6 +114,15 @@ LoadedPalette from_colours(Colours colours, std::string form) {
   return p;
 }
 
+// A text palette keeps its words, so that writing it again keeps them too.
+LoadedPalette from_text(NamedColours text, std::string form) {
+  LoadedPalette p = from_colours(std::move(text.colours), std::move(form));
+  p.names = std::move(text.names);
+  p.title = std::move(text.title);
+  p.columns = text.columns;
+  return p;
+}
+
 // An indexed picture's colour table, as the picture's own reader gave it.
 Result<LoadedPalette> from_raster(const Raster& r, const char* what) {
   if (!r.indexed) {
@@ -345,14 +354,14 @@ Result<LoadedPalette> load_palette(Bytes b, const PaletteOptions& options) {
     return p;
   }
   if (kind && kind.value() == Kind::kGimpPalette) {
-    Result<Colours> c = decode_gpl(b);
+    Result<NamedColours> c = decode_named_gpl(b);
     if (!c) return Error{c.message()};
-    return from_colours(std::move(c).value(), "a GIMP palette");
+    return from_text(std::move(c).value(), "a GIMP palette");
   }
   if (kind && kind.value() == Kind::kJascPalette) {
-    Result<Colours> c = decode_jasc(b);
+    Result<NamedColours> c = decode_named_jasc(b);
     if (!c) return Error{c.message()};
-    return from_colours(std::move(c).value(), "a JASC-PAL palette");
+    return from_text(std::move(c).value(), "a JASC-PAL palette");
   }
   if (kind && is_picture(kind.value())) return palette_of_picture(b, kind.value(), options);
   return Error{

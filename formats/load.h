@@ -113,6 +113,12 @@ struct LoadedPalette {
   std::string form;  // what the file was read as ("a GIMP palette")
   Precision precision = Precision::kEightBit;  // what the file held
   std::vector<std::string> warnings;
+  // The words of a GIMP or JASC-PAL palette, written again by encode_palette:
+  // one name an entry ("" where it has none; empty when none has one), and
+  // GIMP's Name: and Columns: lines.
+  std::vector<std::string> names;
+  std::optional<std::string> title;
+  std::optional<unsigned> columns;
 };
 
 struct PictureOptions {

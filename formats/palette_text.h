@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,13 +22,31 @@ inline constexpr unsigned kMostPaletteEntries = 256;
 bool looks_like_gpl(std::span<const std::uint8_t> bytes);
 bool looks_like_jasc(std::span<const std::uint8_t> bytes);
 
-// The colours of a GIMP palette: "GIMP Palette", optional Name: and
-// Columns: lines and # comments, then lines of red green blue and a name.
+// A text palette with the words it carries besides its colours.
+struct NamedColours {
+  Colours colours;
+  // One name an entry, "" where the entry has none; empty when none has one.
+  std::vector<std::string> names;
+  std::optional<std::string> title;  // GIMP's Name: line
+  std::optional<unsigned> columns;   // GIMP's Columns: line
+  bool any_name() const;
+};
+
+// A GIMP palette: "GIMP Palette", optional Name: and Columns: lines and #
+// comments, then lines of red green blue and an optional name.
+Result<NamedColours> decode_named_gpl(std::span<const std::uint8_t> bytes);
+// A JASC-PAL file: "JASC-PAL", "0100", the count, then one "red green blue"
+// line an entry, which may go on with an alpha number and a name.
+Result<NamedColours> decode_named_jasc(std::span<const std::uint8_t> bytes);
+// The colours alone.
 Result<Colours> decode_gpl(std::span<const std::uint8_t> bytes);
-// The colours of a JASC-PAL file: "JASC-PAL", "0100", the count, then one
-// "red green blue" line per entry.
 Result<Colours> decode_jasc(std::span<const std::uint8_t> bytes);
 
+// A palette's own title and columns are written where it has them, `title`
+// and 16 columns otherwise; an entry without a name is called "Index k".
+std::string encode_named_gpl(const NamedColours& palette, const std::string& title);
+// Entries with a name carry it after their levels.
+std::string encode_named_jasc(const NamedColours& palette);
 std::string encode_gpl(const Colours& colours, const std::string& name);
 std::string encode_jasc(const Colours& colours);
 

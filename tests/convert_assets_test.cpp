@@ -146,6 +146,82 @@ TEST(AssetPalettes, AColourThePaletteLacksIsNamedOrMovedToTheNearest) {
   EXPECT_EQ(Bytes(out.begin() + 800, out.end()), Bytes(6, k));
 }
 
+std::string text_of(const std::string& path) {
+  const Bytes b = read_bytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+// An artist's palette keeps its words through pal-convert: GIMP's Name: and
+// Columns:, and each entry's name, in GIMP and JASC-PAL alike; one that has
+// none is written as it always was, its Name: from the output's own name.
+TEST(AssetPalettes, TextPalettesKeepTheirNamesThroughPalConvert) {
+  TempDir dir;
+  const std::string named_gpl =
+      "GIMP Palette\nName: Hero sprites\nColumns: 8\n# skin and cloth\n"
+      "255 224 189\tSkin light\n 90  60  30\t\xE6\xB7\xB1\xE3\x81\x84\xE8\x8C\xB6\n"
+      "  0   0 255\n";
+  struct Case {
+    const char* what;
+    std::string source, source_name;
+    std::vector<std::string> options;
+    std::string out_name, expected;
+  };
+  const Case cases[] = {
+      {"GIMP to GIMP",
+       named_gpl,
+       "in.gpl",
+       {},
+       "out.gpl",
+       "GIMP Palette\nName: Hero sprites\nColumns: 8\n#\n255 224 189\tSkin light\n"
+       " 90  60  30\t\xE6\xB7\xB1\xE3\x81\x84\xE8\x8C\xB6\n  0   0 255\tIndex 2\n"},
+      {"GIMP to JASC-PAL",
+       named_gpl,
+       "in.gpl",
+       {"--form", "jasc"},
+       "out.pal",
+       "JASC-PAL\r\n0100\r\n3\r\n255 224 189 Skin light\r\n"
+       "90 60 30 \xE6\xB7\xB1\xE3\x81\x84\xE8\x8C\xB6\r\n0 0 255\r\n"},
+      {"JASC-PAL to GIMP",
+       "JASC-PAL\r\n0100\r\n2\r\n1 2 3 255 Night sky\r\n4 5 6\r\n",
+       "in.pal",
+       {},
+       "night.gpl",
+       "GIMP Palette\nName: night\nColumns: 16\n#\n  1   2   3\tNight sky\n  4   5   6\tIndex 1\n"},
+      {"JASC-PAL to JASC-PAL",
+       "JASC-PAL\n0100\n2\n1 2 3 Night sky\n4 5 6 128\n",
+       "in.pal",
+       {"--form", "jasc"},
+       "out.pal",
+       "JASC-PAL\r\n0100\r\n2\r\n1 2 3 Night sky\r\n4 5 6\r\n"},
+      {"GIMP without names",
+       "GIMP Palette\n7 8 9\n",
+       "in.gpl",
+       {},
+       "plain.gpl",
+       "GIMP Palette\nName: plain\nColumns: 16\n#\n  7   8   9\tIndex 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(dir / c.source_name, Bytes(c.source.begin(), c.source.end()));
+    std::vector<std::string> args = {"pal-convert", dir / c.source_name, dir / c.out_name};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = celconv(args);
+    ASSERT_RUNS(r);
+    EXPECT_EQ(text_of(dir / c.out_name), c.expected);
+    fs::remove(dir / c.out_name);
+  }
+
+  std::string big = "GIMP Palette\nName: Too many\n";
+  for (int i = 0; i < 300; ++i) big += "1 2 3 Grey\n";
+  write_bytes(dir / "big.gpl", Bytes(big.begin(), big.end()));
+  const RunResult r = celconv({"pal-convert", dir / "big.gpl", dir / "out.gpl"});
+  EXPECT_TRUE(r.exited && r.status == 1) << r;
+  EXPECT_EQ(r.err, "celconv: " + dir / "big.gpl" +
+                       ": a GIMP palette of more than 256 colours (this one has 300); the kit's "
+                       "palettes hold 256\n");
+  EXPECT_FALSE(fs::exists(dir / "out.gpl"));
+}
+
 TEST(AssetPalettes, PaletteFilesConvertBetweenEveryForm) {
   TempDir dir;
   const Bytes palette = game_palette();

@@ -117,6 +117,48 @@ TEST_F(GreyoutTest, GreysEntriesBelow255AndKeepsPixelsAndEntry255) {
   }
 }
 
+// A picture too wide for a sprite or too tall for the screen is not shown:
+// its palette alone goes through the DAC and its pixels are kept as read,
+// so the result is the one a picture that fits would get.
+TEST_F(GreyoutTest, APictureLargerThanTheScreenHasItsPaletteGreyedAndItsPixelsKept) {
+  struct Case {
+    unsigned width, height;
+    std::array<std::uint8_t, 3> last;
+  };
+  const Case cases[] = {
+      {320, 200, {63, 0, 17}},  // a whole screen
+      {300, 10, {1, 2, 3}},    {10, 300, {40, 50, 60}}, {256, 2, {0, 63, 0}},
+      {2, 201, {9, 9, 9}},     {256, 0, {5, 0, 63}},    {0, 201, {7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    Bytes input = cel_file(c.width, c.height, test_palette(c.last), 17, 4);
+    const Bytes pixels(input.begin() + kPixelOffset, input.end());
+    input.insert(input.end(), {1, 2, 3});  // bytes after the picture are not kept
+    write_bytes(dir / "pic.cel", input);
+    Snapshot expected = snapshot(dir.path());
+    expected["pic.cel"].content =
+        expected_output(Bytes(input.begin(), input.end() - 3), c.width, c.height);
+
+    const RunResult r = run_tool(GREYOUT_PATH, {dir / "pic.cel"});
+    EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty()) << r;
+    const Bytes output = read_bytes(dir / "pic.cel");
+    ASSERT_EQ(output.size(), kPixelOffset + pixels.size());
+    EXPECT_EQ(Bytes(output.begin() + kPixelOffset, output.end()), pixels);
+    EXPECT_EQ(Bytes(output.begin() + 797, output.begin() + 800),
+              Bytes(c.last.begin(), c.last.end()));
+    for (std::size_t k = 0; k < 255; ++k) {
+      const std::uint8_t* in = input.data() + kPaletteOffset + 3 * k;
+      const std::uint8_t grey = pc::grey_level(in[0], in[1], in[2]);
+      ASSERT_EQ(Bytes(output.begin() + kPaletteOffset + 3 * k,
+                      output.begin() + kPaletteOffset + 3 * k + 3),
+                Bytes({grey, grey, grey}))
+          << "entry " << k;
+    }
+    EXPECT_EQ(differences(expected, snapshot(dir.path())), "");
+  }
+}
+
 // The link is followed: the file it names is rewritten, the link stays.
 TEST_F(GreyoutTest, ASymlinkNameRewritesTheFileItNames) {
   const Bytes input = cel_file(7, 3, test_palette({4, 5, 6}));
@@ -173,8 +215,6 @@ TEST_F(GreyoutTest, FailuresReportOneLineAndLeaveTheFileAsItWas) {
       {"magic read backwards", backwards, "Not a CEL file\n"},
       {"shorter than a header", Bytes{0x19, 0x91, 4}, "Not a CEL file\n"},
       {"pixels cut short", truncated, "Not a CEL file\n"},
-      {"201 rows", cel_file(2, 201, pal), "Picture is taller than 200 rows\n"},
-      {"256 columns", cel_file(256, 2, pal), "Picture is wider than 255 pixels\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,17 +293,55 @@ TEST_F(GreyoutTest, AFileOrDirectoryTheUserMayNotWriteIsLeftAlone) {
   }
 }
 
-// Called in-process, so that the heap can be made to refuse the block.
+// Called in-process, so that the heap can be made to refuse the block: the
+// sprite of a picture that fits, the pixels' block of one that does not.
 TEST_F(GreyoutTest, NoMemoryForThePictureLeavesTheFileAndTextMode) {
-  pc::machine().reset();
-  write_bytes(dir / "pic.cel", cel_file(40, 30, test_palette({1, 1, 1})));
-  const Snapshot before = snapshot(dir.path());
-  rasterlib::far_heap::set_limit(rasterlib::far_heap::bytes_in_use() + 40 * 30);
-  const char* line = greyout::grey_cel((dir / "pic.cel").c_str());
-  ASSERT_NE(line, nullptr);
-  EXPECT_STREQ(line, "Not enough memory for the picture");
-  EXPECT_EQ(differences(before, snapshot(dir.path())), "");
-  EXPECT_EQ(pc::machine().vga().mode(), pc::kModeText80x25);
+  struct Case {
+    unsigned width, height;
+  };
+  for (const Case c : {Case{40, 30}, Case{300, 10}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    pc::machine().reset();
+    write_bytes(dir / "pic.cel", cel_file(c.width, c.height, test_palette({1, 1, 1})));
+    const Snapshot before = snapshot(dir.path());
+    rasterlib::far_heap::set_limit(rasterlib::far_heap::bytes_in_use() + c.width * c.height - 1);
+    std::string reason;
+    const char* line = greyout::grey_cel((dir / "pic.cel").c_str(), reason);
+    rasterlib::far_heap::remove_limit();
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "Not enough memory for the picture");
+    EXPECT_EQ(reason, "the far heap has no room for a " + std::to_string(c.width) + " x " +
+                          std::to_string(c.height) + " picture");
+    EXPECT_EQ(differences(before, snapshot(dir.path())), "");
+    EXPECT_EQ(pc::machine().vga().mode(), pc::kModeText80x25);
+  }
+}
+
+// The largest picture a header can describe, as a sparse file, with less
+// memory than reading it takes: refused in the tool's words, not a crash,
+// and the file is not touched.
+TEST_F(GreyoutTest, APictureLargerThanMemoryIsRefusedAndLeftAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more than any bound";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more than any bound";
+#endif
+#endif
+  const std::string name = dir / "huge.cel";
+  const std::uint64_t length = kPixelOffset + std::uint64_t{65535} * 65535;
+  write_bytes(name, cel_bytes(0xFFFF, 0xFFFF, test_palette({1, 2, 3}), Bytes{}));
+  fs::resize_file(name, length);
+  const fs::file_time_type before = fs::last_write_time(name);
+  RunOptions options;
+  options.capture_stderr = true;
+  const RunResult r = run_tool(
+      "/bin/sh", {"-c", "ulimit -v 600000 && exec \"$0\" \"$1\"", GREYOUT_PATH, name}, options);
+  EXPECT_TRUE(r.exited && r.status == 1) << r;
+  EXPECT_EQ(r.out, "Not enough memory for the picture\n");
+  EXPECT_EQ(fs::file_size(name), length);
+  EXPECT_EQ(fs::last_write_time(name), before);
+  EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "huge.cel");
 }
 
 TEST_F(GreyoutTest, EndsInTextModeAfterSuccessAndFailure) {
@@ -282,24 +360,26 @@ namespace {
 
 TEST_F(GreyoutTest, ManyFilesAreEachTreatedAsIfAlone) {
   const Bytes a = cel_file(5, 3, test_palette({1, 2, 3}));
-  const Bytes tall = cel_file(2, 201, test_palette({4, 5, 6}));
+  Bytes backwards = cel_file(2, 2, test_palette({4, 5, 6}));
+  std::swap(backwards[0], backwards[1]);
   const Bytes b = cel_file(7, 2, test_palette({7, 8, 9}));
   write_bytes(dir / "a.cel", a);
-  write_bytes(dir / "tall.cel", tall);
+  write_bytes(dir / "backwards.cel", backwards);
   write_bytes(dir / "b.cel", b);
   RunOptions options;
   options.cwd = dir.path();
   options.capture_stderr = true;
 
-  RunResult r = run_tool(GREYOUT_PATH, {"a.cel", "missing.cel", "tall.cel", "b.cel"}, options);
+  RunResult r = run_tool(GREYOUT_PATH, {"a.cel", "missing.cel", "backwards.cel", "b.cel"}, options);
   EXPECT_TRUE(r.exited && r.status == 1) << r;
-  EXPECT_EQ(r.out, "Could not open file\nPicture is taller than 200 rows\n");
+  EXPECT_EQ(r.out, "Could not open file\nNot a CEL file\n");
   EXPECT_EQ(r.err,
             "greyout: missing.cel: No such file or directory\n"
-            "greyout: tall.cel: the picture is 201 rows tall; the screen has 200\n");
+            "greyout: backwards.cel: it does not begin with the CEL magic number (the bytes 19 "
+            "91)\n");
   EXPECT_EQ(read_bytes(dir / "a.cel"), expected_output(a, 5, 3));
   EXPECT_EQ(read_bytes(dir / "b.cel"), expected_output(b, 7, 2));
-  EXPECT_EQ(read_bytes(dir / "tall.cel"), tall);
+  EXPECT_EQ(read_bytes(dir / "backwards.cel"), backwards);
 
   RunResult version = run_tool(GREYOUT_PATH, {"--version"}, options);
   EXPECT_EQ(version.out, std::string("greyout ") + KIT_VERSION + "\n");

@@ -402,6 +402,98 @@ TEST(PaletteText, DamagedTextPalettesSayWhichLine) {
   EXPECT_NE(formats::decode_gpl(b).message().find("more than 256"), std::string::npos);
 }
 
+// The words of a text palette survive being read and written in either
+// form: entry names (with spaces, UTF-8, or a leading digit), GIMP's Name:
+// and Columns:. Comments are passed over; a palette without names is
+// written as it always was.
+TEST(PaletteText, NamesAndTitleSurviveEitherForm) {
+  struct Case {
+    const char* what;
+    bool gimp;
+    std::string text, as_gpl, as_jasc;
+  };
+  const std::string plain_gpl =
+      "GIMP Palette\nName: fallback\nColumns: 16\n#\n  1   2   3\tIndex 0\n  4   5   6\tIndex 1\n";
+  const Case cases[] = {
+      {"GIMP, named, titled, with columns and comments", true,
+       "GIMP Palette\nName:  Sunset over the bay \nColumns: 4\n# made by hand\n"
+       "  0   0   0\tBlack\n255 128   7   Deep orange \n# between entries\n 12  34  56\n"
+       " 10  20  30\tCaf\xC3\xA9 cr\xC3\xA8me \xE2\x98\x95\n",
+       "GIMP Palette\nName: Sunset over the bay\nColumns: 4\n#\n  0   0   0\tBlack\n"
+       "255 128   7\tDeep orange\n 12  34  56\tIndex 2\n 10  20  30\tCaf\xC3\xA9 cr\xC3\xA8me "
+       "\xE2\x98\x95\n",
+       "JASC-PAL\r\n0100\r\n4\r\n0 0 0 Black\r\n255 128 7 Deep orange\r\n12 34 56\r\n"
+       "10 20 30 Caf\xC3\xA9 cr\xC3\xA8me \xE2\x98\x95\r\n"},
+      {"JASC, named, with and without alpha", false,
+       "JASC-PAL\r\n0100\r\n3\r\n1 2 3 255 Sky blue\r\n4 5 6 255\r\n7 8 9 0 2nd green\r\n",
+       "GIMP Palette\nName: fallback\nColumns: 16\n#\n  1   2   3\tSky blue\n"
+       "  4   5   6\tIndex 1\n  7   8   9\t2nd green\n",
+       "JASC-PAL\r\n0100\r\n3\r\n1 2 3 Sky blue\r\n4 5 6\r\n7 8 9 255 2nd green\r\n"},
+      {"GIMP without names or title", true, "GIMP Palette\n1 2 3\n4 5 6\n", plain_gpl,
+       "JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n"},
+      {"JASC without names", false, "JASC-PAL\n0100\n2\n1 2 3\n4 5 6 128\n", plain_gpl,
+       "JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n"},
+      {"GIMP, a title without entries", true, "GIMP Palette\nName: Empty\nColumns: 0\n",
+       "GIMP Palette\nName: Empty\nColumns: 0\n#\n", "JASC-PAL\r\n0100\r\n0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes b = text_bytes(c.text);
+    const auto p = c.gimp ? formats::decode_named_gpl(b) : formats::decode_named_jasc(b);
+    ASSERT_TRUE(p) << p.message();
+    const std::string gpl = formats::encode_named_gpl(p.value(), "fallback");
+    const std::string jasc = formats::encode_named_jasc(p.value());
+    EXPECT_EQ(gpl, c.as_gpl);
+    EXPECT_EQ(jasc, c.as_jasc);
+    // Each reads back to the same colours; the JASC-PAL form to the same
+    // names too (the GIMP form names every entry).
+    const auto from_gpl = formats::decode_named_gpl(text_bytes(gpl));
+    const auto from_jasc = formats::decode_named_jasc(text_bytes(jasc));
+    ASSERT_TRUE(from_gpl && from_jasc);
+    EXPECT_EQ(from_gpl.value().colours, p.value().colours);
+    EXPECT_EQ(from_jasc.value().colours, p.value().colours);
+    EXPECT_EQ(from_jasc.value().names, p.value().names);
+  }
+  // A GIMP palette past 256 entries is counted whole.
+  std::string many = "GIMP Palette\nName: Big\n";
+  for (int i = 0; i < 300; ++i) many += "1 2 3 grey\n";
+  const auto big = formats::decode_named_gpl(text_bytes(many));
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.message(),
+            "a GIMP palette of more than 256 colours (this one has 300); the kit's palettes "
+            "hold 256");
+}
+
+TEST(PaletteText, MessagesSayWhatIsWrongInWholeSentences) {
+  struct Case {
+    bool gimp;
+    std::string text, says;
+  } cases[] = {
+      {true, "GIMP Palette\n1 2\n",
+       "the GIMP palette's line 2 is not a colour (red, green and blue, 0-255): \"1 2\""},
+      {true, "GIMP Palette\n1 2 3x\n",
+       "the GIMP palette's line 2 is not a colour (red, green and blue, 0-255): \"1 2 3x\""},
+      {true, "GIMP Palette\n1 2 300 big\n",
+       "the GIMP palette's line 2 has a level of 300; levels are 0-255"},
+      {true, "not one", "not a GIMP palette (it does not begin with \"GIMP Palette\")"},
+      {false, "JASC-PAL\n0100\n", "the JASC-PAL palette is cut off before its count"},
+      {false, "JASC-PAL\n0100\nmany\n",
+       "the JASC-PAL palette's line 3 is not a count of colours: \"many\""},
+      {false, "JASC-PAL\n0100\n4\n1 2 3\n",
+       "the JASC-PAL palette is cut off: it counts 4 colours and holds 1"},
+      {false, "JASC-PAL\n0100\n1\n1 2 x\n",
+       "the JASC-PAL palette's line 4 is not a colour (red, green and blue, 0-255): \"1 2 x\""},
+      {false, "JASC-PAL\n0100\n257\n",
+       "a JASC-PAL palette of 257 colours; the kit's palettes hold 256"},
+  };
+  for (const Case& c : cases) {
+    const Bytes b = text_bytes(c.text);
+    auto d = c.gimp ? formats::decode_gpl(b) : formats::decode_jasc(b);
+    ASSERT_FALSE(d) << c.text;
+    EXPECT_EQ(d.message(), c.says) << c.text;
+  }
+}
+
 TEST(PaletteText, BarePalettesSayWhenTheirLevelsAreAGuess) {
   Bytes six(768);
   for (std::size_t i = 0; i < 768; ++i) six[i] = std::uint8_t(i % 64);

@@ -137,11 +137,43 @@ std::string text_palette_codec(Input f) {
   return {};
 }
 
+// Their words read back too: every name an entry had, GIMP's title and
+// columns; the GIMP form names an unnamed entry, the JASC-PAL form does not.
+std::string text_palette_words(Input f) {
+  for (bool gimp : {true, false}) {
+    const auto p = gimp ? formats::decode_named_gpl(f) : formats::decode_named_jasc(f);
+    if (!p) continue;
+    const formats::NamedColours& was = p.value();
+    if (!was.names.empty() && was.names.size() * 3 != was.colours.size()) {
+      return "a text palette's names do not go one an entry";
+    }
+    const std::string text =
+        gimp ? formats::encode_named_gpl(was, "fuzz") : formats::encode_named_jasc(was);
+    const Bytes b(text.begin(), text.end());
+    const auto again = gimp ? formats::decode_named_gpl(b) : formats::decode_named_jasc(b);
+    if (!again || again.value().colours != was.colours) {
+      return "a named text palette does not read back as its colours";
+    }
+    for (std::size_t k = 0; k < was.names.size(); ++k) {
+      if (!was.names[k].empty() &&
+          (k >= again.value().names.size() || again.value().names[k] != was.names[k])) {
+        return "a text palette's entry name does not read back";
+      }
+    }
+    if (!gimp && again.value().names != was.names) return "a JASC-PAL palette gained names";
+    if (gimp && (again.value().title != was.title.value_or("fuzz") ||
+                 again.value().columns != was.columns.value_or(16))) {
+      return "a GIMP palette's title or columns do not read back";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string codecs(Input file) {
   for (Check check : {cel_codec, rsd_codec, pcx_codec, palette_codec, png_codec, pictures_codec,
-                      text_palette_codec}) {
+                      text_palette_codec, text_palette_words}) {
     if (std::string failure = check(file); !failure.empty()) return failure;
   }
   return {};

@@ -1,6 +1,7 @@
-// greyout's whole run on any file: a CEL that fits the screen comes out with
-// its header as save_CEL writes it, palette entries 0-254 grey, entry 255 and
-// the pixels as they were; any other file is refused and left byte for byte.
+// greyout's whole run on any file: a CEL of any size comes out with its
+// header as save_CEL writes it, palette entries 0-254 grey, entry 255 and the
+// pixels as they were (through the screen when it fits, kept as read when it
+// does not); any other file is refused and left byte for byte.
 // Either way no other file is left beside it, no block is kept and the
 // display is back in text mode.
 #include <algorithm>
@@ -17,8 +18,6 @@
 namespace fuzzcheck {
 namespace {
 
-constexpr std::size_t kMaxWidth = 255;
-constexpr std::size_t kMaxHeight = 200;
 constexpr std::size_t kGreyEntries = 255;
 
 // What the run must turn the file into, or nothing when it must refuse it.
@@ -28,7 +27,6 @@ std::optional<Bytes> expected_result(Input file) {
     return std::nullopt;
   const std::size_t width = formats::read_u16(file.data() + formats::cel::kWidthOffset);
   const std::size_t height = formats::read_u16(file.data() + formats::cel::kHeightOffset);
-  if (width > kMaxWidth || height > kMaxHeight) return std::nullopt;
   const std::size_t length = formats::cel::file_size(width, height);
   if (file.size() < length) return std::nullopt;
 
@@ -62,11 +60,11 @@ std::string greyout(Input file) {
   const Bytes after = read_all(name);
   const std::optional<Bytes> expected = expected_result(file);
   if (!expected) {
-    if (refusal == nullptr) return "a file that is not a fitting CEL was rewritten";
+    if (refusal == nullptr) return "a file that is not a CEL was rewritten";
     if (!std::ranges::equal(after, file)) return "a refused file was changed";
     return {};
   }
-  if (refusal != nullptr) return std::string("a fitting CEL was refused: ") + refusal;
+  if (refusal != nullptr) return std::string("a CEL was refused: ") + refusal;
   if (after != *expected) return "the result is not the greyed picture";
   return {};
 }

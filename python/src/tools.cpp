@@ -90,8 +90,12 @@ py::object run_greyout(py::object target) {
   const Picture& picture = target.cast<const Picture&>();
   rasterlib::on();
   TextModeAtEnd text_mode;
-  if (const char* refused = greyout::refuse_size(picture.width(), picture.height())) {
-    throw py::value_error(refused);
+  Picture grey(picture.width(), picture.height());
+  if (!greyout::fits_screen(picture.width(), picture.height())) {
+    // As the program does: the palette alone through the DAC, pixels kept.
+    greyout::grey_on_dac(picture.palette().data(), grey.palette().data());
+    if (grey.pixel_count() > 0) std::memcpy(grey.pixels(), picture.pixels(), grey.pixel_count());
+    return py::cast(std::move(grey));
   }
   rasterlib::SPRITE x;
   if (!x.allocate(static_cast<std::uint8_t>(picture.width()),
@@ -99,7 +103,6 @@ py::object run_greyout(py::object target) {
     raise_memory_error("Not enough memory for the picture");
   }
   if (picture.pixel_count() > 0) std::memcpy(x.spr, picture.pixels(), picture.pixel_count());
-  Picture grey(picture.width(), picture.height());
   greyout::grey_on_screen(x, picture.palette().data(), grey.palette().data());
   if (grey.pixel_count() > 0) std::memcpy(grey.pixels(), x.spr, grey.pixel_count());
   return py::cast(std::move(grey));
@@ -124,9 +127,10 @@ void bind_tools(py::module_& m) {
   m.def("greyout", &run_greyout, "target"_a,
         "The greyout program on target: a path, whose CEL file is replaced with its palette "
         "entries 0-254 turned grey exactly as the program replaces it (returns None), or a "
-        "Picture of at most 255 x 200, returned with the grey palette. Both go through the "
-        "emulated display as the program does: mode 13h, the picture shown, the BIOS grey sum, "
-        "the DAC read back, text mode 3. The program's line is the message: OSError for the "
+        "Picture, returned with the grey palette. Both go through the emulated display as the "
+        "program does: mode 13h, the picture shown, the BIOS grey sum, the DAC read back, text "
+        "mode 3; a picture wider than 255 or taller than 200 has only its palette put on the "
+        "DAC and keeps its pixels. The program's line is the message: OSError for the "
         "file system, MemoryError for a refused block, ValueError for a bad file.");
 }
 

@@ -33,7 +33,8 @@ INPUTS = {
                 ("too long", cel_bytes(128, 128) + b"x")],
     "tiltsmall": [("tile", cel_bytes(32, 32)), ("other size", cel_bytes(128, 128))],
     "greyout": [("picture", cel_bytes(13, 7)), ("widest", cel_bytes(255, 3)),
-                ("too wide", cel_bytes(256, 2)), ("too tall", cel_bytes(3, 201)),
+                ("wider than a sprite", cel_bytes(256, 2)),
+                ("taller than the screen", cel_bytes(3, 201)),
                 ("cut off", cel_bytes(13, 7)[:-1]), ("not a CEL", bytes(900))],
 }
 CASES = [(program, name, data) for program, inputs in INPUTS.items() for name, data in inputs]
@@ -80,12 +81,20 @@ def test_picture_form_gives_what_the_program_writes(tmp_path, program, side):
 def test_picture_form_refuses_as_the_program_does():
     with pytest.raises(ValueError, match="^Not a 32 x 32 CEL file: the picture is 31 x 32$"):
         rk.tiltsmall(rk.Picture(31, 32))
-    with pytest.raises(ValueError, match="^Picture is wider than 255 pixels$"):
-        rk.greyout(rk.Picture(256, 1))
-    with pytest.raises(ValueError, match="^Picture is taller than 200 rows$"):
-        rk.greyout(rk.Picture(1, 201))
     with pytest.raises(ValueError, match="square tile"):
         rk.tilt(rk.Picture(3, 4))
+
+
+@pytest.mark.parametrize("width, height", [(320, 200), (256, 1), (1, 201)])
+def test_picture_larger_than_the_screen_gives_what_the_program_writes(tmp_path, width, height):
+    path = tmp_path / "big.cel"
+    path.write_bytes(cel_bytes(width, height, seed=4))
+    picture = rk.read_cel(path)
+    assert native("greyout", path) == (0, "")
+    result = rk.greyout(picture)
+    assert rk.write_cel(result) == path.read_bytes()
+    assert result.tobytes() == picture.tobytes()
+    assert rk.mode() == 3
 
 
 def test_shear_of_any_square_n_times_is_the_tile():

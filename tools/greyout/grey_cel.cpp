@@ -4,9 +4,14 @@
 // result has been written beside it.
 #include "tools/greyout/grey_cel.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,25 +30,25 @@ using rasterlib::SPRITE;
 
 constexpr const char* kCouldNotOpen = "Could not open file";
 constexpr const char* kNotCel = "Not a CEL file";
-constexpr const char* kTooWide = "Picture is wider than 255 pixels";
-constexpr const char* kTooTall = "Picture is taller than 200 rows";
 constexpr const char* kNoMemory = "Not enough memory for the picture";
 constexpr const char* kCouldNotWrite = "Could not write to file";
 
 // The picture is shown and grabbed at the top-left corner of the screen, and
-// a sprite is at most 255 pixels wide.
+// a sprite is at most 255 pixels wide; a larger one keeps its pixels as read.
 constexpr unsigned kMaxWidth = 255;
 constexpr unsigned kMaxHeight = base::kScreenHeight;
+// The largest picture a CEL header can describe: the whole file is read.
+constexpr std::size_t kLargestFile = formats::cel::file_size(0xFFFF, 0xFFFF);
 constexpr std::uint16_t kGreyRegisters = base::kPaletteEntries - 1;  // the last keeps its colour
 
 std::string str(unsigned long n) {
   return std::to_string(n);
 }
 
-// Refuses a file that load_CEL would not read or that does not fit the
-// screen, so that each gets its own line and `reason` says what in the file
-// was wrong. A file shorter than its header and palette is called short
-// before its magic is looked at, as the tool always has.
+// Refuses a file that load_CEL would not read, so that each gets its own
+// line and `reason` says what in the file was wrong. A file shorter than its
+// header and palette is called short before its magic is looked at, as the
+// tool always has.
 const char* refuse_file(const formats::cel::Inspection& cel, std::string& reason) {
   namespace fc = formats::cel;
   if (!cel.holds(fc::Part::kPalette)) {
@@ -57,13 +62,6 @@ const char* refuse_file(const formats::cel::Inspection& cel, std::string& reason
   }
   const unsigned width = cel.fields.width;
   const unsigned height = cel.fields.height;
-  if (const char* refused = refuse_size(width, height)) {
-    reason = width > kMaxWidth ? "the picture is " + str(width) +
-                                     " pixels wide; a sprite holds at most " + str(kMaxWidth)
-                               : "the picture is " + str(height) + " rows tall; the screen has " +
-                                     str(kMaxHeight);
-    return refused;
-  }
   if (cel.fault == fc::Fault::kCutInPixels) {
     reason = "the file ends after " + str(cel.length) + " of the " + str(cel.needed) +
              " bytes its " + str(width) + " x " + str(height) + " picture needs";
@@ -92,19 +90,46 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   pc::machine().int10(regs);
 }
 
-// The file as save_CEL lays it out, with the grey palette: built in memory
-// and written through the temporary's own descriptor, never reopened.
-std::vector<std::uint8_t> grey_file(const SPRITE& x, const std::uint8_t* PAL) {
-  const unsigned width = static_cast<unsigned>(x.get_width());
-  const unsigned height = static_cast<unsigned>(x.get_height());
-  std::vector<std::uint8_t> file(formats::cel::file_size(width, height));
+// A picture's pixels held in a far-heap block, as the tool holds any
+// picture, for one too large to be a sprite or to fit the screen.
+class PixelBlock {
+ public:
+  explicit PixelBlock(std::span<const std::uint8_t> pixels)
+      : block_(static_cast<std::uint8_t*>(
+            rasterlib::far_heap::obtain(std::max<std::size_t>(pixels.size(), 1)))) {
+    if (block_ != nullptr && !pixels.empty()) std::memcpy(block_, pixels.data(), pixels.size());
+  }
+  PixelBlock(const PixelBlock&) = delete;
+  PixelBlock& operator=(const PixelBlock&) = delete;
+  ~PixelBlock() {
+    if (block_ != nullptr) rasterlib::far_heap::release(block_);
+  }
+  bool held() const { return block_ != nullptr; }
+  const std::uint8_t* data() const { return block_; }
+
+ private:
+  std::uint8_t* block_;
+};
+
+// The header and palette of the file as save_CEL lays it out, with the grey
+// palette; the pixels follow them.
+std::vector<std::uint8_t> grey_head(unsigned width, unsigned height, const std::uint8_t* PAL) {
+  std::vector<std::uint8_t> head(formats::cel::kPixelOffset);
   const formats::cel::Header header = formats::cel::make_header(static_cast<std::uint16_t>(width),
                                                                 static_cast<std::uint16_t>(height));
-  std::memcpy(file.data(), header.bytes, formats::cel::kHeaderSize);
-  std::memcpy(file.data() + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
-  if (width * height > 0)
-    std::memcpy(file.data() + formats::cel::kPixelOffset, x.spr, width * height);
-  return file;
+  std::memcpy(head.data(), header.bytes, formats::cel::kHeaderSize);
+  std::memcpy(head.data() + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
+  return head;
+}
+
+// The grey file written through the temporary's own descriptor, never
+// reopened, and renamed over the original.
+bool save_grey(base::FileReplacement& out, unsigned width, unsigned height, const std::uint8_t* PAL,
+               const std::uint8_t* pixels) {
+  const std::vector<std::uint8_t> head = grey_head(width, height, PAL);
+  const std::size_t count = std::size_t{width} * height;
+  return out.write_all(head.data(), head.size()) && (count == 0 || out.write_all(pixels, count)) &&
+         out.commit();
 }
 
 // Returns the display to text mode however the run ends.
@@ -117,10 +142,8 @@ struct TextModeAtEnd {
 
 }  // namespace
 
-const char* refuse_size(unsigned width, unsigned height) {
-  if (width > kMaxWidth) return kTooWide;
-  if (height > kMaxHeight) return kTooTall;
-  return nullptr;
+bool fits_screen(unsigned width, unsigned height) {
+  return width <= kMaxWidth && height <= kMaxHeight;
 }
 
 void grey_on_screen(SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey) {
@@ -132,6 +155,12 @@ void grey_on_screen(SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey) 
   x.get_sprite(0, 0, screen);
 }
 
+void grey_on_dac(const std::uint8_t* palette, std::uint8_t* grey) {
+  rasterlib::pal_set(palette);
+  sum_to_grey(0, kGreyRegisters);
+  rasterlib::pal_get(grey);
+}
+
 const char* grey_cel(const char* name, std::string& reason) {
   SPRITE x;  // the picture, empty until loaded
   rasterlib::on();
@@ -140,7 +169,7 @@ const char* grey_cel(const char* name, std::string& reason) {
   // The file's own palette, and the picture: read through the replacement,
   // which holds the file locked until the new one is in place, so that
   // another run of the kit on it waits and then works on this run's result.
-  // Nothing a picture that fits the screen can need lies further on.
+  // Nothing the largest picture a header can describe needs lies further on.
   if (name == nullptr) {
     reason = "no file named";
     return kCouldNotOpen;
@@ -149,8 +178,14 @@ const char* grey_cel(const char* name, std::string& reason) {
   std::vector<std::uint8_t> bytes;
   bool longer = false;
   base::Failure why;
-  const base::Rewrite opened = base::begin_rewrite(
-      out, name, formats::cel::file_size(kMaxWidth, kMaxHeight), bytes, longer, why);
+  base::Rewrite opened = base::Rewrite::kCannotOpen;
+  try {
+    opened = base::begin_rewrite(out, name, kLargestFile, bytes, longer, why);
+  } catch (const std::bad_alloc&) {
+    // A picture of up to 4 GiB is read whole; memory may run out first.
+    reason = "there is no room in memory to read the file";
+    return kNoMemory;
+  }
   if (opened == base::Rewrite::kCannotOpen) {
     reason = why.failed() ? why.text() : out.reason();
     return kCouldNotOpen;
@@ -158,23 +193,37 @@ const char* grey_cel(const char* name, std::string& reason) {
   const formats::cel::Inspection cel = formats::cel::inspect(bytes);
   if (const char* refused = refuse_file(cel, reason)) return refused;
   const formats::cel::View& picture = cel.view;
-  if (!load_picture(x, picture)) {
-    reason = "the far heap has no room for a " + str(picture.width) + " x " + str(picture.height) +
-             " picture";
-    return kNoMemory;
-  }
-
-  // Shown in its own colours, turned grey on the DAC, and grabbed back.
+  const std::string no_room = "the far heap has no room for a " + str(picture.width) + " x " +
+                              str(picture.height) + " picture";
   std::uint8_t PAL[formats::cel::kPaletteSize];
-  grey_on_screen(x, picture.palette.data(), PAL);
+  const std::uint8_t* pixels = nullptr;
+  std::optional<PixelBlock> large;  // the pixels of a picture that does not fit the screen
+  if (fits_screen(picture.width, picture.height)) {
+    if (!load_picture(x, picture)) {
+      reason = no_room;
+      return kNoMemory;
+    }
+    // Shown in its own colours, turned grey on the DAC, and grabbed back.
+    grey_on_screen(x, picture.palette.data(), PAL);
+    pixels = x.spr;
+  } else {
+    // Too large for a sprite or the screen: only the palette changes, so it
+    // alone goes through the DAC and the pixels are kept as read.
+    large.emplace(picture.pixels);
+    if (!large->held()) {
+      reason = no_room;
+      return kNoMemory;
+    }
+    grey_on_dac(picture.palette.data(), PAL);
+    pixels = large->data();
+  }
 
   // Saved with the grey palette beside the original, then renamed over it.
   if (opened == base::Rewrite::kNotWritable) {
     reason = out.reason();
     return kCouldNotWrite;
   }
-  const std::vector<std::uint8_t> grey = grey_file(x, PAL);
-  if (!out.write_all(grey.data(), grey.size()) || !out.commit()) {
+  if (!save_grey(out, picture.width, picture.height, PAL, pixels)) {
     reason = out.reason();
     return kCouldNotWrite;
   }
@@ -191,10 +240,11 @@ int run_greyout(std::span<const char* const> args, std::FILE* out, std::FILE* er
       "Usage: greyout FILE...\n"
       "Turns palette entries 0-254 of each CEL picture into the grey shades the\n"
       "video BIOS sums from them, through the mode-13h screen, and rewrites the\n"
-      "file; entry 255, the size and the pixels stay as they were. Each file is\n"
-      "rewritten whole or left as it was. For a file that fails, one line on\n"
-      "standard output says what went wrong, and a second on standard error\n"
-      "names the file and the reason.\n"
+      "file; entry 255, the size and the pixels stay as they were. A picture\n"
+      "wider than 255 or taller than 200 does not fit the screen: only its\n"
+      "palette goes through the DAC. Each file is rewritten whole or left as it\n"
+      "was. For a file that fails, one line on standard output says what went\n"
+      "wrong, and a second on standard error names the file and the reason.\n"
       "Exit status: 0 when every file was converted, 1 when any failed, 2 for an\n"
       "unknown option.\n"
       "\n"

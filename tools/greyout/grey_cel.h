@@ -10,10 +10,10 @@
 
 namespace greyout {
 
-// Null when a width x height picture fits the run (it is shown and grabbed at
-// the top-left corner of the screen, and a sprite is at most 255 pixels
-// wide), otherwise the one line to report.
-const char* refuse_size(unsigned width, unsigned height);
+// Whether a width x height picture goes through the screen (it is shown and
+// grabbed at the top-left corner, and a sprite is at most 255 pixels wide).
+// A larger one has only its palette greyed on the DAC, by grey_on_dac.
+bool fits_screen(unsigned width, unsigned height);
 
 // The part of the run that goes through the display, for a picture already
 // in `x`, with the display in mode 13h: x is shown at the screen's top-left
@@ -23,8 +23,14 @@ const char* refuse_size(unsigned width, unsigned height);
 // between rasterlib::on and rasterlib::off, as grey_cel does.
 void grey_on_screen(rasterlib::SPRITE& x, const std::uint8_t* palette, std::uint8_t* grey);
 
+// The same road for the palette alone, with the display in mode 13h: the DAC
+// is loaded with `palette`, the video BIOS turns registers 0-254 grey and the
+// DAC is read into `grey`. The screen is not touched.
+void grey_on_dac(const std::uint8_t* palette, std::uint8_t* grey);
+
 // Turns palette entries 0-254 of the CEL file `name` into grey shades through
-// the screen and the video BIOS, and replaces the file with the result.
+// the screen and the video BIOS, and replaces the file with the result. A
+// picture that does not fit the screen keeps its pixels byte for byte.
 // Returns nullptr on success, otherwise the one line to report; the file is
 // then as it was. Either way the display is left in text mode 3.
 const char* grey_cel(const char* name);
