@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/bmp_rle.h"
 #include "formats/bytes.h"
 
 namespace formats::bmp {
@@ -52,6 +53,16 @@ bool is_read_depth(unsigned bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
+bool is_run_length(std::uint32_t compression, unsigned bits) {
+  return (compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4);
+}
+
+// The most bytes a sensible run-length stream takes: a two-byte code for
+// every pixel, an end-of-row code for every row, an end-of-picture code.
+std::uint64_t most_run_length_bytes(std::uint64_t width, std::uint64_t height) {
+  return 2 * width * height + 2 * height + 2;
+}
+
 }  // namespace
 
 bool looks_like(std::span<const std::uint8_t> b) {
@@ -68,13 +79,16 @@ std::optional<Claim> claim(std::span<const std::uint8_t> b) {
   std::int64_t height =
       core ? formats::read_u16(info + 6) : static_cast<std::int32_t>(u32(info + 8));
   const unsigned bits = formats::read_u16(info + (core ? 10 : 14));
+  const std::uint32_t compression = core ? kRgb : u32(info + 16);
   if (!core && std::string(header_name(u32(info))) == "unknown") return std::nullopt;
   if (!is_read_depth(bits) || u32(b.data() + 10) > kMostPixelOffset) return std::nullopt;
   if (height < 0) height = -height;
   if (width < 0) return std::nullopt;
-  const std::uint64_t row_bytes = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-  return Claim{static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
-               u32(b.data() + 10) + row_bytes * static_cast<std::uint64_t>(height)};
+  const auto w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+  const std::uint64_t row_bytes = (w * bits + 31) / 32 * 4;
+  const std::uint64_t pixel_bytes =
+      is_run_length(compression, bits) ? most_run_length_bytes(w, h) : row_bytes * h;
+  return Claim{w, h, u32(b.data() + 10) + pixel_bytes};
 }
 
 std::optional<Header> read_header(std::span<const std::uint8_t> b) {
@@ -120,6 +134,32 @@ const char* header_name(std::uint32_t info_bytes) {
       return "version 5";
   }
   return "unknown";
+}
+
+const char* compression_name(std::uint32_t compression) {
+  switch (compression) {
+    case kRgb:
+      return "none";
+    case kRle8:
+      return "RLE8";
+    case kRle4:
+      return "RLE4";
+    case kBitFields:
+      return "bit fields";
+    case 4:
+      return "JPEG";
+    case 5:
+      return "PNG";
+    case 6:
+      return "alpha bit fields";
+    case 11:
+      return "CMYK";
+    case 12:
+      return "CMYK RLE8";
+    case 13:
+      return "CMYK RLE4";
+  }
+  return "";
 }
 
 Result<Raster> decode(std::span<const std::uint8_t> bytes) {
@@ -170,9 +210,17 @@ Result<Raster> decode(std::span<const std::uint8_t> bytes) {
     return Error{"a BMP whose pixels begin at offset " + str(pixel_offset) +
                  ", past any BMP's headers and colour table"};
   }
-  if (compression != kRgb && !(compression == kBitFields && (bits == 16 || bits == 32))) {
+  const bool run_length = is_run_length(compression, bits);
+  if (compression == kRle8 || compression == kRle4) {
+    if (!run_length) {
+      return Error{"a BMP of " + str(bits) + " bits a pixel compressed as " +
+                   compression_name(compression) + "; " + compression_name(compression) +
+                   " holds pixels of " + (compression == kRle8 ? "8" : "4") + " bits"};
+    }
+  } else if (compression != kRgb && !(compression == kBitFields && (bits == 16 || bits == 32))) {
+    const std::string name = compression_name(compression);
     return Error{"a compressed BMP (compression " + str(compression) +
-                 ") is not read; save it uncompressed"};
+                 (name.empty() ? "" : ", " + name) + ") is not read; save it uncompressed"};
   }
 
   Raster r;
@@ -212,13 +260,32 @@ Result<Raster> decode(std::span<const std::uint8_t> bytes) {
     }
   }
 
+  r.indexed = indexed;
+  if (run_length) {
+    if (pixel_offset > size) {
+      return Error{"BMP pixel data cut off: the " + std::string(compression_name(compression)) +
+                   " data begins at offset " + str(pixel_offset) + ", the file has " + str(size)};
+    }
+    const std::uint64_t pixel_count = std::uint64_t{r.width} * r.height;
+    const std::size_t stream_bytes = size - pixel_offset;
+    if (pixel_count > kPixelsWithoutStreamBound &&
+        pixel_count > kMostPixelsPerRunByte * stream_bytes) {
+      return Error{"BMP pixel data cut off: " + str(stream_bytes) + " bytes of " +
+                   compression_name(compression) + " data cannot hold a " + str(r.width) + " x " +
+                   str(r.height) + " picture"};
+    }
+    r.pixels.resize(pixel_count);
+    const Status done = decode_rle(bytes.subspan(pixel_offset), compression == kRle4, r.width,
+                                   r.height, top_down, r.pixels.data());
+    if (!done) return Error{done.message()};
+    return r;
+  }
   const std::uint64_t row_bytes = (std::uint64_t{r.width} * bits + 31) / 32 * 4;
   if (pixel_offset > size || (size - pixel_offset) / row_bytes < r.height) {
     return Error{"BMP pixel data cut off: a " + str(r.width) + " x " + str(r.height) +
                  " picture needs " + str(row_bytes * r.height) + " bytes from offset " +
                  str(pixel_offset) + ", the file has " + str(size)};
   }
-  r.indexed = indexed;
   r.pixels.resize(std::size_t{r.width} * r.height * (indexed ? 1 : 4));
   for (unsigned y = 0; y < r.height; ++y) {
     const unsigned stored = top_down ? y : r.height - 1 - y;

@@ -16,8 +16,14 @@ namespace formats::bmp {
 // (kept as the indices and colours they are), of 24 bits, and of 16 or 32
 // bits plain or with bit-field masks (an alpha mask is kept); bottom-up or
 // top-down; the old 12-byte header and the 40, 52, 56, 108 and 124-byte
-// ones.
+// ones. Run-length encoded 8-bit and 4-bit pictures too (see bmp_rle.h),
+// pixels their stream leaves alone being index 0; other compressions are
+// refused by name.
 Result<Raster> decode(std::span<const std::uint8_t> bytes);
+
+// "RLE8", "JPEG" and so on for the header's compression field; "none" for
+// 0, and "" for a number no BMP writer uses.
+const char* compression_name(std::uint32_t compression);
 
 // An uncompressed 8-bit BMP with a 256-entry colour table made from
 // `palette8` (256 entries of 8-bit red, green, blue).
@@ -32,7 +38,8 @@ bool looks_like(std::span<const std::uint8_t> bytes);
 inline constexpr std::uint32_t kMostPixelOffset = 1024 * 1024;
 
 // What the headers claim before anything is decoded: the picture's size,
-// and the bytes the file needs for it. Nothing for headers cut off, of an
+// and the bytes the file needs for it (for run-length pixels, the most a
+// stream of two-byte codes takes). Nothing for headers cut off, of an
 // unknown kind, or with fields no BMP holds (a depth other than 1, 4, 8,
 // 16, 24 or 32 bits, pixels past kMostPixelOffset): the decoder refuses
 // those from the header alone.

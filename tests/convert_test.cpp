@@ -953,6 +953,31 @@ Bytes bmp_with_masks() {
   return b;
 }
 
+// A run-length BMP of 3 x 2 pixels with the 40-byte header: RLE8, or RLE4
+// with a 16-entry colour table.
+Bytes run_length_bmp(bool four_bits) {
+  const Bytes codes = {3, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1};
+  const std::uint32_t entries = four_bits ? 16 : 256, offset = 14 + 40 + 4 * entries;
+  Bytes b(offset, 7);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, offset + static_cast<std::uint32_t>(codes.size()));
+  put32(6, 0);
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, 3);
+  put32(22, 2);
+  put16(b, 26, 1);
+  put16(b, 28, four_bits ? 4 : 8);
+  put32(30, four_bits ? 2 : 1);
+  put32(34, static_cast<std::uint32_t>(codes.size()));
+  put32(38, 0), put32(42, 0), put32(46, entries), put32(50, 0);
+  b.insert(b.end(), codes.begin(), codes.end());
+  return b;
+}
+
 TEST(CelconvInfo, DescribesEveryOtherKindItReads) {
   REQUIRE_PILLOW();
   TempDir made;
@@ -983,6 +1008,14 @@ im.save(sys.argv[3], transparency=0)
        {"format: BMP", "info header: 108 bytes (version 4)", "width: 2", "height: 1",
         "bits per pixel: 32", "compression: 3", "row order: top-down",
         "masks: red 0x00FF0000, green 0x0000FF00, blue 0x000000FF, alpha 0xFF000000"}},
+      {"BMP of 8-bit runs",
+       run_length_bmp(false),
+       {"format: BMP", "width: 3", "height: 2", "palette: 256 entries", "bits per pixel: 8",
+        "compression: 1 (RLE8)", "row order: bottom-up"}},
+      {"BMP of 4-bit runs",
+       run_length_bmp(true),
+       {"format: BMP", "width: 3", "height: 2", "palette: 16 entries", "bits per pixel: 4",
+        "compression: 2 (RLE4)", "row order: bottom-up"}},
       {"GIMP palette",
        Bytes(gpl.begin(), gpl.end()),
        {"format: GPL", "entries: 3", "distinct colours: 2"}},

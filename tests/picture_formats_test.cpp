@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "formats/bmp.h"
+#include "formats/bmp_rle.h"
 #include "formats/gif.h"
+#include "formats/load.h"
 #include "formats/palette_text.h"
 #include "formats/pcx_pictures.h"
+#include "formats/read_bound.h"
 #include "rasterlib/rasterlib.h"
 #include "support/cel_bytes.h"
 #include "support/files.h"
@@ -236,6 +239,46 @@ TEST(PcxPictures, WrittenPicturesReadBackAndTheLibraryReadsA320x200One) {
 
 // ---------------------------------------------------------------------- BMP
 
+// A BMP with the 40-byte header, `palette` (8-bit red, green, blue) as its
+// colour table, and `pixels` as they are under `compression`. A negative
+// height is a top-down picture.
+Bytes bmp_file(unsigned width, int height, unsigned bits, std::uint32_t compression,
+               const Bytes& palette, const Bytes& pixels) {
+  const std::uint32_t entries = static_cast<std::uint32_t>(palette.size() / 3);
+  const std::uint32_t offset = 14 + 40 + 4 * entries;
+  Bytes b(offset, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, offset + static_cast<std::uint32_t>(pixels.size()));
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, static_cast<std::uint32_t>(height));
+  b[26] = 1;
+  b[28] = static_cast<std::uint8_t>(bits);
+  put32(30, compression);
+  put32(34, static_cast<std::uint32_t>(pixels.size()));
+  put32(46, entries);
+  for (std::uint32_t k = 0; k < entries; ++k) {
+    b[54 + 4 * k] = palette[3 * k + 2];
+    b[55 + 4 * k] = palette[3 * k + 1];
+    b[56 + 4 * k] = palette[3 * k];
+  }
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// `entries` colours, none of them grey, so that Pillow keeps the indices.
+Bytes coloured_palette(unsigned entries) {
+  Bytes p;
+  for (unsigned k = 0; k < entries; ++k) {
+    p.insert(p.end(), {std::uint8_t(k * 3), std::uint8_t(k * 5 + 1), std::uint8_t(k * 7 + 2)});
+  }
+  return p;
+}
+
 TEST(BmpPictures, WhatPillowAndImageMagickWriteDecodesAsPillowReadsIt) {
   TempDir dir;
   pillow(R"(
@@ -290,19 +333,378 @@ TEST(BmpPictures, RefusalsNameTheRealReason) {
   const Bytes palette8 = byte_pattern(768, 9);
   const Bytes good =
       formats::bmp::encode_indexed(4, 4, byte_pattern(16, 1).data(), palette8.data());
-  Bytes rle = good;
-  rle[14 + 16] = 1;
+  Bytes jpeg = good;
+  jpeg[14 + 16] = 4;
+  Bytes unknown_compression = good;
+  unknown_compression[14 + 16] = 9;
   Bytes cut(good.begin(), good.end() - 1);
   Bytes odd_header = good;
   odd_header[14] = 20;
-  for (auto [bytes, says] : {std::pair{rle, "compressed BMP (compression 1)"},
-                             {cut, "BMP pixel data cut off"},
-                             {odd_header, "info header of 20 bytes"},
-                             {Bytes{'B', 'M', 0}, "cut off in its headers"}}) {
+  const Bytes sixteen = coloured_palette(16);
+  const Bytes rle8_of_4_bits = bmp_file(4, 4, 4, formats::bmp::kRle8, sixteen, {0, 1});
+  const Bytes rle4_of_8_bits = bmp_file(4, 4, 8, formats::bmp::kRle4, palette8, {0, 1});
+  const Bytes bit_fields_of_8_bits = bmp_file(4, 4, 8, 3, palette8, Bytes(16));
+  // A few bytes claiming a vast picture are refused before its memory is taken.
+  const Bytes vast = bmp_file(100000, 100000, 8, formats::bmp::kRle8, palette8, {0, 1});
+  Bytes stream_past_the_end = bmp_file(4, 4, 8, formats::bmp::kRle8, palette8, {});
+  stream_past_the_end[10] += 1;
+  for (auto [bytes, says] :
+       {std::pair{jpeg, "a compressed BMP (compression 4, JPEG) is not read"},
+        {bit_fields_of_8_bits, "a compressed BMP (compression 3, bit fields) is not read"},
+        {unknown_compression, "a compressed BMP (compression 9) is not read"},
+        {rle8_of_4_bits, "a BMP of 4 bits a pixel compressed as RLE8; RLE8 holds pixels of 8"},
+        {rle4_of_8_bits, "a BMP of 8 bits a pixel compressed as RLE4; RLE4 holds pixels of 4"},
+        {vast, "2 bytes of RLE8 data cannot hold a 100000 x 100000 picture"},
+        {stream_past_the_end, "the RLE8 data begins at offset 1079, the file has 1078"},
+        {cut, "BMP pixel data cut off"},
+        {odd_header, "info header of 20 bytes"},
+        {Bytes{'B', 'M', 0}, "cut off in its headers"}}) {
     formats::Result<Raster> d = formats::bmp::decode(bytes);
     ASSERT_FALSE(d);
     EXPECT_NE(d.message().find(says), std::string::npos) << d.message();
   }
+}
+
+// Indices (top row first) as run-length codes, rows bottom-up: three or more
+// alike as a run, two as a run of both (for 4 bits, a byte of two nibbles),
+// the rest stored as they are. 4-bit stored counts are kept even unless
+// `odd_stored`. Each row but the last ends with an end-of-row code, the
+// picture with an end-of-picture code.
+Bytes run_length_codes(unsigned width, unsigned height, const Bytes& pixels, bool four_bits,
+                       bool odd_stored) {
+  Bytes out;
+  auto pack = [&](std::uint8_t hi, std::uint8_t lo) {
+    return four_bits ? std::uint8_t(hi << 4 | lo) : hi;
+  };
+  for (unsigned stored = 0; stored < height; ++stored) {
+    const std::uint8_t* row = pixels.data() + std::size_t{height - 1 - stored} * width;
+    auto alike_from = [&](unsigned i) {
+      unsigned n = 1;
+      while (i + n < width && n < 255 && row[i + n] == row[i]) ++n;
+      return n;
+    };
+    unsigned i = 0;
+    while (i < width) {
+      const unsigned alike = alike_from(i);
+      if (alike >= 3) {
+        out.insert(out.end(), {std::uint8_t(alike), pack(row[i], row[i])});
+        i += alike;
+        continue;
+      }
+      unsigned n = 0;
+      while (i + n < width && n < 254 && alike_from(i + n) < 3) ++n;
+      if (four_bits && !odd_stored && n % 2 == 1 && n > 3) --n;
+      if (n < 3 || (four_bits && !odd_stored && n % 2 == 1)) {
+        // A 4-bit pair is one code of both nibbles; anything else one pixel.
+        const unsigned taken = four_bits && n >= 2 ? 2 : 1;
+        out.insert(out.end(),
+                   {std::uint8_t(taken), pack(row[i], taken == 2 ? row[i + 1] : row[i])});
+        i += taken;
+        continue;
+      }
+      out.insert(out.end(), {0, std::uint8_t(n)});
+      const std::size_t start = out.size();
+      for (unsigned k = 0; k < n; k += four_bits ? 2 : 1) {
+        out.push_back(four_bits ? pack(row[i + k], k + 1 < n ? row[i + k + 1] : 0) : row[i + k]);
+      }
+      if ((out.size() - start) % 2 == 1) out.push_back(0);
+      i += n;
+    }
+    if (stored + 1 < height) out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+// Indices of `colours` values: rows of long runs between rows of noise.
+Bytes runs_and_noise(unsigned width, unsigned height, unsigned colours) {
+  Bytes p(std::size_t{width} * height);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned noise = (x * 7919 + y * 104729 + x * x * 31) % 9973;
+      p[std::size_t{y} * width + x] = std::uint8_t((y % 2 == 0 ? x / 11 + y : noise) % colours);
+    }
+  }
+  return p;
+}
+
+Bytes rgb_of_indices(const Bytes& indices, const Bytes& palette) {
+  Bytes rgb;
+  for (std::uint8_t v : indices) rgb.insert(rgb.end(), &palette[3 * v], &palette[3 * v] + 3);
+  return rgb;
+}
+
+// The decoder's picture of `path` is Pillow's, indices, colours and palette.
+void expect_indices_and_palette_as_pillow_reads(const std::string& path) {
+  expect_as_pillow_reads(formats::bmp::decode, path);
+  const Raster r = decoded(formats::bmp::decode, path);
+  const testsupport::PillowSees seen = pillow_reads(path);
+  EXPECT_EQ(seen.mode, "P");
+  ASSERT_GE(seen.palette.size(), r.colours.size());
+  EXPECT_EQ(Bytes(seen.palette.begin(), seen.palette.begin() + r.colours.size()), r.colours);
+}
+
+TEST(BmpRunLength, ImageMagicksRle8DecodesAsWrittenAndAsPillowReadsIt) {
+  TempDir dir;
+  // Odd sizes, runs longer than a code holds, rows of noise. ImageMagick
+  // writes runs only (stored pixels are the next test's), and the padding
+  // of a row whose width is not a multiple of 4 as a run past its end.
+  for (auto [width, height] : {std::pair{13u, 7u}, {1u, 1u}, {300u, 5u}, {2u, 9u}, {61u, 3u}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Bytes palette = coloured_palette(200);
+    const Bytes indices = runs_and_noise(width, height, 200);
+    write_bytes(dir / "in.ppm", ppm(width, height, rgb_of_indices(indices, palette)));
+    ASSERT_TRUE(shell("convert " + dir / "in.ppm" +
+                      " -type palette -compress RLE BMP3:" + dir / "rle8.bmp"));
+    const Bytes file = read_bytes(dir / "rle8.bmp");
+    ASSERT_EQ(file[28], 8) << "8 bits a pixel";
+    ASSERT_EQ(file[30], formats::bmp::kRle8) << "written run-length encoded";
+    expect_indices_and_palette_as_pillow_reads(dir / "rle8.bmp");
+    EXPECT_EQ(rgb_of_rgba(rgba_of(decoded(formats::bmp::decode, dir / "rle8.bmp"))),
+              rgb_of_indices(indices, palette));
+  }
+}
+
+TEST(BmpRunLength, Rle4And8StreamsDecodeAsTheirPixelsAndAsPillowAndNetpbmReadThem) {
+  // ImageMagick writes only 8-bit run-length BMPs, and Pillow none: these
+  // are encoded here, runs, pairs and stored pixels.
+  TempDir dir;
+  const Bytes sixteen = coloured_palette(16);
+  for (auto [width, height] : {std::pair{13u, 7u}, {1u, 1u}, {300u, 4u}, {5u, 3u}, {31u, 2u}}) {
+    for (bool four_bits : {true, false}) {
+      for (bool odd_stored : {false, true}) {
+        if (!four_bits && odd_stored) continue;
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) +
+                     (four_bits ? " RLE4" : " RLE8") + (odd_stored ? ", odd stored counts" : ""));
+        const Bytes indices = runs_and_noise(width, height, four_bits ? 16 : 256);
+        const Bytes palette = four_bits ? sixteen : coloured_palette(256);
+        const Bytes codes = run_length_codes(width, height, indices, four_bits, odd_stored);
+        write_bytes(dir / "rle.bmp", bmp_file(width, int(height), four_bits ? 4 : 8,
+                                              four_bits ? formats::bmp::kRle4 : formats::bmp::kRle8,
+                                              palette, codes));
+        const Raster r = decoded(formats::bmp::decode, dir / "rle.bmp");
+        EXPECT_EQ(r.pixels, indices);
+        EXPECT_EQ(r.colours, palette);
+        // Pillow drops the last pixel of an odd 4-bit stored count; netpbm
+        // reads those right.
+        if (!odd_stored) expect_indices_and_palette_as_pillow_reads(dir / "rle.bmp");
+        ASSERT_TRUE(shell("bmptopnm " + dir / "rle.bmp" + " > " + dir / "back.ppm 2>/dev/null"));
+        unsigned w = 0, h = 0;
+        EXPECT_EQ(rgb_of_rgba(rgba_of(r)), ppm_rgb(read_bytes(dir / "back.ppm"), w, h));
+      }
+    }
+  }
+}
+
+// Pillow's indices for the picture at `path`, or nothing when it refuses it.
+std::optional<Bytes> pillow_indices(const std::string& path) {
+  const std::string out = pillow(R"(
+try:
+    im = Image.open(sys.argv[1])
+    im.load()
+    print(im.tobytes().hex())
+except Exception:
+    print('refused')
+)",
+                                 {path});
+  if (out == "refused\n") return std::nullopt;
+  Bytes b;
+  for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+    b.push_back(static_cast<std::uint8_t>(std::stoul(out.substr(i, 2), nullptr, 16)));
+  }
+  return b;
+}
+
+TEST(BmpRunLength, DamagedAndUnusualStreamsAreBoundedByThePicture) {
+  struct Case {
+    const char* what;
+    unsigned width;
+    int height;  // negative: top-down
+    unsigned bits;
+    Bytes stream;
+    Bytes pixels;      // top row first, when read
+    const char* says;  // the refusal, when refused
+    bool as_pillow;    // Pillow reads the same pixels, or refuses it too
+  };
+  const Case cases[] = {
+      {"a run is cut at the row's end",
+       4,
+       2,
+       8,
+       {6, 1, 0, 0, 2, 2, 2, 3, 0, 1},
+       {2, 2, 3, 3, 1, 1, 1, 1},
+       nullptr,
+       true},
+      {"codes after the whole picture are not read",
+       4,
+       1,
+       8,
+       {4, 1, 0, 0, 4, 2, 0, 0, 9, 9},
+       {1, 1, 1, 1},
+       nullptr,
+       true},
+      {"a whole picture needs no end code", 4, 1, 8, {4, 1}, {1, 1, 1, 1}, nullptr, true},
+      {"top-down rows",
+       4,
+       -2,
+       8,
+       {4, 1, 0, 0, 2, 2, 2, 3, 0, 1},
+       {1, 1, 1, 1, 2, 2, 3, 3},
+       nullptr,
+       true},
+      {"stored pixels are padded to an even byte",
+       5,
+       1,
+       8,
+       {0, 3, 7, 8, 9, 0, 2, 4, 0, 1},
+       {7, 8, 9, 4, 4},
+       nullptr,
+       true},
+      {"the last pad may be missing", 3, 1, 8, {0, 3, 7, 8, 9}, {7, 8, 9}, nullptr, true},
+      {"4-bit runs alternate their nibbles, cut at the row's end",
+       5,
+       1,
+       4,
+       {7, 0x12, 0, 1},
+       {1, 2, 1, 2, 1},
+       nullptr,
+       true},
+      // Pillow drops the last pixel of an odd 4-bit stored count.
+      {"an odd 4-bit stored count",
+       5,
+       1,
+       4,
+       {0, 5, 0x12, 0x34, 0x50, 0, 0, 1},
+       {1, 2, 3, 4, 5},
+       nullptr,
+       false},
+      // Pillow takes four bytes after a move code, not two; the pixels a
+      // move passes over are 0 there as here.
+      {"a move leaves index 0",
+       4,
+       2,
+       8,
+       {1, 5, 0, 2, 2, 1, 1, 9, 0, 1},
+       {0, 0, 0, 9, 5, 0, 0, 0},
+       nullptr,
+       false},
+      // Pillow refuses a picture whose stream ends early.
+      {"an early end code leaves index 0",
+       4,
+       2,
+       8,
+       {2, 5, 0, 1},
+       {0, 0, 0, 0, 5, 5, 0, 0},
+       nullptr,
+       false},
+      // Pillow takes an end-of-row code at a row's start as nothing.
+      {"an end-of-row code at a row's start passes the row by",
+       4,
+       3,
+       8,
+       {0, 0, 4, 7, 0, 0, 4, 8, 0, 1},
+       {8, 8, 8, 8, 7, 7, 7, 7, 0, 0, 0, 0},
+       nullptr,
+       false},
+      // Pillow carries stored pixels on into the next row.
+      {"stored pixels past the row's end",
+       4,
+       2,
+       8,
+       {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 2, 3, 0, 1},
+       {},
+       "stores 6 pixels at pixel 0 of row 0 (of 2, counted from the bottom), past the row's end at "
+       "4",
+       false},
+      {"4-bit stored pixels past the row's end",
+       3,
+       1,
+       4,
+       {0, 4, 0x12, 0x34, 0, 1},
+       {},
+       "RLE4 data stores 4 pixels at pixel 0 of row 0",
+       false},
+      {"a move past the row's end",
+       4,
+       2,
+       8,
+       {2, 1, 0, 2, 3, 0, 0, 1},
+       {},
+       "moves 3 right and 0 up from pixel 2 of row 0",
+       false},
+      {"a move past the top",
+       4,
+       2,
+       8,
+       {0, 2, 0, 2, 0, 1},
+       {},
+       "moves 0 right and 2 up from pixel 0 of row 0",
+       false},
+      {"a stream that ends early",
+       4,
+       2,
+       8,
+       {4, 1, 0, 0, 2, 2},
+       {},
+       "ends at pixel 2 of row 1 (of 2, counted from the bottom)",
+       true},
+      {"a top-down stream that ends early",
+       4,
+       -2,
+       8,
+       {4, 1, 0, 0},
+       {},
+       "ends at pixel 0 of row 1 (of 2, counted from the top)",
+       true},
+      {"cut off in stored pixels", 4, 2, 8, {0, 4, 1, 2}, {}, "ends at pixel 0 of row 0", true},
+      {"cut off in a move", 4, 2, 8, {1, 1, 0, 2, 1}, {}, "ends at pixel 1 of row 0", true},
+      {"no stream at all", 4, 2, 8, {}, {}, "RLE8 data ends at pixel 0 of row 0", true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file =
+        bmp_file(c.width, c.height, c.bits, c.bits == 4 ? formats::bmp::kRle4 : formats::bmp::kRle8,
+                 coloured_palette(1u << c.bits), c.stream);
+    formats::Result<Raster> d = formats::bmp::decode(file);
+    if (c.says) {
+      ASSERT_FALSE(d);
+      EXPECT_NE(d.message().find(c.says), std::string::npos) << d.message();
+    } else {
+      ASSERT_TRUE(d) << d.message();
+      EXPECT_EQ(d.value().pixels, c.pixels);
+    }
+    if (c.as_pillow) {
+      write_bytes(dir / "case.bmp", file);
+      const std::optional<Bytes> seen = pillow_indices(dir / "case.bmp");
+      EXPECT_EQ(seen.has_value(), c.says == nullptr);
+      if (seen && !c.says) {
+        EXPECT_EQ(*seen, c.pixels);
+      }
+    }
+  }
+}
+
+TEST(BmpRunLength, AStreamLongerThanThePixelsIsReadWhole) {
+  // One-pixel runs take two bytes a pixel, far past what the same picture
+  // uncompressed and the slack for other chunks take.
+  const unsigned width = 1500, height = 1000;
+  Bytes indices(std::size_t{width} * height), codes;
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const std::uint8_t v = std::uint8_t(x * 3 + (height - 1 - y));
+      indices[std::size_t{height - 1 - y} * width + x] = v;
+      codes.insert(codes.end(), {1, v});
+    }
+    codes.insert(codes.end(), {0, 0});
+  }
+  const Bytes file =
+      bmp_file(width, int(height), 8, formats::bmp::kRle8, coloured_palette(256), codes);
+  const std::span<const std::uint8_t> head(file.data(), formats::kBoundHeadBytes);
+  EXPECT_GE(formats::read_bound(head, formats::kDefaultMaxPixels).bytes, file.size());
+  formats::Result<Raster> d = formats::bmp::decode(file);
+  ASSERT_TRUE(d) << d.message();
+  EXPECT_EQ(d.value().pixels, indices);
 }
 
 // ---------------------------------------------------------------------- GIF

@@ -341,9 +341,57 @@ void add_pngs(std::vector<Seed>& seeds) {
   }
 }
 
+// A 9 x 5 BMP of run-length codes with the 40-byte header and a colour
+// table of `palette8`'s first entries.
+Bytes run_length_bmp(bool four_bits, const Bytes& palette8, const Bytes& codes) {
+  const std::uint32_t entries = four_bits ? 16 : 256, offset = 14 + 40 + 4 * entries;
+  Bytes b(offset, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, offset + static_cast<std::uint32_t>(codes.size()));
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, 9);
+  put32(22, 5);
+  b[26] = 1;
+  b[28] = four_bits ? 4 : 8;
+  put32(30, four_bits ? 2 : 1);
+  put32(34, static_cast<std::uint32_t>(codes.size()));
+  put32(46, entries);
+  for (std::uint32_t k = 0; k < entries; ++k) {
+    for (int c = 0; c < 3; ++c) b[54 + 4 * k + c] = palette8[3 * k + 2 - c];
+  }
+  b.insert(b.end(), codes.begin(), codes.end());
+  return b;
+}
+
+// RLE8 and RLE4 BMPs whose codes reach every path: runs, one cut at its
+// row's end, stored pixels with and without a pad, a move, end-of-row and
+// an early end-of-picture.
+void add_run_length_bmps(std::vector<Seed>& seeds, const Bytes& palette8) {
+  // A line of codes a row, bottom row first; the third one's move lands
+  // in the fourth.
+  // clang-format off
+  const Bytes rle8 = {12, 3, 0, 0,
+                      0, 5, 1, 2, 3, 4, 5, 0, 4, 6, 0, 0,
+                      0, 4, 7, 8, 9, 10, 0, 2, 2, 1,
+                      3, 11, 0, 0,
+                      5, 12, 0, 1};
+  const Bytes rle4 = {12, 0x12, 0, 0,
+                      0, 5, 0x34, 0x56, 0x70, 0, 4, 0x67, 0, 0,
+                      0, 4, 0x89, 0xAB, 0, 2, 1, 1,
+                      2, 0xCD, 0, 0,
+                      3, 0xEF, 0, 1};
+  // clang-format on
+  seeds.push_back({"celconv", "rle8.bmp", run_length_bmp(false, palette8, rle8)});
+  seeds.push_back({"celconv", "rle4.bmp", run_length_bmp(true, palette8, rle4)});
+}
+
 // Pictures of other programs' formats that the converter reads wherever it
 // reads a PNG, and text palettes: a GIF with a transparent entry, an 8-bit
-// BMP, PCX pictures of 24 bits and of 4 bits in planes and packed.
+// BMP and run-length ones, PCX pictures of 24 bits and of 4 bits in planes and packed.
 void add_other_pictures(std::vector<Seed>& seeds) {
   const Bytes palette8 = varied_palette(5);
   Bytes pixels(9 * 5);
@@ -352,6 +400,7 @@ void add_other_pictures(std::vector<Seed>& seeds) {
   if (gif) seeds.push_back({"celconv", "clear-zero.gif", gif.value()});
   seeds.push_back({"celconv", "eight-bit.bmp",
                    formats::bmp::encode_indexed(9, 5, pixels.data(), palette8.data())});
+  add_run_length_bmps(seeds, palette8);
   auto header = [](unsigned bits, unsigned planes, unsigned bpl) {
     Bytes h(128, 0);
     h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = static_cast<std::uint8_t>(bits);

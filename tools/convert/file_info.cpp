@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "formats/bmp.h"
+#include "formats/bmp_rle.h"
 #include "formats/cel.h"
 #include "formats/gif.h"
 #include "formats/kind.h"
@@ -169,8 +171,12 @@ void print_bmp(const std::string& name, Bytes b, const std::string& length,
   if (const auto h = formats::bmp::read_header(b)) {
     std::fprintf(out, "info header: %lu bytes (%s)\n", static_cast<unsigned long>(h->info_bytes),
                  formats::bmp::header_name(h->info_bytes));
-    std::fprintf(out, "bits per pixel: %u\ncompression: %lu\n", h->bits,
-                 static_cast<unsigned long>(h->compression));
+    // The run-length kinds are named; the lines of the others stay bare.
+    std::string compression = std::to_string(h->compression);
+    if (h->compression == formats::bmp::kRle8 || h->compression == formats::bmp::kRle4) {
+      compression += std::string(" (") + formats::bmp::compression_name(h->compression) + ")";
+    }
+    std::fprintf(out, "bits per pixel: %u\ncompression: %s\n", h->bits, compression.c_str());
     std::fprintf(out, "row order: %s\n", h->top_down ? "top-down" : "bottom-up");
     if (h->masks) {
       const auto& m = *h->masks;
