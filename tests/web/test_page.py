@@ -224,15 +224,16 @@ def test_every_conversion_of_a_kind_is_offered_and_gives_the_native_files(browse
 
 
 def test_a_tool_failure_shows_its_message(browser, fixtures):
-    # A CEL wider than greyout takes, made by the converter from a PNG.
-    img = Image.new("P", (300, 4))
+    # A CEL cut off one byte short of its pixels, made by the converter from
+    # a PNG: greyout refuses it.
+    img = Image.new("P", (30, 4))
     buf = io.BytesIO()
     img.save(buf, format="PNG")
-    wide = run_native("celconv", ["png-to-cel", "w.png", "w.cel"],
-                      {"w.png": buf.getvalue()})["files"]["w.cel"]
-    drop_and_wait(browser, "wide.cel", wide)
+    cut = run_native("celconv", ["png-to-cel", "w.png", "w.cel"],
+                     {"w.png": buf.getvalue()})["files"]["w.cel"][:-1]
+    drop_and_wait(browser, "cut.cel", cut)
     after_job(browser, lambda: click(browser, "grey"))
-    want = run_native("greyout", ["wide.cel"], {"wide.cel": wide})
+    want = run_native("greyout", ["cut.cel"], {"cut.cel": cut})
     assert want["status"] == 1
     # The line that names the file and the reason (standard error), where the
     # tool gives one as well as its one line on standard output.
