@@ -56,6 +56,10 @@ std::vector<Frame> read_frame_list(const std::string& name, std::uint64_t max_pi
   return parse_frame_list(text, name);
 }
 
+void write_frame_list(const std::string& name, const std::string& text) {
+  write_alone(name, text.data(), text.size());
+}
+
 void write_sheet_with_frames(const std::string& sheet, const std::vector<std::uint8_t>& sheet_bytes,
                              const std::string& frames, const std::string& frames_text) {
   if (same_file(sheet, frames)) {

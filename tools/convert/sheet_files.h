@@ -26,4 +26,7 @@ std::vector<Frame> read_frame_list(const std::string& name, std::uint64_t max_pi
 void write_sheet_with_frames(const std::string& sheet, const std::vector<std::uint8_t>& sheet_bytes,
                              const std::string& frames, const std::string& frames_text);
 
+// Writes the frame list alone, as any output is written (output_file.h).
+void write_frame_list(const std::string& name, const std::string& text);
+
 }  // namespace celconv
