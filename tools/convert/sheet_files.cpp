@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/file_set.h"
+#include "base/set_journal.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
 
@@ -50,6 +51,14 @@ std::string frame_list_name(const std::string& sheet, const std::optional<std::s
 }
 
 std::vector<Frame> read_frame_list(const std::string& name, std::uint64_t max_pixels) {
+  // A sheet and list that a run ended mid-way through writing are finished
+  // first, so that the list read belongs to the sheet beside it.
+  const std::string folder = std::filesystem::path(name).parent_path().string();
+  base::Failure why;
+  if (!base::finish_interrupted_set(folder.empty() ? "." : folder, why)) {
+    fail_file_system(folder.empty() ? "." : folder, "cannot be used: " + why.text(),
+                     why.error_number());
+  }
   const Input in = read_input(name, max_pixels);
   if (in.longer) fail(name, "is far longer than a frame list of 32767 frames can be");
   const std::string_view text(reinterpret_cast<const char*>(in.bytes.data()), in.bytes.size());

@@ -16,7 +16,8 @@ namespace celconv {
 // the sheet, its name with ".frames" added.
 std::string frame_list_name(const std::string& sheet, const std::optional<std::string>& frames);
 
-// The frames of the list file `name` (parse_frame_list).
+// The frames of the list file `name` (parse_frame_list), once a set a run
+// left half-renamed in its folder is finished (base/set_journal.h).
 std::vector<Frame> read_frame_list(const std::string& name, std::uint64_t max_pixels);
 
 // Writes `sheet_bytes` to `sheet` and `frames_text` to `frames`, both
