@@ -1,4 +1,5 @@
-// Sets of numbered files (rsd-to-cels, rsd-to-pngs) cut short at every step:
+// Sets of numbered files (rsd-to-cels, rsd-to-pngs), and a sheet with its
+// frame list (rsd-to-sheet), cut short at every step:
 // SIGKILL at random moments and after each call of the file steps, a
 // failure of each call, every signal that ends a run, the file size limit.
 // Whatever happens, the folder holds the old set or the new one, and once
@@ -234,12 +235,63 @@ void set_under_the_file_size_limit(const TempDir& dir) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"err.txt", "out", "set.rsd"}));
 }
 
+// 6. rsd-to-sheet's sheet and frame list, one set of two: each call of the
+// file steps failing, or followed by SIGKILL, in turn. The folder holds the
+// old pair or the new one, never a sheet with another sheet's list, once
+// the next run has read the list.
+void sheet_and_list_at_each_step(const TempDir& dir) {
+  const std::string out = dir / "out", ref = dir / "ref";
+  write_bytes(dir / "old.rsd", rsd_bytes({{4, 4}, {2, 6}}));
+  write_bytes(dir / "new.rsd", rsd_bytes({{3, 5}, {7, 1}, {2, 2}}));
+  fs::create_directory(ref);
+  ASSERT_EQ(run(CELCONV_PATH, {"rsd-to-sheet", dir / "old.rsd", ref + "/s.png"}).status, 0);
+  const Folder old_pair = folder_of(ref);
+  fs::remove_all(ref);
+  fs::create_directory(ref);
+  ASSERT_EQ(run(CELCONV_PATH, {"rsd-to-sheet", dir / "new.rsd", ref + "/s.png"}).status, 0);
+  const Folder new_pair = folder_of(ref);
+  ASSERT_EQ(new_pair.size(), 2u);
+  auto reset = [&] {
+    fs::remove_all(out);
+    fs::create_directory(out);
+    for (const auto& [name, bytes] : old_pair) write_bytes(out + "/" + name, bytes);
+  };
+  for (const char* what : {"5", "kill"}) {
+    for (const char* call : kCalls) {
+      for (long at = 1;; ++at) {
+        SCOPED_TRACE(testing::Message() << call << " #" << at << ": " << what);
+        reset();
+        const std::string fired = dir / "fired";
+        fs::remove(fired);
+        RunOptions o;
+        o.capture_stderr = true;
+        o.cwd = dir.path();
+        o.environment = {
+            "LD_PRELOAD=" FAULT_SHIM_PATH, "ASAN_OPTIONS=verify_asan_link_order=0",
+            "RASTERKIT_FAULT=" + std::string(call) + " " + std::to_string(at) + " " + what,
+            "RASTERKIT_FAULT_FIRED=" + fired};
+        const RunResult r = run(CELCONV_PATH, {"rsd-to-sheet", dir / "new.rsd", out + "/s.png"}, o);
+        if (!fs::exists(fired)) break;
+        if (r.exited && r.status == 1) {
+          EXPECT_TRUE(folder_of(out) == old_pair) << testing::PrintToString(names_in(out));
+        }
+        const RunResult next = run(CELCONV_PATH, {"sheet-to-rsd", out + "/s.png", dir / "back.rsd",
+                                                  "--frames", out + "/s.png.frames"});
+        EXPECT_TRUE(next.exited && next.status == 0) << next;
+        const Folder now = folder_of(out);
+        EXPECT_TRUE(now == old_pair || now == new_pair) << testing::PrintToString(names_in(out));
+      }
+    }
+  }
+}
+
 const Attack kSetAttacks[] = {
     {"SetKilledAtRandomMoments", false, set_killed_at_random_moments},
     {"SetKilledAfterEachStep", false, set_killed_after_each_step},
     {"SetFailingAtEachStep", false, set_failing_at_each_step},
     {"EveryEndingSignalLeavesAWholeSet", false, every_ending_signal_leaves_a_whole_set},
     {"SetUnderTheFileSizeLimit", false, set_under_the_file_size_limit},
+    {"SheetAndListAtEachStep", false, sheet_and_list_at_each_step},
 };
 
 INSTANTIATE_TEST_SUITE_P(SetsAttacks, AttackTest, ::testing::ValuesIn(kSetAttacks), attack_name);

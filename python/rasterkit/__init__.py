@@ -142,6 +142,19 @@ def _renamed(error, names):
     return type(error)(text)
 
 
+# What a command's docstring adds to the common text.
+_NOTES = {
+    "rsd-to-sheet": (
+        " A sheet written to a path gets its frame list beside it (OUT.frames, or the file "
+        "frames= names, in the sheet's folder), the two written together or not at all. With "
+        "the output left out the sheet's bytes are given back, and its frame list is written "
+        "only where frames= names a file."),
+    "sheet-to-rsd": (
+        " frames= is the path of a frame list, as rsd_to_sheet writes one, instead of grid=; "
+        "trim=True cuts each sprite to its non-zero pixels."),
+}
+
+
 def _command_function(command, operands):
     name = command.replace("-", "_")
     words = operands.split()
@@ -194,7 +207,8 @@ def _command_function(command, operands):
         "Inputs are paths or bytes; an output path may be left out for the output's bytes. "
         "The command's options are keywords: nearest=True is --nearest, grid='16x16' is "
         "--grid 16x16, and palette may be a Palette or a palette file's bytes. OSError for "
-        "the file system, ValueError for a bad file or option, with the converter's message.")
+        "the file system, ValueError for a bad file or option, with the converter's message."
+        + _NOTES.get(command, ""))
     return run
 
 

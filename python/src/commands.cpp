@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "base/default_palette.h"
 #include "formats/cel.h"
@@ -13,6 +14,7 @@
 #include "python/src/direct.h"
 #include "python/src/kit_files.h"
 #include "tools/convert/file_info.h"
+#include "tools/convert/sheet_files.h"
 #include "tools/convert/sheets.h"
 
 namespace py = pybind11;
@@ -43,6 +45,8 @@ struct Call {
   const CallOptions& o;
   const Output& out;
   Warnings& warnings;
+  // A second output, rsd-to-sheet's frame list, when the command makes one.
+  std::optional<std::string>& frame_list;
   const celconv::Settings& s() const { return o.settings; }
 };
 
@@ -146,27 +150,37 @@ Bytes rsd_to_sheet(const Call& c) {
   const std::vector<celconv::Cell> cells = cells_of(load_sprites(c.in, c.s().max_pixels));
   const formats::Picture sheet = converting(
       [&] { return celconv::lay_out_sheet(cells, c.s().columns, sprite_palette(c), c.in.name()); });
+  c.frame_list = celconv::frame_list_text(celconv::sheet_frames(cells, c.s().columns));
   return picture_file(c, sheet, c.s().look);
 }
 
 Bytes sheet_to_rsd(const Call& c) {
   const std::string& sheet = c.in.name();
   const celconv::Settings& s = c.s();
+  std::vector<celconv::Frame> frames;
   converting([&] {
-    if (s.grid_width == 0)
+    if (s.frames && s.grid_width != 0) {
+      celconv::fail(sheet, "sheet-to-rsd takes --grid WxH or --frames FILE, not both");
+    }
+    if (s.grid_width == 0 && !s.frames)
       celconv::fail(sheet, "sheet-to-rsd needs --grid WxH, the size of a cell");
     if (s.grid_width > 255 || s.grid_height > 255) {
       celconv::fail(sheet, "cells of " + std::to_string(s.grid_width) + " x " +
                                std::to_string(s.grid_height) + "; " + kSpriteSize);
     }
+    if (s.frames) frames = celconv::read_frame_list(*s.frames, s.max_pixels);
   });
   const formats::Palette fallback = default_palette();
   const formats::LoadedRaster raster = load_raster(c.in, s, 65535, kSheetSize, c.warnings);
   const formats::Picture p = kit_picture(raster, sheet, c.o, &fallback, kSheetSize, c.warnings);
-  const std::vector<celconv::Cell> cells = converting(
-      [&] { return celconv::cut_sheet(p, s.grid_width, s.grid_height, s.count, sheet); });
+  std::vector<celconv::Cell> cells = converting([&] {
+    return s.frames ? celconv::cut_frames(p, frames, s.count, *s.frames)
+                    : celconv::cut_sheet(p, s.grid_width, s.grid_height, s.count, sheet);
+  });
+  if (s.trim) celconv::trim_cells(cells);
   std::vector<formats::rsd::Sprite> sprites;
-  for (const celconv::Cell& cell : cells) sprites.push_back({cell.width, cell.height, cell.pixels});
+  for (celconv::Cell& cell : cells)
+    sprites.push_back({cell.width, cell.height, std::move(cell.pixels)});
   return or_fail(c.out.name, formats::rsd::encode_sprites(sprites));
 }
 
@@ -242,8 +256,25 @@ py::object run_command(const std::string& command, py::tuple operands, py::dict 
   const Command& c = commands().at(command);
   const InputBytes in(operands[0], o.settings.max_pixels);
   const Output out = output_to(py::reinterpret_borrow<py::object>(operands[1]), c.output_word);
-  const Bytes bytes = c.run(Call{in, o, out, warnings});
-  py::object result = written(out.path, bytes);
+  std::optional<std::string> frame_list;
+  const Bytes bytes = c.run(Call{in, o, out, warnings, frame_list});
+  py::object result;
+  if (!frame_list) {
+    result = written(out.path, bytes);
+  } else if (!out.path.is_none()) {
+    // The sheet and its frame list, together or not at all, as the command writes them.
+    const std::string sheet = path_string(out.path);
+    converting([&] {
+      celconv::write_sheet_with_frames(
+          sheet, bytes, celconv::frame_list_name(sheet, o.settings.frames), *frame_list);
+    });
+    result = py::none();
+  } else {
+    // The sheet's bytes given back; its list only where `frames` names a file.
+    if (o.settings.frames)
+      converting([&] { celconv::write_frame_list(*o.settings.frames, *frame_list); });
+    result = written(out.path, bytes);
+  }
   warnings.emit(2);
   return result;
 }

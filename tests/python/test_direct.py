@@ -156,3 +156,35 @@ def test_warnings_and_refusals_are_the_converters_lines(files, tmp_path):
     assert status == 1 and str(refused.value) == message.replace(str(files / "a.png"),
                                                                  "'<bytes>'")
     assert not (tmp_path / "never").exists()
+
+
+def test_sheets_and_their_frame_lists_in_process(files, tmp_path, no_temporary_folder):
+    """rsd_to_sheet writes the frame list as the converter does (beside a sheet
+    written to a path, or where frames= says when the sheet's bytes are given
+    back); sheet_to_rsd cuts by it, or trims a grid, to the same set."""
+    rsd = (files / "a.rsd").read_bytes()  # sprites of 3 x 2 and 4 x 1
+    native(tmp_path, "rsd-to-sheet", files / "a.rsd", out="cli.png")
+    listed = (tmp_path / "cli.png.frames").read_bytes()
+    assert listed.splitlines()[1:] == [b"000 0 0 3 2", b"001 4 0 4 1"]
+    mine = tmp_path / "mine"
+    mine.mkdir()
+    assert rk.rsd_to_sheet(files / "a.rsd", mine / "s.png") is None
+    assert (mine / "s.png").read_bytes() == (tmp_path / "cli.png").read_bytes()
+    assert (mine / "s.png.frames").read_bytes() == listed
+    sheet = rk.rsd_to_sheet(rsd, frames=mine / "list")
+    assert sheet == (tmp_path / "cli.png").read_bytes()
+    assert (mine / "list").read_bytes() == listed
+    assert rk.sheet_to_rsd(sheet, frames=mine / "list") == rsd
+    assert rk.sheet_to_rsd(mine / "s.png", mine / "back.rsd", frames=mine / "s.png.frames") is None
+    assert (mine / "back.rsd").read_bytes() == rsd
+    # The cells of 4 x 2 hold each sprite at the top left, index 0 around it.
+    assert rk.sheet_to_rsd(sheet, grid="4x2", trim=True) == rsd
+    assert rk.sheet_to_rsd(sheet, grid="4x2") != rsd
+
+    (mine / "bad").write_bytes(b"000 0 0 3\n")
+    status, _, message = celconv("sheet-to-rsd", "--frames", mine / "bad", mine / "s.png",
+                                 tmp_path / "never.rsd")
+    assert status == 1 and "line 1 is not a frame" in message
+    with pytest.raises(ValueError) as refused:
+        rk.sheet_to_rsd(mine / "s.png", frames=mine / "bad")
+    assert str(refused.value) == message

@@ -29,6 +29,7 @@
 #include "tools/convert/output_file.h"
 #include "tools/convert/palette_files.h"
 #include "tools/convert/pictures.h"
+#include "tools/convert/sheet_files.h"
 #include "tools/convert/sheets.h"
 #include "tools/convert/sprite_folder.h"
 
@@ -61,8 +62,9 @@ constexpr const char* kUsageStart =
     "  rsd-to-cels IN.rsd DIR        sprite set to DIR/000.cel, DIR/001.cel, ...\n"
     "  rsd-to-pngs IN.rsd DIR        sprite set to DIR/000.png, DIR/001.png, ...\n"
     "  dir-to-rsd DIR OUT.rsd        DIR/000.cel, .png, .gif or .bmp, 001..., to a set\n"
-    "  sheet-to-rsd SHEET OUT.rsd    a sheet cut into cells (--grid WxH) to a set\n"
-    "  rsd-to-sheet IN.rsd OUT.png   a set laid out as one picture\n"
+    "  sheet-to-rsd SHEET OUT.rsd    a sheet cut into cells (--grid WxH) or at the\n"
+    "                                frames of a list (--frames FILE) to a set\n"
+    "  rsd-to-sheet IN.rsd OUT.png   a set laid out as one picture, with its frame list\n"
     "  info FILE                     header fields of a CEL, PCX, RSD, PAL, GIF or BMP\n"
     "\n"
     "Options:\n";
@@ -131,19 +133,37 @@ std::vector<Cell> cells_of(const std::vector<Sprite>& sprites) {
 
 void sheet_to_rsd(const Invocation& in) {
   const std::string& sheet = in.args[0];
-  if (in.grid_width == 0) fail(sheet, "sheet-to-rsd needs --grid WxH, the size of a cell");
+  if (in.frames && in.grid_width != 0) {
+    fail(sheet, "sheet-to-rsd takes --grid WxH or --frames FILE, not both");
+  }
+  if (in.grid_width == 0 && !in.frames) {
+    fail(sheet, "sheet-to-rsd needs --grid WxH, the size of a cell");
+  }
   if (in.grid_width > kSpriteSide || in.grid_height > kSpriteSide) {
     fail(sheet, "cells of " + std::to_string(in.grid_width) + " x " +
                     std::to_string(in.grid_height) + "; " + kSpriteSize);
   }
+  std::vector<Frame> frames;
+  if (in.frames) frames = read_frame_list(*in.frames, in.max_pixels);
   const Palette fallback = default_palette();
   const formats::LoadedRaster raster =
       read_picture(sheet, kCelSide, kCelSide, kSheetSize, in.max_pixels);
   const Picture p = kit_picture(raster, sheet, colour_choice(in), &fallback, kSheetSize);
-  const std::vector<Cell> cells = cut_sheet(p, in.grid_width, in.grid_height, in.count, sheet);
+  std::vector<Cell> cells = in.frames
+                                ? cut_frames(p, frames, in.count, *in.frames)
+                                : cut_sheet(p, in.grid_width, in.grid_height, in.count, sheet);
+  if (in.trim) trim_cells(cells);
   std::vector<Sprite> sprites;
-  for (const Cell& c : cells) sprites.push_back({c.width, c.height, c.pixels});
+  for (Cell& c : cells) sprites.push_back({c.width, c.height, std::move(c.pixels)});
   write_rsd(in.args[1], sprites);
+}
+
+void rsd_to_sheet(const Invocation& in) {
+  const std::vector<Cell> cells = cells_of(read_rsd(in.args[0], in.max_pixels));
+  const Picture sheet = lay_out_sheet(cells, in.columns, sprite_palette(in), in.args[0]);
+  write_sheet_with_frames(in.args[1], encode_picture(in.args[1], sheet, in.look),
+                          frame_list_name(in.args[1], in.frames),
+                          frame_list_text(sheet_frames(cells, in.columns)));
 }
 
 void write_palette(const Invocation& in, const PaletteFile& p) {
@@ -240,13 +260,10 @@ const Command kCommands[] = {
      [](const Invocation& in) {
        folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
      }},
-    {"sheet-to-rsd", "SHEET OUT.rsd", kPaletteOption | kMatching | kGrid, sheet_to_rsd},
-    {"rsd-to-sheet", "IN.rsd OUT.png", kPaletteOption | kTransparency | kColumns,
-     [](const Invocation& in) {
-       const Picture sheet = lay_out_sheet(cells_of(read_rsd(in.args[0], in.max_pixels)),
-                                           in.columns, sprite_palette(in), in.args[0]);
-       write_picture(in.args[1], sheet, in.look);
-     }},
+    {"sheet-to-rsd", "SHEET OUT.rsd", kPaletteOption | kMatching | kGrid | kFrames | kTrim,
+     sheet_to_rsd},
+    {"rsd-to-sheet", "IN.rsd OUT.png", kPaletteOption | kTransparency | kColumns | kFrames,
+     rsd_to_sheet},
     {"info", "FILE", 0,
      [](const Invocation& in) { print_info(in.args[0], in.out, in.max_pixels); }},
 };
@@ -367,6 +384,8 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
     // An output that is also an input is locked before the input is read.
     std::vector<std::string> inputs = {in.args[0]};
     if (in.palette) inputs.push_back(*in.palette);
+    // sheet-to-rsd reads its frame list; rsd-to-sheet writes it.
+    if (in.frames && (command->takes & kGrid) != 0) inputs.push_back(*in.frames);
     const bool writes_a_file =
         in.args.size() == 2 &&
         std::string_view(command->operands)

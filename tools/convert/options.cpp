@@ -153,6 +153,28 @@ const Option kOptions[] = {
      .help = "the most pixels a picture read may hold, or a sprite set\n"
              "in all (default 178956970): larger ones are refused\n"
              "before their memory is taken"},
+    {.name = "--frames",
+     .value = "FILE",
+     .taken_by = kFrames,
+     .set =
+         [](Settings& s, const std::string& v) {
+           s.frames = v;
+           return true;
+         },
+     .help = "rsd-to-sheet: where the frame list goes (default:\n"
+             "OUT.png.frames, beside the sheet); sheet-to-rsd: each\n"
+             "sprite cut at the place and size the list gives,\n"
+             "instead of --grid"},
+    {.name = "--trim",
+     .taken_by = kTrim,
+     .set =
+         [](Settings& s, const std::string&) {
+           s.trim = true;
+           return true;
+         },
+     .help = "sheet-to-rsd: each sprite cut to the smallest rectangle\n"
+             "holding its non-zero pixels (a cell of index 0 alone\n"
+             "becomes a 0 x 0 sprite, keeping its number)"},
 };
 
 // Where each option's help begins on its first line and on the others.

@@ -29,6 +29,8 @@ enum Takes : unsigned {
   kColumns = 32,       // --columns
   kForm = 64,          // --form
   kLevels = 128,       // --levels
+  kFrames = 256,       // --frames
+  kTrim = 512,         // --trim
 };
 
 // What the options set; a command that does not take an option sees its
@@ -44,6 +46,8 @@ struct Settings {
   std::optional<PaletteForm> form;
   formats::RawLevels levels = formats::RawLevels::kGuess;
   std::uint64_t max_pixels = kDefaultMaxPixels;
+  std::optional<std::string> frames;
+  bool trim = false;
 };
 
 struct Option {
