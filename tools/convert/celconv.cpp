@@ -21,6 +21,7 @@
 #include "base/default_palette.h"
 #include "base/failure.h"
 #include "base/quote.h"
+#include "formats/original.h"
 #include "formats/pcx_pictures.h"
 #include "formats/swatch.h"
 #include "tools/convert/file_info.h"
@@ -106,7 +107,59 @@ ColourChoice colour_choice(const Invocation& in) {
   }
   c.nearest = in.nearest;
   c.opaque_zero = in.opaque_zero;
+  c.alpha_threshold = in.alpha_threshold;
   return c;
+}
+
+// The original named by --original, when one is: a picture the kit wrote, or
+// an RSD set's first sprite shown in the sprites' palette.
+std::optional<formats::HeldOriginal> original_picture(const Invocation& in) {
+  if (!in.original) return std::nullopt;
+  const Input file = read_input(*in.original, in.max_pixels);
+  return value_or_fail(
+      *in.original,
+      formats::load_original(file.bytes, limits_for(kCelSide, kCelSide, kCelSize, in.max_pixels),
+                             sprite_palette(in)));
+}
+
+// The colour choice with the original's view in it, while `held` lives.
+ColourChoice with_original(ColourChoice c, const std::optional<formats::HeldOriginal>& held) {
+  if (held) c.original = &held->view();
+  return c;
+}
+
+// A sheet's original: an RSD set whose sprite k stands for cell k, or the
+// whole sheet as a picture.
+std::optional<formats::HeldOriginal> original_sheet(const Invocation& in,
+                                                    const formats::Raster& sheet) {
+  if (!in.original) return std::nullopt;
+  const Input file = read_input(*in.original, in.max_pixels);
+  const formats::Result<formats::Kind> kind = formats::identify(file.bytes);
+  if (kind && formats::is_sprite_set(kind.value())) {
+    const std::vector<Sprite> sprites = decode_rsd(*in.original, file.bytes);
+    return formats::HeldOriginal::of_cells(sprites, sheet.width, sheet.height, in.grid_width,
+                                           in.grid_height, sprite_palette(in));
+  }
+  return value_or_fail(
+      *in.original,
+      formats::load_original(file.bytes, limits_for(kCelSide, kCelSide, kCelSize, in.max_pixels),
+                             sprite_palette(in)));
+}
+
+void dir_to_rsd(const Invocation& in) {
+  if (!in.original) {
+    folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
+    return;
+  }
+  const Input file = read_input(*in.original, in.max_pixels);
+  const formats::Result<formats::Kind> kind = formats::identify(file.bytes);
+  if (!kind || !formats::is_sprite_set(kind.value())) {
+    fail(*in.original, "is not an RSD set; dir-to-rsd takes the set the pictures came from");
+  }
+  const std::vector<Sprite> sprites = decode_rsd(*in.original, file.bytes);
+  const Palette levels = sprite_palette(in);
+  folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels,
+                &sprites, &levels);
 }
 
 Palette pcx_levels8(const formats::Raster& r) {
@@ -120,7 +173,8 @@ Palette pcx_levels8(const formats::Raster& r) {
 // any picture of colours.
 Picture pcx_kit_picture(const formats::LoadedRaster& r, const Invocation& in,
                         const std::string& limit) {
-  return kit_picture(r, in.args[0], colour_choice(in), nullptr, limit);
+  const std::optional<formats::HeldOriginal> original = original_picture(in);
+  return kit_picture(r, in.args[0], with_original(colour_choice(in), original), nullptr, limit);
 }
 
 std::vector<Cell> cells_of(const std::vector<Sprite>& sprites) {
@@ -139,7 +193,9 @@ void sheet_to_rsd(const Invocation& in) {
   const Palette fallback = default_palette();
   const formats::LoadedRaster raster =
       read_picture(sheet, kCelSide, kCelSide, kSheetSize, in.max_pixels);
-  const Picture p = kit_picture(raster, sheet, colour_choice(in), &fallback, kSheetSize);
+  const std::optional<formats::HeldOriginal> original = original_sheet(in, raster.raster);
+  const Picture p =
+      kit_picture(raster, sheet, with_original(colour_choice(in), original), &fallback, kSheetSize);
   const std::vector<Cell> cells = cut_sheet(p, in.grid_width, in.grid_height, in.count, sheet);
   std::vector<Sprite> sprites;
   for (const Cell& c : cells) sprites.push_back({c.width, c.height, c.pixels});
@@ -162,11 +218,13 @@ const Command kCommands[] = {
      [](const Invocation& in) {
        write_picture(in.args[1], read_cel(in.args[0], in.max_pixels), in.look);
      }},
-    {"png-to-cel", "IN.png OUT.cel", kPaletteOption | kMatching,
+    {"png-to-cel", "IN.png OUT.cel", kPaletteOption | kMatching | kOriginal,
      [](const Invocation& in) {
        const formats::LoadedRaster r =
            read_picture(in.args[0], kCelSide, kCelSide, kCelSize, in.max_pixels);
-       write_cel(in.args[1], kit_picture(r, in.args[0], colour_choice(in), nullptr, kCelColours));
+       const std::optional<formats::HeldOriginal> original = original_picture(in);
+       write_cel(in.args[1], kit_picture(r, in.args[0], with_original(colour_choice(in), original),
+                                         nullptr, kCelColours));
      }},
     {"pcx-to-png", "IN.pcx OUT.png", kPaletteOption | kMatching | kTransparency | kPreview,
      [](const Invocation& in) {
@@ -182,7 +240,7 @@ const Command kCommands[] = {
          write_picture(in.args[1], pcx_kit_picture(loaded, in, kPictureColours), in.look);
        }
      }},
-    {"pcx-to-cel", "IN.pcx OUT.cel", kPaletteOption | kMatching,
+    {"pcx-to-cel", "IN.pcx OUT.cel", kPaletteOption | kMatching | kOriginal,
      [](const Invocation& in) {
        const formats::LoadedRaster loaded = read_pcx_raster(in.args[0], in.max_pixels);
        const formats::Raster& r = loaded.raster;
@@ -236,11 +294,8 @@ const Command kCommands[] = {
        rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kPng, sprite_palette(in), in.look,
                      in.max_pixels);
      }},
-    {"dir-to-rsd", "DIR OUT.rsd", kPaletteOption | kMatching,
-     [](const Invocation& in) {
-       folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
-     }},
-    {"sheet-to-rsd", "SHEET OUT.rsd", kPaletteOption | kMatching | kGrid, sheet_to_rsd},
+    {"dir-to-rsd", "DIR OUT.rsd", kPaletteOption | kMatching | kOriginal, dir_to_rsd},
+    {"sheet-to-rsd", "SHEET OUT.rsd", kPaletteOption | kMatching | kGrid | kOriginal, sheet_to_rsd},
     {"rsd-to-sheet", "IN.rsd OUT.png", kPaletteOption | kTransparency | kColumns,
      [](const Invocation& in) {
        const Picture sheet = lay_out_sheet(cells_of(read_rsd(in.args[0], in.max_pixels)),
@@ -367,6 +422,7 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
     // An output that is also an input is locked before the input is read.
     std::vector<std::string> inputs = {in.args[0]};
     if (in.palette) inputs.push_back(*in.palette);
+    if (in.original) inputs.push_back(*in.original);
     const bool writes_a_file =
         in.args.size() == 2 &&
         std::string_view(command->operands)

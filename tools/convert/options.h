@@ -29,6 +29,7 @@ enum Takes : unsigned {
   kColumns = 32,       // --columns
   kForm = 64,          // --form
   kLevels = 128,       // --levels
+  kOriginal = 256,     // --original
 };
 
 // What the options set; a command that does not take an option sees its
@@ -44,6 +45,8 @@ struct Settings {
   std::optional<PaletteForm> form;
   formats::RawLevels levels = formats::RawLevels::kGuess;
   std::uint64_t max_pixels = kDefaultMaxPixels;
+  std::optional<std::string> original;  // the picture or set an edited one came from
+  unsigned alpha_threshold = 1;         // alpha below it is transparent
 };
 
 struct Option {
