@@ -146,20 +146,29 @@ TEST(ColourMatch, TransparentPixelsTakeIndexZeroAndOpaqueOnesStayOffIt) {
 }
 
 TEST(ColourMatch, ATransparentPaletteEntryIsIndexZero) {
-  const Raster r = indexed(3, 1, {5, 2, 0}, Bytes(18, 40), {255, 255, 255, 255, 255, 0});
-  EXPECT_NE(failure_of(r, MatchRules{}).find("the opaque pixel at (2, 0) has index 0"),
-            std::string::npos);
+  Bytes colours(18, 40);
+  colours[3 * 5] = 255;  // the transparent entry's colour, to see it move
+  const Raster r = indexed(3, 1, {5, 2, 0}, colours, {255, 255, 255, 255, 255, 0});
+  // An editor's transparent entry 5 changes places with entry 0: the opaque
+  // pixel of entry 0 follows its colour to entry 5.
+  const formats::Matched exchanged = match_colours(r, MatchRules{}, "limit").value();
+  EXPECT_EQ(exchanged.picture.pixels, (Bytes{0, 2, 5}));
+  EXPECT_EQ(exchanged.exchanged, 5);
+  EXPECT_EQ(exchanged.picture.palette[0], 63);
+  EXPECT_EQ(exchanged.picture.palette[3 * 5], 10);
   MatchRules rules;
   rules.opaque_zero = true;
   EXPECT_EQ(match_colours(r, rules, "limit").value().picture.pixels, (Bytes{0, 2, 0}));
 }
 
 TEST(ColourMatch, TooManyColoursNameTheLimit) {
+  // Colours are counted as a CEL holds them, by their 6-bit levels.
+  auto channel = [](unsigned level) { return static_cast<std::uint8_t>(level << 2 | level >> 4); };
   std::vector<Bytes> pixels;
-  for (unsigned i = 0; i < 256; ++i) pixels.push_back({std::uint8_t(i), 1, 2, 255});
+  for (unsigned i = 0; i < 256; ++i) pixels.push_back({channel(i % 64), channel(i / 64), 2, 255});
   EXPECT_EQ(failure_of(rgba(256, 1, pixels), MatchRules{}), "(no failure)");
   pixels.back()[3] = 0;
-  pixels.push_back({7, 7, 7, 255});
+  pixels.push_back({channel(7), channel(7), channel(7), 255});
   EXPECT_NE(failure_of(rgba(257, 1, pixels), MatchRules{}).find("more than 255 colours besides"),
             std::string::npos);
 }
