@@ -89,4 +89,14 @@ Result<HeldOriginal> load_original(std::span<const std::uint8_t> bytes, const Li
   return HeldOriginal::of_raster(r.value().raster);
 }
 
+Result<HeldOriginal> load_original_sheet(std::span<const std::uint8_t> bytes, const Limits& limits,
+                                         const Palette& levels, unsigned width, unsigned height,
+                                         unsigned cell_width, unsigned cell_height) {
+  const Result<Kind> kind = identify(bytes);
+  if (!kind || !is_sprite_set(kind.value())) return load_original(bytes, limits, levels);
+  Result<std::vector<rsd::Sprite>> sprites = rsd::decode_sprites(bytes);
+  if (!sprites) return Error{sprites.message()};
+  return HeldOriginal::of_cells(sprites.value(), width, height, cell_width, cell_height, levels);
+}
+
 }  // namespace formats

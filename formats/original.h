@@ -49,5 +49,11 @@ class HeldOriginal {
 // an RSD set whose first sprite stands for it (shown in `levels`).
 Result<HeldOriginal> load_original(std::span<const std::uint8_t> bytes, const Limits& limits,
                                    const Palette& levels);
+// The original of a sheet of `width` x `height` cut into cells: an RSD set
+// whose sprite k stands for cell k (HeldOriginal::of_cells), or the whole
+// sheet as a picture.
+Result<HeldOriginal> load_original_sheet(std::span<const std::uint8_t> bytes, const Limits& limits,
+                                         const Palette& levels, unsigned width, unsigned height,
+                                         unsigned cell_width, unsigned cell_height);
 
 }  // namespace formats

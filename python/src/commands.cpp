@@ -162,7 +162,16 @@ Bytes sheet_to_rsd(const Call& c) {
   });
   const formats::Palette fallback = default_palette();
   const formats::LoadedRaster raster = load_raster(c.in, s, 65535, kSheetSize, c.warnings);
-  const formats::Picture p = kit_picture(raster, sheet, c.o, &fallback, kSheetSize, c.warnings);
+  // A set given as the original is laid over this sheet's grid.
+  CallOptions o = c.o;
+  if (!o.original_bytes.empty()) {
+    formats::Result<formats::HeldOriginal> held = formats::load_original_sheet(
+        o.original_bytes, celconv::limits_for(65535, 65535, kCelSize, s.max_pixels),
+        sprite_palette(c), raster.raster.width, raster.raster.height, s.grid_width, s.grid_height);
+    o.original = std::make_shared<formats::HeldOriginal>(
+        converting([&] { return celconv::value_or_fail(o.original_name, std::move(held)); }));
+  }
+  const formats::Picture p = kit_picture(raster, sheet, o, &fallback, kSheetSize, c.warnings);
   const std::vector<celconv::Cell> cells = converting(
       [&] { return celconv::cut_sheet(p, s.grid_width, s.grid_height, s.count, sheet); });
   std::vector<formats::rsd::Sprite> sprites;

@@ -134,16 +134,11 @@ std::optional<formats::HeldOriginal> original_sheet(const Invocation& in,
                                                     const formats::Raster& sheet) {
   if (!in.original) return std::nullopt;
   const Input file = read_input(*in.original, in.max_pixels);
-  const formats::Result<formats::Kind> kind = formats::identify(file.bytes);
-  if (kind && formats::is_sprite_set(kind.value())) {
-    const std::vector<Sprite> sprites = decode_rsd(*in.original, file.bytes);
-    return formats::HeldOriginal::of_cells(sprites, sheet.width, sheet.height, in.grid_width,
-                                           in.grid_height, sprite_palette(in));
-  }
   return value_or_fail(
       *in.original,
-      formats::load_original(file.bytes, limits_for(kCelSide, kCelSide, kCelSize, in.max_pixels),
-                             sprite_palette(in)));
+      formats::load_original_sheet(
+          file.bytes, limits_for(kCelSide, kCelSide, kCelSize, in.max_pixels), sprite_palette(in),
+          sheet.width, sheet.height, in.grid_width, in.grid_height));
 }
 
 void dir_to_rsd(const Invocation& in) {
