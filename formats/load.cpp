@@ -310,7 +310,7 @@ Result<LoadedPicture> kit_picture_of(const LoadedRaster& loaded, Raster* take,
   rules.original = options.original;
   // Without a palette given, an edited picture comes back in its original's.
   Palette original_levels{};
-  if (options.original && !options.palette && !options.fallback) {
+  if (options.original && !options.palette) {
     for (std::size_t i = 0; i < base::kPaletteBytes; ++i) {
       original_levels[i] = base::level_from_channel(options.original->colours8[i]);
     }
@@ -319,16 +319,17 @@ Result<LoadedPicture> kit_picture_of(const LoadedRaster& loaded, Raster* take,
     rules.target = &options.palette->levels;
     rules.target_colours = options.palette->colours;
     p.origin = PaletteOrigin::kGiven;
-  } else if (options.fallback) {
-    rules.target = options.fallback;
-    // Beside an original the indices of an edited picture mean nothing: an
-    // editor may have reordered them; its colours are what it shows.
-    rules.trust_indices = options.original == nullptr;
-    p.origin = PaletteOrigin::kFallback;
   } else if (options.original) {
+    // Beside an original the indices of an edited picture mean nothing (an
+    // editor may have reordered them): its colours are found in the
+    // original's palette, which for sprites is the fallback's.
     rules.target = &original_levels;
     rules.target_colours = options.original->colours8;
     p.origin = PaletteOrigin::kGiven;
+  } else if (options.fallback) {
+    rules.target = options.fallback;
+    rules.trust_indices = true;
+    p.origin = PaletteOrigin::kFallback;
   } else if (loaded.kind == Kind::kPcx) {
     rules.levels = LevelRule::kQuarter;
   }
