@@ -265,12 +265,17 @@ Result<LoadedRaster> load_raster_as(Bytes b, Kind kind, const Limits& limits) {
 
 namespace {
 
+// "0, 15 and 200"; a palette that holds one colour in many entries is named
+// by its first few.
 std::string entry_list(const std::vector<std::uint8_t>& entries) {
+  constexpr std::size_t kMostNamed = 8;
+  const std::size_t named = entries.size() > kMostNamed ? kMostNamed : entries.size();
   std::string text;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
+  for (std::size_t k = 0; k < named; ++k) {
     if (k > 0) text += k + 1 == entries.size() ? " and " : ", ";
     text += std::to_string(entries[k]);
   }
+  if (named < entries.size()) text += " and " + std::to_string(entries.size() - named) + " more";
   return text;
 }
 
