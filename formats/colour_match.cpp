@@ -536,7 +536,17 @@ Result<ExactColours> exact_colours(const formats::Raster& raster, std::string_vi
     if (word & bit) continue;
     word |= bit;
     if (colours.size() == kPaletteEntries) {
-      return Error{"more than 256 colours; " + std::string(limit)};
+      // More 8-bit colours than entries: their 6-bit levels may still fit.
+      Picture p;
+      p.pixels.resize(px.count());
+      if (raster.indexed) return Error{"more than 256 colours; " + std::string(limit)};
+      if (auto e = own_levels(px, false, limit, p)) return *e;
+      ExactColours levels;
+      levels.pixels = std::move(p.pixels);
+      for (std::size_t k = 0; k < kPaletteBytes; ++k) {
+        levels.levels8[k] = base::channel_from_level(p.palette[k]);
+      }
+      return levels;
     }
     colours.push_back(c);
   }

@@ -99,7 +99,8 @@ Result<Matched> match_colours(Raster&& raster, const MatchRules& rules, std::str
 
 // A picture of colours (no transparency) given a palette of exactly its
 // colours, 8 bits each, in increasing red, green, blue order: what a
-// picture written with an 8-bit palette can keep. At most 256 colours.
+// picture written with an 8-bit palette can keep. Past 256 colours, its
+// distinct 6-bit levels as the kit writes them, at most 256.
 struct ExactColours {
   std::vector<std::uint8_t> pixels;
   Palette levels8{};
