@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/colour.h"
+#include "formats/original.h"
 #include "tools/convert/sheets.h"
 
 namespace {
@@ -302,3 +303,45 @@ TEST(Preview, EnlargementRepeatsPixelsAndTheAspectStretchesRows) {
 }
 
 }  // namespace
+
+// An original laid over a sheet's cells keeps its indices only where it has
+// a pixel and the picture still shows its colour there; everything else, the
+// rest of a cell a smaller sprite leaves, a cell without a sprite and what
+// lies past the original, takes the first entry of its colour, and those
+// choices among duplicates are counted by colour.
+TEST(ColourMatch, AnOriginalKeepsItsIndicesOnlyWhereItsColourStands) {
+  const Palette game = game_palette();  // black at 0 and 17
+  const std::vector<formats::rsd::Sprite> sprites = {{2, 2, {17, 5, 17, 17}}};
+  const formats::HeldOriginal original = formats::HeldOriginal::of_cells(sprites, 6, 2, 3, 2, game);
+  std::vector<Bytes> pixels(14, Bytes{0, 0, 0, 255});
+  pixels[1] = rgb8(game, 5);
+  pixels[1].push_back(255);
+  const Raster r = rgba(7, 2, pixels);
+  MatchRules rules;
+  rules.target = &game;
+  rules.original = &original.view();
+  const formats::Matched kept = match_colours(r, rules, "limit").value();
+  EXPECT_EQ(kept.picture.pixels, (Bytes{17, 5, 0, 0, 0, 0, 0, 17, 17, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(kept.choices.size(), 1u);
+  EXPECT_EQ(kept.choices[0].colour, 0u);
+  EXPECT_EQ(kept.choices[0].entries, (Bytes{0, 17}));
+  EXPECT_EQ(kept.choices[0].took, 0);
+  EXPECT_EQ(kept.choices[0].pixels, 10u);
+
+  // Without it every black pixel is a choice; the one colour the palette
+  // holds once is none.
+  rules.original = nullptr;
+  const formats::Matched chosen = match_colours(r, rules, "limit").value();
+  EXPECT_EQ(chosen.picture.pixels[1], 5);
+  ASSERT_EQ(chosen.choices.size(), 1u);
+  EXPECT_EQ(chosen.choices[0].pixels, 13u);
+
+  // A pixel whose colour the original shows, but the target does not at
+  // that index, is an edited one.
+  Palette other = game;
+  other[3 * 5 + 1] = 40;
+  rules.target = &other;
+  rules.original = &original.view();
+  rules.nearest = true;
+  EXPECT_NE(match_colours(r, rules, "limit").value().picture.pixels[1], 5);
+}

@@ -424,24 +424,46 @@ TEST_F(EditorRoundTrip, TheAlphaThresholdDecidesWhatIsTransparent) {
 }
 
 // 512 colours of 8 bits that are 64 at the CEL's 6-bit levels: a palette
-// of those 64, in order, and each pixel the entry of its level.
+// of those 64, in order, and each pixel the entry of its level, whichever
+// command brings the picture in.
 TEST_F(EditorRoundTrip, ColoursAreCountedAtTheLevelsACelHolds) {
   pillow(
       "im = Image.new('RGB', (512, 1))\n"
       "im.putdata([(i % 256, i // 256, 0) for i in range(512)])\n"
-      "im.save(sys.argv[1])\n",
-      {dir / "gradient.png"});
-  const RunResult r = celconv({"png-to-cel", dir / "gradient.png", dir / "out.cel"});
-  ASSERT_RUNS(r);
-  EXPECT_EQ(r.err, "");
-  const Bytes cel = read_bytes(dir / "out.cel");
+      "im.save(sys.argv[1])\n"
+      "im.save(sys.argv[2])\n",
+      {dir / "gradient.png", dir / "gradient.pcx"});
   Bytes levels(768, 0), pixels;
   for (unsigned k = 0; k < 64; ++k) levels[3 * k] = static_cast<std::uint8_t>(k);
   for (unsigned i = 0; i < 512; ++i) {
     pixels.push_back(static_cast<std::uint8_t>((63 * (i % 256) + 127) / 255));
   }
-  EXPECT_EQ(Bytes(cel.begin() + 32, cel.begin() + 800), levels);
-  EXPECT_EQ(pixels_of_cel(cel), pixels);
+  struct Case {
+    const char* command;
+    const char *in, *out;
+  };
+  for (const Case& c : {Case{"png-to-cel", "gradient.png", "out.cel"},
+                        Case{"png-to-pcx", "gradient.png", "out.pcx"},
+                        Case{"pcx-to-png", "gradient.pcx", "out.png"},
+                        Case{"pcx-to-cel", "gradient.pcx", "out.cel"}}) {
+    SCOPED_TRACE(c.command);
+    const RunResult r = celconv({c.command, dir / c.in, dir / c.out});
+    ASSERT_RUNS(r);
+    EXPECT_EQ(r.err, "");
+    if (std::string(c.out) == "out.cel") {
+      const Bytes cel = read_bytes(dir / c.out);
+      EXPECT_EQ(Bytes(cel.begin() + 32, cel.begin() + 800), levels);
+      EXPECT_EQ(pixels_of_cel(cel), pixels);
+      continue;
+    }
+    // The 8-bit palette written holds the levels in its top six bits.
+    const PillowSees seen = pillow_reads(dir / c.out);
+    ASSERT_EQ(seen.palette.size(), 768u);
+    Bytes top(768);
+    for (std::size_t k = 0; k < 768; ++k) top[k] = seen.palette[k] >> 2;
+    EXPECT_EQ(top, levels);
+    EXPECT_EQ(seen.pixels, pixels);
+  }
 }
 
 }  // namespace
