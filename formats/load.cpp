@@ -4,6 +4,7 @@
 #include "formats/load.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/colour.h"
 #include "formats/bmp.h"
@@ -273,6 +274,41 @@ Result<LoadedRaster> load_raster_as(Bytes b, Kind kind, const Limits& limits) {
 
 namespace {
 
+// "0, 15 and 200"; a palette that holds one colour in many entries is named
+// by its first few.
+std::string entry_list(const std::vector<std::uint8_t>& entries) {
+  constexpr std::size_t kMostNamed = 8;
+  const std::size_t named = entries.size() > kMostNamed ? kMostNamed : entries.size();
+  std::string text;
+  for (std::size_t k = 0; k < named; ++k) {
+    if (k > 0) text += k + 1 == entries.size() ? " and " : ", ";
+    text += std::to_string(entries[k]);
+  }
+  if (named < entries.size()) text += " and " + std::to_string(entries.size() - named) + " more";
+  return text;
+}
+
+// What the first-entry rule chose where the palette holds a colour twice:
+// a picture brought back from an editor may have meant the other entry.
+void add_choice_warnings(const std::vector<Choice>& choices, const std::string& hint,
+                         std::vector<std::string>& warnings) {
+  constexpr std::size_t kMostLines = 8;
+  for (std::size_t n = 0; n < choices.size() && n < kMostLines; ++n) {
+    const Choice& c = choices[n];
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(c.colour));
+    warnings.push_back(std::to_string(c.pixels) + (c.pixels == 1 ? " pixel" : " pixels") +
+                       " of the colour " + colour + " matched entries " + entry_list(c.entries) +
+                       " and took " + std::to_string(c.took) + "; " + hint +
+                       " keeps the indices of the picture they came from");
+  }
+  if (choices.size() > kMostLines) {
+    warnings.push_back("and " + std::to_string(choices.size() - kMostLines) +
+                       " more colours that the palette holds in several entries; " + hint +
+                       " keeps the indices of the picture they came from");
+  }
+}
+
 // `take` is the raster's to give up, or null when it must stay as it is.
 Result<LoadedPicture> kit_picture_of(const LoadedRaster& loaded, Raster* take,
                                      const PictureOptions& options) {
@@ -284,9 +320,25 @@ Result<LoadedPicture> kit_picture_of(const LoadedRaster& loaded, Raster* take,
   p.kind = loaded.kind;
   p.origin = loaded.origin;
   p.notes = loaded.notes;
+  rules.alpha_threshold = options.alpha_threshold;
+  rules.original = options.original;
+  // Without a palette given, an edited picture comes back in its original's.
+  Palette original_levels{};
+  if (options.original && !options.palette) {
+    for (std::size_t i = 0; i < base::kPaletteBytes; ++i) {
+      original_levels[i] = base::level_from_channel(options.original->colours8[i]);
+    }
+  }
   if (options.palette) {
     rules.target = &options.palette->levels;
     rules.target_colours = options.palette->colours;
+    p.origin = PaletteOrigin::kGiven;
+  } else if (options.original) {
+    // Beside an original the indices of an edited picture mean nothing (an
+    // editor may have reordered them): its colours are found in the
+    // original's palette, which for sprites is the fallback's.
+    rules.target = &original_levels;
+    rules.target_colours = options.original->colours8;
     p.origin = PaletteOrigin::kGiven;
   } else if (options.fallback) {
     rules.target = options.fallback;
@@ -304,6 +356,20 @@ Result<LoadedPicture> kit_picture_of(const LoadedRaster& loaded, Raster* take,
     p.warnings.push_back(std::to_string(p.moved) + (p.moved == 1 ? " pixel" : " pixels") +
                          " took the nearest colour of " + options.palette_label);
   }
+  const Matched& matched = m.value();
+  if (matched.exchanged > 0) {
+    p.warnings.push_back("the transparent entry " + std::to_string(matched.exchanged) +
+                         " was exchanged with entry 0, pixels and palette: index 0 is the "
+                         "kit's transparent colour");
+  }
+  if (matched.made_opaque > 0) {
+    p.warnings.push_back(std::to_string(matched.made_opaque) +
+                         (matched.made_opaque == 1 ? " partly transparent pixel was"
+                                                   : " partly transparent pixels were") +
+                         " made opaque (" + options.threshold_hint +
+                         " makes those of alpha below N transparent)");
+  }
+  if (!options.original) add_choice_warnings(matched.choices, options.original_hint, p.warnings);
   return p;
 }
 

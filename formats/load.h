@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/colour_match.h"
 #include "formats/kind.h"
 #include "formats/palette_text.h"
 #include "formats/picture.h"
@@ -137,6 +138,16 @@ struct PictureOptions {
   // Said when a picture has more colours than a palette holds: "more than
   // 256 colours; " and then this.
   std::string colour_limit = "a CEL palette holds at most 256";
+  // The picture this one was edited from (--original): its unedited pixels
+  // keep its indices. Without `palette`, the edited ones take their colours
+  // from the original's palette (or `fallback`'s, when given, matched by
+  // colour rather than by index).
+  const Original* original = nullptr;
+  // How the warnings name the way to give an original, and the threshold.
+  std::string original_hint = "--original FILE";
+  std::string threshold_hint = "--alpha-threshold N";
+  // Pixels of alpha below this are transparent; 1 makes only alpha 0 so.
+  unsigned alpha_threshold = 1;
 };
 
 struct LoadedPicture {

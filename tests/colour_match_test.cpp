@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/colour.h"
+#include "formats/original.h"
 #include "tools/convert/sheets.h"
 
 namespace {
@@ -146,20 +147,29 @@ TEST(ColourMatch, TransparentPixelsTakeIndexZeroAndOpaqueOnesStayOffIt) {
 }
 
 TEST(ColourMatch, ATransparentPaletteEntryIsIndexZero) {
-  const Raster r = indexed(3, 1, {5, 2, 0}, Bytes(18, 40), {255, 255, 255, 255, 255, 0});
-  EXPECT_NE(failure_of(r, MatchRules{}).find("the opaque pixel at (2, 0) has index 0"),
-            std::string::npos);
+  Bytes colours(18, 40);
+  colours[3 * 5] = 255;  // the transparent entry's colour, to see it move
+  const Raster r = indexed(3, 1, {5, 2, 0}, colours, {255, 255, 255, 255, 255, 0});
+  // An editor's transparent entry 5 changes places with entry 0: the opaque
+  // pixel of entry 0 follows its colour to entry 5.
+  const formats::Matched exchanged = match_colours(r, MatchRules{}, "limit").value();
+  EXPECT_EQ(exchanged.picture.pixels, (Bytes{0, 2, 5}));
+  EXPECT_EQ(exchanged.exchanged, 5);
+  EXPECT_EQ(exchanged.picture.palette[0], 63);
+  EXPECT_EQ(exchanged.picture.palette[3 * 5], 10);
   MatchRules rules;
   rules.opaque_zero = true;
   EXPECT_EQ(match_colours(r, rules, "limit").value().picture.pixels, (Bytes{0, 2, 0}));
 }
 
 TEST(ColourMatch, TooManyColoursNameTheLimit) {
+  // Colours are counted as a CEL holds them, by their 6-bit levels.
+  auto channel = [](unsigned level) { return static_cast<std::uint8_t>(level << 2 | level >> 4); };
   std::vector<Bytes> pixels;
-  for (unsigned i = 0; i < 256; ++i) pixels.push_back({std::uint8_t(i), 1, 2, 255});
+  for (unsigned i = 0; i < 256; ++i) pixels.push_back({channel(i % 64), channel(i / 64), 2, 255});
   EXPECT_EQ(failure_of(rgba(256, 1, pixels), MatchRules{}), "(no failure)");
   pixels.back()[3] = 0;
-  pixels.push_back({7, 7, 7, 255});
+  pixels.push_back({channel(7), channel(7), channel(7), 255});
   EXPECT_NE(failure_of(rgba(257, 1, pixels), MatchRules{}).find("more than 255 colours besides"),
             std::string::npos);
 }
@@ -293,3 +303,45 @@ TEST(Preview, EnlargementRepeatsPixelsAndTheAspectStretchesRows) {
 }
 
 }  // namespace
+
+// An original laid over a sheet's cells keeps its indices only where it has
+// a pixel and the picture still shows its colour there; everything else, the
+// rest of a cell a smaller sprite leaves, a cell without a sprite and what
+// lies past the original, takes the first entry of its colour, and those
+// choices among duplicates are counted by colour.
+TEST(ColourMatch, AnOriginalKeepsItsIndicesOnlyWhereItsColourStands) {
+  const Palette game = game_palette();  // black at 0 and 17
+  const std::vector<formats::rsd::Sprite> sprites = {{2, 2, {17, 5, 17, 17}}};
+  const formats::HeldOriginal original = formats::HeldOriginal::of_cells(sprites, 6, 2, 3, 2, game);
+  std::vector<Bytes> pixels(14, Bytes{0, 0, 0, 255});
+  pixels[1] = rgb8(game, 5);
+  pixels[1].push_back(255);
+  const Raster r = rgba(7, 2, pixels);
+  MatchRules rules;
+  rules.target = &game;
+  rules.original = &original.view();
+  const formats::Matched kept = match_colours(r, rules, "limit").value();
+  EXPECT_EQ(kept.picture.pixels, (Bytes{17, 5, 0, 0, 0, 0, 0, 17, 17, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(kept.choices.size(), 1u);
+  EXPECT_EQ(kept.choices[0].colour, 0u);
+  EXPECT_EQ(kept.choices[0].entries, (Bytes{0, 17}));
+  EXPECT_EQ(kept.choices[0].took, 0);
+  EXPECT_EQ(kept.choices[0].pixels, 10u);
+
+  // Without it every black pixel is a choice; the one colour the palette
+  // holds once is none.
+  rules.original = nullptr;
+  const formats::Matched chosen = match_colours(r, rules, "limit").value();
+  EXPECT_EQ(chosen.picture.pixels[1], 5);
+  ASSERT_EQ(chosen.choices.size(), 1u);
+  EXPECT_EQ(chosen.choices[0].pixels, 13u);
+
+  // A pixel whose colour the original shows, but the target does not at
+  // that index, is an edited one.
+  Palette other = game;
+  other[3 * 5 + 1] = 40;
+  rules.target = &other;
+  rules.original = &original.view();
+  rules.nearest = true;
+  EXPECT_NE(match_colours(r, rules, "limit").value().picture.pixels[1], 5);
+}

@@ -346,12 +346,21 @@ TEST(AssetTransparency, TransparentPixelsBecomeIndexZeroAndOpaqueOnesStayOffIt) 
   ASSERT_RUNS(celconv({"png-to-cel", dir / "t.gif", dir / "t.cel"}));
   const Bytes t = read_bytes(dir / "t.cel");
   EXPECT_EQ(Bytes(t.begin() + 800, t.end()), (Bytes{1, 0, 1}));
-  // Saved with its palette packed, the red pixels are index 0 and opaque: the
-  // clash is named, and --opaque-zero lets it stand.
+  // Saved with its palette packed, the red pixels are index 0 and opaque and
+  // the transparent entry is 1: the two entries change places, said in one
+  // line, and the picture is the one saved unpacked. --opaque-zero keeps
+  // the red pixels on 0.
   RunResult clash = celconv({"png-to-cel", dir / "packed.gif", dir / "p.cel"});
-  EXPECT_EQ(clash.status, 1) << clash;
-  EXPECT_NE(clash.err.find("the opaque pixel at (0, 0) has index 0"), std::string::npos);
+  EXPECT_RUNS(clash);
+  EXPECT_EQ(clash.err, "celconv: " + dir / "packed.gif" +
+                           ": warning: the transparent entry 1 was exchanged with entry 0, pixels "
+                           "and palette: index 0 is the kit's transparent colour\n");
+  const Bytes packed = read_bytes(dir / "p.cel");
+  EXPECT_EQ(Bytes(packed.begin() + 800, packed.end()), (Bytes{1, 0, 1}));
+  EXPECT_EQ(Bytes(packed.begin() + 32 + 3, packed.begin() + 32 + 6), (Bytes{63, 0, 0}));
   ASSERT_RUNS(celconv({"png-to-cel", dir / "packed.gif", dir / "p.cel", "--opaque-zero"}));
+  const Bytes kept = read_bytes(dir / "p.cel");
+  EXPECT_EQ(Bytes(kept.begin() + 800, kept.end()), (Bytes{0, 0, 0}));
 }
 
 // ------------------------------------------------------------ sprite sheets

@@ -809,7 +809,8 @@ TEST(CelconvRefusals, PngsBeyondTheLimitsLeaveNoFileBehind) {
   REQUIRE_PILLOW();
   TempDir source;
   pillow(R"(
-Image.frombytes('RGB', (257, 1), bytes(v for i in range(257) for v in (i % 256, i // 256, 0))).save(sys.argv[1])
+s = lambda v: v << 2 | v >> 4  # a 6-bit level as the kit writes it: colours count by level
+Image.frombytes('RGB', (257, 1), bytes(v for i in range(257) for v in (s(i % 64), s(i // 64), 0))).save(sys.argv[1])
 Image.new('P', (65536, 1)).save(sys.argv[2])
 Image.new('P', (16, 17)).save(sys.argv[3])
 im = Image.new('P', (32, 32))

@@ -240,7 +240,12 @@ def write_palette(palette: Buffer, path: Path, form: Optional[str] = None) -> No
 def write_pcx(picture: Picture, path: None = None) -> bytes: ...
 @overload
 def write_pcx(picture: Picture, path: Path) -> None: ...
-def remap(picture: Picture, palette: Union[Buffer, Path], nearest: bool = False) -> Picture: ...
+def remap(
+    picture: Picture,
+    palette: Union[Buffer, Path],
+    nearest: bool = False,
+    original: Optional[Union[Picture, Buffer, Path]] = None,
+) -> Picture: ...
 
 # The converter: its whole run on a command line, and each command as a
 # function of its operands, inputs as paths or bytes, an output path left out

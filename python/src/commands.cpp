@@ -172,7 +172,23 @@ Bytes sheet_to_rsd(const Call& c) {
   });
   const formats::Palette fallback = default_palette();
   const formats::LoadedRaster raster = load_raster(c.in, s, 65535, kSheetSize, c.warnings);
-  const formats::Picture p = kit_picture(raster, sheet, c.o, &fallback, kSheetSize, c.warnings);
+  // A set given as the original is laid over this sheet's grid, or at the
+  // places of its frame list.
+  CallOptions o = c.o;
+  if (!o.original_bytes.empty()) {
+    const formats::Limits limits = celconv::limits_for(65535, 65535, kCelSize, s.max_pixels);
+    std::vector<formats::HeldOriginal::Place> places;
+    for (const celconv::Frame& f : frames) places.push_back({f.x, f.y, f.width, f.height});
+    formats::Result<formats::HeldOriginal> held =
+        s.frames ? formats::load_original_sheet(o.original_bytes, limits, sprite_palette(c),
+                                                raster.raster.width, raster.raster.height, places)
+                 : formats::load_original_sheet(o.original_bytes, limits, sprite_palette(c),
+                                                raster.raster.width, raster.raster.height,
+                                                s.grid_width, s.grid_height);
+    o.original = std::make_shared<formats::HeldOriginal>(
+        converting([&] { return celconv::value_or_fail(o.original_name, std::move(held)); }));
+  }
+  const formats::Picture p = kit_picture(raster, sheet, o, &fallback, kSheetSize, c.warnings);
   std::vector<celconv::Cell> cells = converting([&] {
     return s.frames ? celconv::cut_frames(p, frames, s.count, *s.frames)
                     : celconv::cut_sheet(p, s.grid_width, s.grid_height, s.count, sheet);

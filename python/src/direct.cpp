@@ -4,10 +4,12 @@
 #include <map>
 #include <set>
 
+#include "base/default_palette.h"
 #include "base/quote.h"
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/swatch.h"
+#include "python/src/kit_files.h"
 #include "python/src/pictures.h"
 #include "tools/convert/celconv.h"
 #include "tools/convert/pictures.h"
@@ -64,7 +66,7 @@ formats::Limits limits_of(const InputBytes& in, const celconv::Settings& s, unsi
 
 CallOptions call_options(const std::string& command, py::dict options, Warnings& warnings) {
   CallOptions o;
-  py::object given_palette;
+  py::object given_palette, given_original;
   for (auto [key, value] : options) {
     std::string flag = "--" + key.cast<std::string>();
     for (char& c : flag) c = c == '_' ? '-' : c;
@@ -78,6 +80,10 @@ CallOptions call_options(const std::string& command, py::dict options, Warnings&
     if (option->value != nullptr && flagged) bad_option(flag + " " + option->needs);
     if (flag == "--palette" && !is_path(value)) {
       given_palette = py::reinterpret_borrow<py::object>(value);
+      continue;
+    }
+    if (flag == "--original") {
+      given_original = py::reinterpret_borrow<py::object>(value);
       continue;
     }
     if (!option->set(o.settings, flagged ? "" : option_word(value))) {
@@ -102,6 +108,31 @@ CallOptions call_options(const std::string& command, py::dict options, Warnings&
     const InputBytes file(py::str(*o.settings.palette), o.settings.max_pixels);
     o.palette = load_palette(file, o.settings.levels, o.settings.max_pixels, warnings);
     o.palette_label = *o.settings.palette;
+  }
+  if (given_original) {
+    // Sprites are shown in the palette given, else the standard one.
+    formats::Palette levels{};
+    if (o.palette) {
+      levels = o.palette->levels;
+    } else {
+      std::copy(base::kDefaultPalette.begin(), base::kDefaultPalette.end(), levels.begin());
+    }
+    if (py::isinstance<Picture>(given_original)) {
+      const formats::Raster r =
+          formats::raster_of(picture_of(given_original.cast<const Picture&>()));
+      o.original = std::make_shared<formats::HeldOriginal>(
+          std::move(formats::HeldOriginal::of_raster(r).value()));
+      o.original_name = "the original";
+    } else {
+      const InputBytes file(given_original, o.settings.max_pixels);
+      o.original_name = file.name();
+      o.original_bytes.assign(file.bytes().begin(), file.bytes().end());
+      formats::Result<formats::HeldOriginal> held = formats::load_original(
+          file.bytes(), celconv::limits_for(65535, 65535, kCelSize, o.settings.max_pixels), levels);
+      o.original = std::make_shared<formats::HeldOriginal>(
+          converting([&] { return celconv::value_or_fail(file.name(), std::move(held)); }));
+    }
+    o.settings.original = o.original_name;
   }
   return o;
 }
@@ -138,6 +169,10 @@ formats::PictureOptions picture_options(const CallOptions& o, const formats::Pal
   p.opaque_zero = o.settings.opaque_zero;
   p.fallback = fallback;
   p.colour_limit = limit;
+  if (o.original) p.original = &o.original->view();
+  p.alpha_threshold = o.settings.alpha_threshold;
+  p.original_hint = "original=";
+  p.threshold_hint = "alpha_threshold=N";
   return p;
 }
 

@@ -8,12 +8,14 @@
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/encode.h"
 #include "formats/load.h"
+#include "formats/original.h"
 #include "python/src/inputs.h"
 #include "tools/convert/options.h"
 
@@ -37,6 +39,11 @@ struct CallOptions {
   celconv::Settings settings;
   std::optional<formats::LoadedPalette> palette;  // --palette, read
   std::string palette_label;                      // its name in the messages
+  // original=: a Picture, or a picture or RSD file (its bytes kept for a
+  // sheet, whose set is laid over the grid).
+  std::shared_ptr<formats::HeldOriginal> original;
+  std::vector<std::uint8_t> original_bytes;
+  std::string original_name;
 };
 CallOptions call_options(const std::string& command, pybind11::dict options, Warnings& warnings);
 

@@ -63,11 +63,12 @@ Palette read_palette(py::handle source, const py::kwargs& options) {
 
 // The picture as its 8-bit indexed PNG would be read: its indices and its
 // palette in 8-bit channels, its colours then found in the palette.
-Picture remap(const Picture& picture, py::object palette, bool nearest) {
+Picture remap(const Picture& picture, py::object palette, bool nearest, py::object original) {
   Warnings w;
   py::dict given;
   given["palette"] = palette;
   given["nearest"] = nearest;
+  given["original"] = original;
   const CallOptions o = call_options("png-to-cel", given, w);
   formats::LoadedRaster r;
   r.raster = formats::raster_of(picture_of(picture));
@@ -155,12 +156,15 @@ void bind_readers(py::module_& m) {
         "A palette file of any form the loader reads (the kit's 6-bit PAL, 8-bit 768 bytes, "
         "GIMP .gpl, JASC-PAL, a swatch picture, the palette of a CEL, PCX or indexed picture), "
         "as pal-convert reads it; levels=8 reads a bare 768-byte file as 8-bit levels.");
-  m.def("remap", &remap, "picture"_a, "palette"_a, "nearest"_a = false,
+  m.def("remap", &remap, "picture"_a, "palette"_a, "nearest"_a = false, "original"_a = py::none(),
         "The picture in another palette (a Palette, a palette file's bytes or its path), its "
         "colours found there as png-to-cel --palette finds them: an index that already shows "
         "the right colour is kept, any other pixel takes the entry of its colour. A colour the "
         "palette lacks is a ValueError naming the first such pixel, unless nearest=True moves "
-        "it to the nearest colour.");
+        "it to the nearest colour. original= (a Picture, or the CEL, RSD or picture file it "
+        "was edited from) keeps the original's index wherever a pixel still shows the "
+        "original's colour at its place; without it, a colour the palette holds in several "
+        "entries is a UserWarning naming them.");
   m.def("write_palette", &write_palette, "palette"_a, "path"_a = py::none(), "form"_a = py::none(),
         "The palette as a palette file of the form given ('kit', '8bit', 'gpl', 'jasc' or "
         "'swatch'; by default told by the path's ending, as pal-convert tells it), to path "

@@ -70,15 +70,21 @@ DIRECT = [
     ("pal-convert", "swatch.png", {}), ("cel-to-pal", "a.cel", {"form": "jasc"}),
     ("pcx-to-pal", "a.pcx", {}), ("rsd-to-sheet", "a.rsd", {"columns": 1, "palette": "a.pal"}),
     ("sheet-to-rsd", "a.png", {"grid": "37x23", "nearest": True, "palette": "a.pal"}),
+    ("png-to-cel", "a.png", {"original": "a.gif", "palette": "a.pal", "nearest": True}),
+    ("png-to-cel", "rgb.png", {"original": "a.cel", "nearest": True, "alpha_threshold": 9}),
+    ("pcx-to-cel", "a.pcx", {"original": "a.png"}),
+    ("sheet-to-rsd", "a.png", {"grid": "37x23", "original": "a.gif"}),
+    ("sheet-to-rsd", "a.png", {"grid": "37x23", "original": "a.rsd", "nearest": True}),
 ]
 
 
 @pytest.mark.parametrize("command, source, options", DIRECT)
 def test_commands_in_process_give_the_converters_bytes(files, tmp_path, no_temporary_folder,
                                                        command, source, options):
-    options = {k: files / v if k == "palette" else v for k, v in options.items()}
+    options = {k: files / v if k in ("palette", "original") else v for k, v in options.items()}
     words = [w for k, v in options.items()
-             for w in (["--" + k] if v is True else ["--" + k, str(v)])]
+             for w in (["--" + k.replace("_", "-")] if v is True
+                       else ["--" + k.replace("_", "-"), str(v)])]
     expected = native(tmp_path, command, files / source, *words)
     function = getattr(rk, command.replace("-", "_"))
     with warnings.catch_warnings():

@@ -1,5 +1,7 @@
 """Pictures, palettes and sprites in memory: Pillow images both ways, the
 kit's one 6-bit to 8-bit conversion, remapping to a game's palette."""
+import warnings
+
 import numpy as np
 import pytest
 from PIL import Image
@@ -66,3 +68,23 @@ def test_remap_finds_each_colour_in_the_game_palette():
                        match=r"the colour #285179 at \(1, 0\) is not in the palette"):
         rk.remap(picture, rk.Palette())
     assert rk.remap(picture, rk.Palette([(10, 20, 31)] * 256), nearest=True).tobytes() == bytes(4)
+
+
+def test_remap_keeps_the_originals_indices_where_its_colours_are_unchanged():
+    # The game shows one colour at entries 3 and 9; the editor's palette
+    # holds it once, at 0.
+    game = rk.Palette([(k % 64, k // 64, 5) for k in range(256)])
+    game[9] = game[3]
+    original = rk.Picture(4, 1, bytes([9, 3, 9, 1]), game)
+    own = rk.Palette([game[3], game[1]] + [(0, 0, 0)] * 254)
+    edited = rk.Picture(4, 1, bytes([0, 0, 1, 1]), own)  # the third pixel painted over
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert rk.remap(edited, game, original=original).tobytes() == bytes([9, 3, 1, 1])
+        assert rk.remap(edited, game, original=rk.write_cel(original)).tobytes() == bytes(
+            [9, 3, 1, 1])
+    with pytest.warns(UserWarning) as chose:
+        assert rk.remap(edited, game).tobytes() == bytes([3, 3, 1, 1])
+    assert [str(w.message) for w in chose] == [
+        "'<bytes>': warning: 2 pixels of the colour #0C0014 matched entries 3 and 9 and took 3; "
+        "original= keeps the indices of the picture they came from"]

@@ -21,6 +21,7 @@
 #include "base/default_palette.h"
 #include "base/failure.h"
 #include "base/quote.h"
+#include "formats/original.h"
 #include "formats/pcx_pictures.h"
 #include "formats/swatch.h"
 #include "tools/convert/file_info.h"
@@ -108,7 +109,63 @@ ColourChoice colour_choice(const Invocation& in) {
   }
   c.nearest = in.nearest;
   c.opaque_zero = in.opaque_zero;
+  c.alpha_threshold = in.alpha_threshold;
   return c;
+}
+
+// The original named by --original, when one is: a picture the kit wrote, or
+// an RSD set's first sprite shown in the sprites' palette.
+std::optional<formats::HeldOriginal> original_picture(const Invocation& in) {
+  if (!in.original) return std::nullopt;
+  const Input file = read_input(*in.original, in.max_pixels);
+  return value_or_fail(
+      *in.original,
+      formats::load_original(file.bytes, limits_for(kCelSide, kCelSide, kCelSize, in.max_pixels),
+                             sprite_palette(in)));
+}
+
+// The colour choice with the original's view in it, while `held` lives.
+ColourChoice with_original(ColourChoice c, const std::optional<formats::HeldOriginal>& held) {
+  if (held) c.original = &held->view();
+  return c;
+}
+
+// A sheet's original: an RSD set whose sprite k stands for cell k, or the
+// whole sheet as a picture.
+// The original of a sheet: a picture, or a set whose sprites lie at the
+// cells of the grid or at the places of the frame list.
+std::optional<formats::HeldOriginal> original_sheet(const Invocation& in,
+                                                    const formats::Raster& sheet,
+                                                    const std::vector<Frame>& frames) {
+  if (!in.original) return std::nullopt;
+  const Input file = read_input(*in.original, in.max_pixels);
+  const formats::Limits limits = limits_for(kCelSide, kCelSide, kCelSize, in.max_pixels);
+  if (in.frames) {
+    std::vector<formats::HeldOriginal::Place> places;
+    for (const Frame& f : frames) places.push_back({f.x, f.y, f.width, f.height});
+    return value_or_fail(*in.original,
+                         formats::load_original_sheet(file.bytes, limits, sprite_palette(in),
+                                                      sheet.width, sheet.height, places));
+  }
+  return value_or_fail(*in.original, formats::load_original_sheet(
+                                         file.bytes, limits, sprite_palette(in), sheet.width,
+                                         sheet.height, in.grid_width, in.grid_height));
+}
+
+void dir_to_rsd(const Invocation& in) {
+  if (!in.original) {
+    folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
+    return;
+  }
+  const Input file = read_input(*in.original, in.max_pixels);
+  const formats::Result<formats::Kind> kind = formats::identify(file.bytes);
+  if (!kind || !formats::is_sprite_set(kind.value())) {
+    fail(*in.original, "is not an RSD set; dir-to-rsd takes the set the pictures came from");
+  }
+  const std::vector<Sprite> sprites = decode_rsd(*in.original, file.bytes);
+  const Palette levels = sprite_palette(in);
+  folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels,
+                &sprites, &levels);
 }
 
 Palette pcx_levels8(const formats::Raster& r) {
@@ -122,7 +179,8 @@ Palette pcx_levels8(const formats::Raster& r) {
 // any picture of colours.
 Picture pcx_kit_picture(const formats::LoadedRaster& r, const Invocation& in,
                         const std::string& limit) {
-  return kit_picture(r, in.args[0], colour_choice(in), nullptr, limit);
+  const std::optional<formats::HeldOriginal> original = original_picture(in);
+  return kit_picture(r, in.args[0], with_original(colour_choice(in), original), nullptr, limit);
 }
 
 std::vector<Cell> cells_of(const std::vector<Sprite>& sprites) {
@@ -148,7 +206,9 @@ void sheet_to_rsd(const Invocation& in) {
   const Palette fallback = default_palette();
   const formats::LoadedRaster raster =
       read_picture(sheet, kCelSide, kCelSide, kSheetSize, in.max_pixels);
-  const Picture p = kit_picture(raster, sheet, colour_choice(in), &fallback, kSheetSize);
+  const std::optional<formats::HeldOriginal> original = original_sheet(in, raster.raster, frames);
+  const Picture p =
+      kit_picture(raster, sheet, with_original(colour_choice(in), original), &fallback, kSheetSize);
   std::vector<Cell> cells = in.frames
                                 ? cut_frames(p, frames, in.count, *in.frames)
                                 : cut_sheet(p, in.grid_width, in.grid_height, in.count, sheet);
@@ -182,11 +242,13 @@ const Command kCommands[] = {
      [](const Invocation& in) {
        write_picture(in.args[1], read_cel(in.args[0], in.max_pixels), in.look);
      }},
-    {"png-to-cel", "IN.png OUT.cel", kPaletteOption | kMatching,
+    {"png-to-cel", "IN.png OUT.cel", kPaletteOption | kMatching | kOriginal,
      [](const Invocation& in) {
        const formats::LoadedRaster r =
            read_picture(in.args[0], kCelSide, kCelSide, kCelSize, in.max_pixels);
-       write_cel(in.args[1], kit_picture(r, in.args[0], colour_choice(in), nullptr, kCelColours));
+       const std::optional<formats::HeldOriginal> original = original_picture(in);
+       write_cel(in.args[1], kit_picture(r, in.args[0], with_original(colour_choice(in), original),
+                                         nullptr, kCelColours));
      }},
     {"pcx-to-png", "IN.pcx OUT.png", kPaletteOption | kMatching | kTransparency | kPreview,
      [](const Invocation& in) {
@@ -202,7 +264,7 @@ const Command kCommands[] = {
          write_picture(in.args[1], pcx_kit_picture(loaded, in, kPictureColours), in.look);
        }
      }},
-    {"pcx-to-cel", "IN.pcx OUT.cel", kPaletteOption | kMatching,
+    {"pcx-to-cel", "IN.pcx OUT.cel", kPaletteOption | kMatching | kOriginal,
      [](const Invocation& in) {
        const formats::LoadedRaster loaded = read_pcx_raster(in.args[0], in.max_pixels);
        const formats::Raster& r = loaded.raster;
@@ -256,12 +318,9 @@ const Command kCommands[] = {
        rsd_to_folder(in.args[0], in.args[1], SpriteFiles::kPng, sprite_palette(in), in.look,
                      in.max_pixels);
      }},
-    {"dir-to-rsd", "DIR OUT.rsd", kPaletteOption | kMatching,
-     [](const Invocation& in) {
-       folder_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
-     }},
-    {"sheet-to-rsd", "SHEET OUT.rsd", kPaletteOption | kMatching | kGrid | kFrames | kTrim,
-     sheet_to_rsd},
+    {"dir-to-rsd", "DIR OUT.rsd", kPaletteOption | kMatching | kOriginal, dir_to_rsd},
+    {"sheet-to-rsd", "SHEET OUT.rsd",
+     kPaletteOption | kMatching | kGrid | kFrames | kTrim | kOriginal, sheet_to_rsd},
     {"rsd-to-sheet", "IN.rsd OUT.png", kPaletteOption | kTransparency | kColumns | kFrames,
      rsd_to_sheet},
     {"info", "FILE", 0,
@@ -386,6 +445,7 @@ int run_celconv_reporting(std::span<const char* const> args, std::FILE* out, std
     if (in.palette) inputs.push_back(*in.palette);
     // sheet-to-rsd reads its frame list; rsd-to-sheet writes it.
     if (in.frames && (command->takes & kGrid) != 0) inputs.push_back(*in.frames);
+    if (in.original) inputs.push_back(*in.original);
     const bool writes_a_file =
         in.args.size() == 2 &&
         std::string_view(command->operands)

@@ -175,6 +175,31 @@ const Option kOptions[] = {
      .help = "sheet-to-rsd: each sprite cut to the smallest rectangle\n"
              "holding its non-zero pixels (a cell of index 0 alone\n"
              "becomes a 0 x 0 sprite, keeping its number)"},
+    {.name = "--original",
+     .value = "FILE",
+     .taken_by = kOriginal,
+     .set =
+         [](Settings& s, const std::string& v) {
+           s.original = v;
+           return true;
+         },
+     .help = "the CEL, RSD set or picture the kit wrote that the input\n"
+             "was edited from: a pixel still of the original's colour at\n"
+             "its place keeps the original's index (an RSD's sprite k\n"
+             "stands for picture k or cell k); the others are matched by\n"
+             "colour, in the original's palette unless --palette is given"},
+    {.name = "--alpha-threshold",
+     .value = "N",
+     .taken_by = kMatching,
+     .set =
+         [](Settings& s, const std::string& v) {
+           const auto n = number_in(v, 0, 255);
+           if (n) s.alpha_threshold = static_cast<unsigned>(*n);
+           return n.has_value();
+         },
+     .refusal = "takes a whole number from 0 to 255",
+     .help = "pixels of alpha below N are transparent (default 1: only\n"
+             "alpha 0); partly transparent ones made opaque are counted"},
 };
 
 // Where each option's help begins on its first line and on the others.

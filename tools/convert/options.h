@@ -31,6 +31,7 @@ enum Takes : unsigned {
   kLevels = 128,       // --levels
   kFrames = 256,       // --frames
   kTrim = 512,         // --trim
+  kOriginal = 1024,    // --original
 };
 
 // What the options set; a command that does not take an option sees its
@@ -48,6 +49,8 @@ struct Settings {
   std::uint64_t max_pixels = kDefaultMaxPixels;
   std::optional<std::string> frames;
   bool trim = false;
+  std::optional<std::string> original;  // the picture or set an edited one came from
+  unsigned alpha_threshold = 1;         // alpha below it is transparent
 };
 
 struct Option {

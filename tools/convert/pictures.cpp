@@ -59,6 +59,8 @@ Picture kit_picture(const formats::LoadedRaster& raster, const std::string& name
   o.opaque_zero = choice.opaque_zero;
   o.fallback = fallback;
   o.colour_limit = limit;
+  o.original = choice.original;
+  o.alpha_threshold = choice.alpha_threshold;
   formats::LoadedPicture p = value_or_fail(name, formats::kit_picture(raster, o));
   for (const std::string& w : p.warnings) warn(name, w);
   return std::move(p.picture);

@@ -27,10 +27,12 @@ using PictureLook = formats::Look;
 
 // How a picture's colours become the kit's indices, as the command line asks.
 struct ColourChoice {
-  std::optional<PaletteFile> palette;  // --palette: the colours to take
-  std::string palette_name;            // its file, for messages
-  bool nearest = false;                // --nearest
-  bool opaque_zero = false;            // --opaque-zero
+  std::optional<PaletteFile> palette;           // --palette: the colours to take
+  std::string palette_name;                     // its file, for messages
+  bool nearest = false;                         // --nearest
+  bool opaque_zero = false;                     // --opaque-zero
+  const formats::Original* original = nullptr;  // --original, read
+  unsigned alpha_threshold = 1;                 // --alpha-threshold
 };
 
 // The limits of a read as the converter states them in its messages.

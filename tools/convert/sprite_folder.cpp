@@ -18,6 +18,7 @@
 #include "base/quote.h"
 #include "base/set_journal.h"
 #include "formats/cel.h"
+#include "formats/original.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/pictures.h"
 
@@ -84,8 +85,9 @@ Sprite sprite_of(const Picture& p) {
   return {p.width, p.height, p.pixels};
 }
 
-Sprite read_sprite(const std::string& name, const ColourChoice& choice, const Palette& palette,
-                   std::uint64_t max_pixels) {
+Sprite read_sprite(const std::string& name, ColourChoice choice, const Palette& palette,
+                   std::uint64_t max_pixels, const Sprite* original,
+                   const Palette* original_levels) {
   // A folder's pictures are files: a FIFO or device among them is refused
   // rather than waited on or read without end.
   struct stat st;
@@ -100,6 +102,10 @@ Sprite read_sprite(const std::string& name, const ColourChoice& choice, const Pa
   }
   const formats::LoadedRaster raster =
       read_picture(name, kSpriteSide, kSpriteSide, kSpriteLimit, max_pixels);
+  const formats::HeldOriginal held =
+      original ? formats::HeldOriginal::of_sprite(*original, *original_levels)
+               : formats::HeldOriginal();
+  if (original) choice.original = &held.view();
   const Picture p = kit_picture(raster, name, choice, &palette, kSpriteLimit);
   return sprite_of(p);
 }
@@ -194,7 +200,8 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
 }
 
 void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
-                   const Palette& palette, std::uint64_t max_pixels) {
+                   const Palette& palette, std::uint64_t max_pixels,
+                   const std::vector<Sprite>* originals, const Palette* original_levels) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     fail_file_system(folder, "is not a folder", ec ? ec.value() : ENOTDIR);
@@ -224,8 +231,11 @@ void folder_to_rsd(const std::string& folder, const std::string& rsd, const Colo
 
   std::vector<Sprite> sprites;
   for (const auto& [number, filename] : by_number) {
-    sprites.push_back(
-        read_sprite((fs::path(folder) / filename).string(), choice, palette, max_pixels));
+    // A picture past the original set's end is new: all of it is matched.
+    const Sprite* original =
+        originals && number < originals->size() ? &(*originals)[number] : nullptr;
+    sprites.push_back(read_sprite((fs::path(folder) / filename).string(), choice, palette,
+                                  max_pixels, original, original_levels));
   }
   write_rsd(rsd, sprites);
 }

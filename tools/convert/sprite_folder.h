@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "tools/convert/kit_files.h"
 #include "tools/convert/picture.h"
 #include "tools/convert/pictures.h"
 
@@ -27,7 +29,12 @@ void rsd_to_folder(const std::string& rsd, const std::string& folder, SpriteFile
 // indexed picture or a CEL gives its indices and any other has each colour
 // looked up in `palette`. Transparent pixels become index 0. Other files in
 // the folder are left out.
+// With `originals` (--original, an RSD set), picture k is matched against
+// sprite k, shown in `original_levels`: its unedited pixels keep the
+// sprite's indices, and its edited ones are found by colour.
 void folder_to_rsd(const std::string& folder, const std::string& rsd, const ColourChoice& choice,
-                   const Palette& palette, std::uint64_t max_pixels);
+                   const Palette& palette, std::uint64_t max_pixels,
+                   const std::vector<Sprite>* originals = nullptr,
+                   const Palette* original_levels = nullptr);
 
 }  // namespace celconv
