@@ -4,6 +4,7 @@
 // --trim cuts a grid's cells to their non-zero pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -115,6 +116,39 @@ TEST(SheetFrames, EverySetComesBackByteForByte) {
     ASSERT_EQ(cut.status, 0) << cut << cut.err;
     EXPECT_EQ(read_bytes(dir / "back.rsd"), read_bytes(dir / "set.rsd"));
   }
+}
+
+// A sheet of mixed sizes in a palette that shows one colour at two entries,
+// made a picture of colours by an editor (ImageMagick's PNG24): cut by its
+// frame list it can only guess which entry each pixel had, and says so;
+// with the set it came from as --original, every sprite comes back as it was.
+TEST(SheetFrames, AnEditedSheetKeepsTheSetsIndicesAtTheListsPlaces) {
+  TempDir dir;
+  Bytes palette = game_palette();
+  std::copy_n(palette.begin() + 3 * 16, 3, palette.begin() + 3 * 200);  // 200 shows 16's colour
+  write_bytes(dir / "dup.pal", palette);
+  std::vector<Sprite> sprites = {sprite(32, 32, 1), sprite(24, 16, 2), sprite(15, 13, 3)};
+  for (Sprite& s : sprites) s.pixels[s.pixels.size() / 2] = 200;
+  write_bytes(dir / "set.rsd", rsd_bytes(sprites));
+  RunResult r =
+      celconv({"rsd-to-sheet", dir / "set.rsd", dir / "s.png", "--palette", dir / "dup.pal"});
+  ASSERT_EQ(r.status, 0) << r << r.err;
+  r = testsupport::run_tool("/usr/bin/convert", {dir / "s.png", "PNG24:" + (dir / "rgb.png")});
+  ASSERT_EQ(r.status, 0) << r;
+
+  const std::vector<std::string> cut = {"sheet-to-rsd", dir / "rgb.png",      dir / "back.rsd",
+                                        "--frames",     dir / "s.png.frames", "--palette",
+                                        dir / "dup.pal"};
+  r = celconv(cut);
+  ASSERT_EQ(r.status, 0) << r << r.err;
+  EXPECT_NE(read_bytes(dir / "back.rsd"), read_bytes(dir / "set.rsd"));
+  EXPECT_NE(r.err.find("--original"), std::string::npos) << r.err;
+
+  std::vector<std::string> kept = cut;
+  kept.insert(kept.end(), {"--original", dir / "set.rsd"});
+  r = celconv(kept);
+  ASSERT_EQ(r.status, 0) << r << r.err;
+  EXPECT_EQ(read_bytes(dir / "back.rsd"), read_bytes(dir / "set.rsd"));
 }
 
 TEST(SheetFrames, TheListSaysWhereEachSpriteLies) {
