@@ -153,6 +153,18 @@ const Option kOptions[] = {
      .help = "the most pixels a picture read may hold, or a sprite set\n"
              "in all (default 178956970): larger ones are refused\n"
              "before their memory is taken"},
+    {.name = "--delay",
+     .value = "MS",
+     .taken_by = kDelay,
+     .set =
+         [](Settings& s, const std::string& v) {
+           const auto n = number_in(v, 0, 655350);
+           if (n) s.delay_ms = static_cast<unsigned>(*n);
+           return n.has_value();
+         },
+     .refusal = "takes a whole number of milliseconds from 0 to 655350",
+     .help = "rsd-to-gif: each frame shown MS milliseconds (default: as\n"
+             "IN.rsd.delays says, else 100)"},
 };
 
 // Where each option's help begins on its first line and on the others.

@@ -29,6 +29,7 @@ enum Takes : unsigned {
   kColumns = 32,       // --columns
   kForm = 64,          // --form
   kLevels = 128,       // --levels
+  kDelay = 256,        // --delay
 };
 
 // What the options set; a command that does not take an option sees its
@@ -44,6 +45,7 @@ struct Settings {
   std::optional<PaletteForm> form;
   formats::RawLevels levels = formats::RawLevels::kGuess;
   std::uint64_t max_pixels = kDefaultMaxPixels;
+  std::optional<unsigned> delay_ms;
 };
 
 struct Option {
