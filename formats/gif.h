@@ -20,7 +20,9 @@ namespace formats::gif {
 // each where its descriptor puts it, its transparent index leaving what is
 // under it, and each disposed of as its graphic control extension says
 // before the next is drawn. Parts of the screen no block covers show the
-// transparent index if the first block has one, else the background index.
+// transparent index if the first block has one, else index 0; a block
+// disposed of leaves them see-through if it or the first block has a
+// transparent index, else the background index.
 // Interlaced images come out in row order.
 //
 // A still made of several blocks (is_animation, gif_header.h) is all of

@@ -14,20 +14,18 @@ Screen::Screen(unsigned width, unsigned height, const Block& first,
   table_.assign(first.table.begin(), first.table.end());
   if (first.transparent >= 0 && first.transparent < 256) {
     clear_entry_ = first.transparent;
-    any_transparency_ = true;
   }
-  std::uint16_t uncovered = kClear;
-  if (clear_entry_ < 0) {
-    const bool own = global_table.empty() || (global_table.data() == first.table.data() &&
-                                              global_table.size() == first.table.size());
-    if (own || 3 * std::size_t{background} + 3 > global_table.size()) {
-      uncovered = static_cast<std::uint16_t>(background);
-    } else {
-      uncovered = entry_of(global_table.data() + 3 * std::size_t{background});
-    }
+  // Uncovered parts show the first entry, as other readers give them; the
+  // background index is what a disposed block leaves.
+  const bool own = global_table.empty() || (global_table.data() == first.table.data() &&
+                                            global_table.size() == first.table.size());
+  background_ = static_cast<std::uint16_t>(background);
+  if (!own && 3 * std::size_t{background} + 3 <= global_table.size()) {
+    // Found in the screen's table only if a block is disposed of.
+    background_colour_.assign(global_table.begin() + 3 * std::ptrdiff_t{background},
+                              global_table.begin() + 3 * std::ptrdiff_t{background} + 3);
   }
-  background_ = uncovered;
-  pixels_.assign(std::size_t{width} * height, uncovered);
+  pixels_.assign(std::size_t{width} * height, clear_entry_ >= 0 ? kClear : 0);
 }
 
 std::uint16_t Screen::entry_of(const std::uint8_t* rgb) {
@@ -68,15 +66,20 @@ void Screen::draw(const Block& block) {
   }
   if (block.transparent >= 0 && block.transparent < 256) {
     entry[static_cast<std::size_t>(block.transparent)] = kClear;
-    any_transparency_ = true;
   }
 
   const unsigned right = std::min(width_, block.left + block.width);
   const unsigned bottom = std::min(height_, block.top + block.height);
   const unsigned across = block.left < right ? right - block.left : 0;
   last_ = block;
+  // Nothing was shown before the first block: putting that back leaves it
+  // as drawn, unless the screen starts see-through.
+  if (first_ && clear_entry_ < 0 && last_.disposal == Disposal::kPrevious) {
+    last_.disposal = Disposal::kLeave;
+  }
+  first_ = false;
   under_last_.clear();
-  if (block.disposal == Disposal::kPrevious) {
+  if (last_.disposal == Disposal::kPrevious) {
     for (unsigned y = block.top; y < bottom && across > 0; ++y) {
       const std::uint16_t* row = pixels_.data() + std::size_t{y} * width_ + block.left;
       under_last_.insert(under_last_.end(), row, row + across);
@@ -95,8 +98,14 @@ void Screen::draw(const Block& block) {
 void Screen::dispose() {
   const Block& b = last_;
   if (b.disposal == Disposal::kBackground) {
-    // See-through where the file has any transparency, as viewers do.
-    fill(b.left, b.top, b.width, b.height, any_transparency_ ? kClear : background_);
+    // See-through where the first block or this one has a transparent
+    // index, as viewers do; else the background.
+    const bool clear = clear_entry_ >= 0 || (b.transparent >= 0 && b.transparent < 256);
+    if (!clear && !background_colour_.empty()) {
+      background_ = entry_of(background_colour_.data());
+      background_colour_.clear();
+    }
+    fill(b.left, b.top, b.width, b.height, clear ? kClear : background_);
   } else if (b.disposal == Disposal::kPrevious && !under_last_.empty()) {
     const unsigned across = std::min(width_, b.left + b.width) - b.left;
     const std::uint16_t* from = under_last_.data();

@@ -28,7 +28,8 @@ struct Block {
 class Screen {
  public:
   // Uncovered, the screen shows the first block's transparent index if it
-  // has one, else the background index of the global table.
+  // has one, else index 0; the global table's background index is what a
+  // disposed block leaves.
   Screen(unsigned width, unsigned height, const Block& first,
          std::span<const std::uint8_t> global_table, unsigned background);
 
@@ -52,10 +53,11 @@ class Screen {
   std::vector<std::uint8_t> first_table_;  // a block's own table is gone once drawn
   int clear_entry_ = -1;  // the first block's transparent index, kept for see-through
   std::uint16_t background_ = 0;
-  bool any_transparency_ = false;
+  std::vector<std::uint8_t> background_colour_;  // when not yet in table_
   // The last block drawn, and what it covered before (for kPrevious).
   Block last_{};
   std::vector<std::uint16_t> under_last_;
+  bool first_ = true;
 };
 
 }  // namespace formats::gif

@@ -48,9 +48,11 @@ std::optional<std::vector<unsigned>> read_delays(const std::string& name, std::s
     }
     delays.push_back(static_cast<unsigned>(ms));
   }
-  if (delays.size() != frames) {
-    fail(name, "holds " + std::string(delays.size() > frames ? "more than " : "") +
-                   std::to_string(delays.size()) + " delays for a set of " +
+  if (delays.size() > frames) {
+    fail(name, "holds more delays than the set's " + std::to_string(frames) + " sprites");
+  }
+  if (delays.size() < frames) {
+    fail(name, "holds " + std::to_string(delays.size()) + " delays for a set of " +
                    std::to_string(frames) + " sprites");
   }
   return delays;
