@@ -258,7 +258,11 @@ Result<Animation> decode_frames(std::span<const std::uint8_t> in, std::uint64_t 
     return Error{"not a GIF file (it does not begin with GIF87a or GIF89a)"};
   }
   const Layout places = layout(in);
-  if (const auto s = screen(in)) {
+  if (auto s = screen(in)) {
+    // A screen of 0 x 0 is the first block's size.
+    if ((s->first == 0 || s->second == 0) && !places.blocks.empty()) {
+      *s = {places.blocks.front().place.width, places.blocks.front().place.height};
+    }
     const std::uint64_t all = std::uint64_t{s->first} * s->second * places.blocks.size();
     if (all > max_pixels) {
       return Error{"a GIF of " + std::to_string(places.blocks.size()) + " frames of " +
