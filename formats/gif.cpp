@@ -60,10 +60,6 @@ std::vector<unsigned> stored_row_order(unsigned height) {
   return order;
 }
 
-}  // namespace
-
-namespace {
-
 std::string size_text(std::uint64_t width, std::uint64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -196,7 +192,6 @@ Result<Decoded> decode_blocks(std::span<const std::uint8_t> in, Compose compose,
       }
     }
     Block b;
-    // 64 bits, so that every unsigned size fits where long has 32 (WebAssembly).
     b.left = static_cast<unsigned>(std::max(0, desc.Left));
     b.top = static_cast<unsigned>(std::max(0, desc.Top));
     b.width = block_width;

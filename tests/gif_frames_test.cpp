@@ -164,6 +164,51 @@ image bits 3 by 2
 221
 )";
 
+// A screen drawn whole, a block over its middle to be put back as it was,
+// and a last block in a corner: the middle shows the first block again.
+const char* const kBlockPutBack = R"(screen width 4
+screen height 4
+screen colors 4
+screen background 0
+screen map
+	rgb 000 000 000 is 0
+	rgb 255 000 000 is 1
+	rgb 000 255 000 is 2
+	rgb 000 000 255 is 3
+end
+graphics control
+	disposal mode 1
+	delay 10
+end
+image # 1
+image left 0
+image top 0
+image bits 4 by 4
+0123
+1230
+2301
+3012
+graphics control
+	disposal mode 3
+	delay 20
+end
+image # 2
+image left 1
+image top 1
+image bits 2 by 2
+11
+11
+graphics control
+	disposal mode 2
+	delay 30
+end
+image # 3
+image left 0
+image top 0
+image bits 1 by 1
+2
+)";
+
 // Frames of 20 x 12 in a few colours, changing a little each time (so that
 // writers crop the later ones to what changed).
 const char* const kFrames = R"(
@@ -192,6 +237,7 @@ std::vector<Case> cases() {
   return {
       {"tiles of two tables", "", kTilesOfTwoTables, "", true},
       {"tiles whose tables pass 256 colours", "", tiles_of_many_colours(), "", true},
+      {"a block put back as it was", "", kBlockPutBack, "", false},
       {"Pillow, cropped frames shown for their delays, looping",
        frames + "frames[0].save(sys.argv[1] + '/out.gif', save_all=True, append_images=frames[1:], "
                 "duration=[100, 200, 50, 70, 30], loop=0)\n",
@@ -199,7 +245,7 @@ std::vector<Case> cases() {
       {"Pillow, frames cleared to see-through",
        frames + "f = [x.convert('P', palette=Image.ADAPTIVE, colors=8) for x in frames]\n"
                 "f[0].save(sys.argv[1] + '/out.gif', save_all=True, append_images=f[1:], "
-                "duration=40, disposal=2, transparency=0, loop=0)\n",
+                "duration=40, disposal=2, transparency=1, loop=0)\n",
        "", "", false},
       {"Pillow, frames put back as they were",
        frames + "frames[0].save(sys.argv[1] + '/out.gif', save_all=True, "
