@@ -65,8 +65,8 @@ constexpr const char* kUsageStart =
     "  sheet-to-rsd SHEET OUT.rsd    a sheet cut into cells (--grid WxH) to a set\n"
     "  rsd-to-sheet IN.rsd OUT.png   a set laid out as one picture\n"
     "  info FILE                     header fields of a CEL, PCX, RSD, PAL, GIF or BMP\n"
-    "  gif-to-rsd IN.gif OUT.rsd     every frame of a GIF to a set, delays to OUT.rsd.delays\n"
-    "  rsd-to-gif IN.rsd OUT.gif     a set to an animated GIF (--delay MS, or IN.rsd.delays)\n"
+    "  gif-to-rsd IN.gif OUT.rsd     every frame to a set, delays to OUT.rsd.delays\n"
+    "  rsd-to-gif IN.rsd OUT.gif     a set to a looping animated GIF\n"
     "\n"
     "Options:\n";
 
