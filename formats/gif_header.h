@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace formats::gif {
 
@@ -26,5 +27,27 @@ struct ImagePlace {
   unsigned left = 0, top = 0, width = 0, height = 0;
 };
 std::optional<ImagePlace> first_image(std::span<const std::uint8_t> bytes);
+
+// Every image block of a file, with what its graphic control extension
+// says, found by walking the blocks without decoding any: enough to tell a
+// still made of several blocks from an animation, and to bound the work of
+// composing them, before any memory is taken for pixels. The walk stops at
+// the trailer or where the bytes stop making sense; the decoder names that.
+struct BlockPlace {
+  ImagePlace place;
+  unsigned delay_ms = 0;  // the extension's delay, in hundredths of a second times 10
+};
+struct Layout {
+  std::vector<BlockPlace> blocks;
+  bool loops = false;  // an application extension asks for the blocks to be played over
+};
+Layout layout(std::span<const std::uint8_t> bytes);
+
+// A viewer plays several blocks as an animation when one of them is to be
+// shown for a while, or the file asks to be played over, or a later block
+// covers part of an earlier one (then which is seen depends on when the
+// viewer stops). Blocks that only tile the screen, shown without delay, make
+// one still picture however they are shown.
+bool is_animation(const Layout& layout, unsigned screen_width, unsigned screen_height);
 
 }  // namespace formats::gif

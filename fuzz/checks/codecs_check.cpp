@@ -115,7 +115,23 @@ std::string pictures_codec(Input f) {
   if (auto failure = raster_fits(formats::bmp::decode(f), "bmp::decode"); !failure.empty()) {
     return failure;
   }
-  return raster_fits(formats::gif::decode(f), "gif::decode");
+  if (auto failure = raster_fits(formats::gif::decode(f), "gif::decode"); !failure.empty()) {
+    return failure;
+  }
+  // Every frame of an animation, held to a small limit so that a run stays short.
+  formats::Result<formats::gif::Animation> frames = formats::gif::decode_frames(f, 1 << 22);
+  if (!frames)
+    return raster_fits(formats::Result<formats::Raster>(formats::Error{frames.message()}),
+                       "gif::decode_frames");
+  if (frames.value().frames.size() != frames.value().delays_ms.size()) {
+    return "gif::decode_frames gave frames and delays of different counts";
+  }
+  for (formats::Raster& frame : frames.value().frames) {
+    if (auto failure = raster_fits(std::move(frame), "gif::decode_frames"); !failure.empty()) {
+      return failure;
+    }
+  }
+  return {};
 }
 
 // Text palettes read back as the colours they were written from.

@@ -236,3 +236,18 @@ def test_palettes_of_every_form_and_pcx_pictures(inputs, tmp_path):
     assert celconv("cel-to-pcx", inputs / "a.cel", tmp_path / "native.pcx")[0] == 0
     assert (tmp_path / "a.pcx").read_bytes() == (tmp_path / "native.pcx").read_bytes()
     assert rk.read_pcx(tmp_path / "a.pcx") == picture
+
+
+def test_animation_commands_run_the_converter_with_the_delays_beside_the_set(inputs, tmp_path):
+    # A set to an animation and back, natively and through the module; the
+    # delays travel beside a set given by path.
+    (tmp_path / "a.rsd.delays").write_text("10\n20\n30\n")
+    (tmp_path / "a.rsd").write_bytes((inputs / "a.rsd").read_bytes())
+    assert celconv("rsd-to-gif", tmp_path / "a.rsd", tmp_path / "native.gif")[0] == 0
+    assert rk.rsd_to_gif(tmp_path / "a.rsd") == (tmp_path / "native.gif").read_bytes()
+    assert celconv("gif-to-rsd", tmp_path / "native.gif", tmp_path / "native.rsd")[0] == 0
+    assert rk.gif_to_rsd(tmp_path / "native.gif", tmp_path / "mine.rsd") is None
+    assert (tmp_path / "mine.rsd").read_bytes() == (tmp_path / "native.rsd").read_bytes()
+    assert (tmp_path / "mine.rsd.delays").read_text() == "10\n20\n30\n"
+    assert rk.gif_to_rsd((tmp_path / "native.gif").read_bytes()) == \
+        (tmp_path / "native.rsd").read_bytes()

@@ -24,6 +24,7 @@
 #include "formats/original.h"
 #include "formats/pcx_pictures.h"
 #include "formats/swatch.h"
+#include "tools/convert/animations.h"
 #include "tools/convert/file_info.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/options.h"
@@ -67,6 +68,8 @@ constexpr const char* kUsageStart =
     "                                frames of a list (--frames FILE) to a set\n"
     "  rsd-to-sheet IN.rsd OUT.png   a set laid out as one picture, with its frame list\n"
     "  info FILE                     header fields of a CEL, PCX, RSD, PAL, GIF or BMP\n"
+    "  gif-to-rsd IN.gif OUT.rsd     every frame to a set, delays to OUT.rsd.delays\n"
+    "  rsd-to-gif IN.rsd OUT.gif     a set to a looping animated GIF\n"
     "\n"
     "Options:\n";
 
@@ -325,6 +328,14 @@ const Command kCommands[] = {
      rsd_to_sheet},
     {"info", "FILE", 0,
      [](const Invocation& in) { print_info(in.args[0], in.out, in.max_pixels); }},
+    {"gif-to-rsd", "IN.gif OUT.rsd", kPaletteOption | kMatching,
+     [](const Invocation& in) {
+       gif_to_rsd(in.args[0], in.args[1], colour_choice(in), default_palette(), in.max_pixels);
+     }},
+    {"rsd-to-gif", "IN.rsd OUT.gif", kPaletteOption | kTransparency | kDelay,
+     [](const Invocation& in) {
+       rsd_to_gif(in.args[0], in.args[1], sprite_palette(in), in.look, in.delay_ms, in.max_pixels);
+     }},
 };
 
 std::size_t operand_count(const char* operands) {

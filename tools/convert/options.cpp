@@ -200,6 +200,18 @@ const Option kOptions[] = {
      .refusal = "takes a whole number from 0 to 255",
      .help = "pixels of alpha below N are transparent (default 1: only\n"
              "alpha 0); partly transparent ones made opaque are counted"},
+    {.name = "--delay",
+     .value = "MS",
+     .taken_by = kDelay,
+     .set =
+         [](Settings& s, const std::string& v) {
+           const auto n = number_in(v, 0, 655350);
+           if (n) s.delay_ms = static_cast<unsigned>(*n);
+           return n.has_value();
+         },
+     .refusal = "takes a whole number of milliseconds from 0 to 655350",
+     .help = "rsd-to-gif: each frame shown MS milliseconds (default: as\n"
+             "IN.rsd.delays says, else 100)"},
 };
 
 // Where each option's help begins on its first line and on the others.

@@ -32,6 +32,7 @@ enum Takes : unsigned {
   kFrames = 256,       // --frames
   kTrim = 512,         // --trim
   kOriginal = 1024,    // --original
+  kDelay = 2048,       // --delay
 };
 
 // What the options set; a command that does not take an option sees its
@@ -51,6 +52,7 @@ struct Settings {
   bool trim = false;
   std::optional<std::string> original;  // the picture or set an edited one came from
   unsigned alpha_threshold = 1;         // alpha below it is transparent
+  std::optional<unsigned> delay_ms;
 };
 
 struct Option {

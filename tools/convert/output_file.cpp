@@ -41,8 +41,9 @@ bool fill(int fd, std::vector<std::uint8_t>& bytes, std::size_t want, bool& ende
 
 // How many bytes a file that begins with `head` can need (formats/read_bound.h).
 std::size_t needed(const std::string& name, const std::vector<std::uint8_t>& head,
-                   std::uint64_t max_pixels, Input& in, bool read_oversized) {
-  const formats::ReadBound bound = formats::read_bound(head, max_pixels);
+                   std::uint64_t max_pixels, Input& in, bool read_oversized, std::size_t at_least) {
+  formats::ReadBound bound = formats::read_bound(head, max_pixels);
+  bound.bytes = std::max(bound.bytes, at_least);
   if (bound.over_limit) {
     if (!read_oversized) fail_pixels(name, bound.claimed_pixels, max_pixels, "CEL picture");
     in.too_many = bound.claimed_pixels;
@@ -64,14 +65,14 @@ std::string reason(const char* step, const base::Failure& why) {
 
 // The input read from the locked file it is also the output of.
 Input read_held(base::FileReplacement& held, const std::string& name, std::uint64_t max_pixels,
-                bool read_oversized) {
+                bool read_oversized, std::size_t at_least) {
   Input in;
   bool longer = false;
   if (!held.read_original(in.bytes, formats::kBoundHeadBytes, &longer)) {
     fail_file_system(name, reason("cannot be read: ", held.failure()),
                      held.failure().error_number());
   }
-  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
+  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized, at_least);
   if (longer || in.bytes.size() > limit) {
     if (!held.read_original(in.bytes, limit, &in.longer)) {
       fail_file_system(name, reason("cannot be read: ", held.failure()),
@@ -140,9 +141,10 @@ void fail_pixels(const std::string& name, std::uint64_t pixels, std::uint64_t ma
                  std::to_string(max_pixels) + " (--max-pixels N sets the limit)");
 }
 
-Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized) {
+Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized,
+                 std::size_t at_least) {
   if (base::FileReplacement* held = ConversionInPlace::input(name)) {
-    return read_held(*held, name, max_pixels, read_oversized);
+    return read_held(*held, name, max_pixels, read_oversized, at_least);
   }
   base::Failure why;
   const int fd = base::open_for_reading(name.c_str(), why);
@@ -157,7 +159,7 @@ Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_ov
   if (!fill(fd, in.bytes, formats::kBoundHeadBytes, ended, why)) {
     fail_file_system(name, reason("cannot be read: ", why), why.error_number());
   }
-  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized);
+  const std::size_t limit = needed(name, in.bytes, max_pixels, in, read_oversized, at_least);
   if (!fill(fd, in.bytes, limit, ended, why)) {
     fail_file_system(name, reason("cannot be read: ", why), why.error_number());
   }

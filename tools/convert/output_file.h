@@ -34,8 +34,10 @@ struct Input {
 // why it cannot be read.
 // With `read_oversized`, a CEL over the limit is not refused but read no
 // further than the limit's worth, and `too_many` says so (for info, which
-// shows its header before refusing it).
-Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized = false);
+// shows its header before refusing it). With `at_least`, the bound is no
+// lower than that (for a reader that needs more of a format than one picture).
+Input read_input(const std::string& name, std::uint64_t max_pixels, bool read_oversized = false,
+                 std::size_t at_least = 0);
 
 // The message for a picture over the limit.
 [[noreturn]] void fail_pixels(const std::string& name, std::uint64_t pixels,
