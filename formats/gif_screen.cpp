@@ -22,8 +22,8 @@ Screen::Screen(unsigned width, unsigned height, const Block& first,
   background_ = static_cast<std::uint16_t>(background);
   if (!own && 3 * std::size_t{background} + 3 <= global_table.size()) {
     // Found in the screen's table only if a block is disposed of.
-    background_colour_.assign(global_table.begin() + 3 * std::ptrdiff_t{background},
-                              global_table.begin() + 3 * std::ptrdiff_t{background} + 3);
+    const auto at = global_table.begin() + 3 * static_cast<std::ptrdiff_t>(background);
+    background_colour_.assign(at, at + 3);
   }
   pixels_.assign(std::size_t{width} * height, clear_entry_ >= 0 ? kClear : 0);
 }
