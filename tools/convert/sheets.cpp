@@ -233,6 +233,7 @@ std::vector<Cell> cut_frames(const Picture& sheet, const std::vector<Frame>& fra
     c.width = f.width;
     c.height = f.height;
     c.pixels.resize(std::size_t{f.width} * f.height);
+    if (c.pixels.empty()) continue;  // a zero-sided sprite: no rows to copy
     for (unsigned y = 0; y < f.height; ++y) {
       std::memcpy(c.pixels.data() + std::size_t{y} * f.width,
                   sheet.pixels.data() + (std::size_t{f.y} + y) * sheet.width + f.x, f.width);
