@@ -537,6 +537,21 @@ TEST_F(GamePaletteTest, SetPaletteLoadsEveryRegisterWithoutReadingTheRetraceStat
     EXPECT_TRUE(m.cpu().interrupts_enabled());
     EXPECT_TRUE(std::none_of(log.accesses.begin(), log.accesses.end(),
                              [](const auto& a) { return a.port == pc::kPortInputStatus1; }));
+    // Index 0 first, then the 768 bytes in order; REP OUTSB with interrupts
+    // off where the processor has it, as pal_set loads them.
+    const auto& acc = log.accesses;
+    ASSERT_FALSE(acc.empty());
+    EXPECT_EQ(acc.front().port, pc::kPortDacWriteIndex);
+    EXPECT_EQ(acc.front().value, 0);
+    std::vector<std::uint8_t> data;
+    const bool direct = gen >= pc::CpuGeneration::i80286;
+    for (const auto& a : acc) {
+      if (a.write && a.port == pc::kPortDacData) {
+        data.push_back(a.value);
+        EXPECT_EQ(a.interrupts_enabled, !direct) << "data byte " << data.size();
+      }
+    }
+    EXPECT_EQ(data, wanted);
   }
 }
 
