@@ -1,0 +1,66 @@
+// Pixels, runs and boxes at any int position: each a filled rectangle
+// through the game layer's clip, its rows stored by the row kernels' fill.
+#include <algorithm>
+
+#include "rasterlib/game.h"
+#include "rasterlib/game/window.h"
+#include "rasterlib/primitives/row_kernels.h"
+
+namespace rasterlib::game {
+namespace {
+
+using detail::clip;
+using detail::Window;
+
+void fill_rect(long long x, long long y, long long width, long long height, int colour,
+               std::uint8_t* fb) {
+  const Window w = clip(x, y, width, height);
+  if (w.empty() || fb == nullptr) return;
+  const rows::Rows r{fb + w.offset(), nullptr, kWidth, 0, w.width, w.height};
+  rows::kernels().fill(r, detail::low_byte(colour));
+}
+
+// The corners in order, as 64-bit values so that their distance never overflows.
+struct Corners {
+  long long left, top, right, bottom;
+};
+
+Corners ordered(int x1, int y1, int x2, int y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+}  // namespace
+
+void plot(int x, int y, int colour, std::uint8_t* fb) {
+  if (fb == nullptr) return;
+  if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) fb[y * kWidth + x] = detail::low_byte(colour);
+}
+
+void hrun(int x1, int x2, int y, int colour, std::uint8_t* fb) {
+  const Corners c = ordered(x1, y, x2, y);
+  fill_rect(c.left, c.top, c.right - c.left + 1, 1, colour, fb);
+}
+
+void vrun(int x, int y1, int y2, int colour, std::uint8_t* fb) {
+  const Corners c = ordered(x, y1, x, y2);
+  fill_rect(c.left, c.top, 1, c.bottom - c.top + 1, colour, fb);
+}
+
+void fill_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb) {
+  const Corners c = ordered(x1, y1, x2, y2);
+  fill_rect(c.left, c.top, c.right - c.left + 1, c.bottom - c.top + 1, colour, fb);
+}
+
+void outline_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb) {
+  const Corners c = ordered(x1, y1, x2, y2);
+  const long long across = c.right - c.left + 1;
+  fill_rect(c.left, c.top, across, 1, colour, fb);
+  if (c.bottom == c.top) return;
+  fill_rect(c.left, c.bottom, across, 1, colour, fb);
+  // The sides between the two rows, so that no pixel is stored twice.
+  const long long between = c.bottom - c.top - 1;
+  fill_rect(c.left, c.top + 1, 1, between, colour, fb);
+  if (c.right != c.left) fill_rect(c.right, c.top + 1, 1, between, colour, fb);
+}
+
+}  // namespace rasterlib::game
