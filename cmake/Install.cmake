@@ -46,7 +46,7 @@ install(TARGETS ${RASTERKIT_LIBRARIES}
 
 # Public headers keep their folders, so that consumers include them exactly
 # as the kit's own sources do ("rasterlib/rasterlib.h", "pc/machine.h").
-install(FILES rasterlib/rasterlib.h rasterlib/clip.h
+install(FILES rasterlib/rasterlib.h rasterlib/clip.h rasterlib/game.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rasterlib)
 file(GLOB RASTERKIT_PC_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/*.h")
 install(FILES ${RASTERKIT_PC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc)
