@@ -26,7 +26,8 @@
 // Interactive programs. wait_retrace paces a program at the monitor's 70
 // frames a second; text draws in the video BIOS's 8 x 8 font. Keys, the
 // mouse and the clock are the PC's BIOS services (pc/machine.h: int16,
-// int33, int1a).
+// int33, int1a), and pc::milliseconds and pc::delay count the same frames
+// in milliseconds (frame n starts at n * 1000 / 70 ms, rounded down).
 //
 //   primitives: on off wait_retrace dot point hline vline fbox blit_to
 //               blit_from put1 cel1 inv1 get1 putblit rgb pal_set pal_get line
@@ -205,7 +206,6 @@ enum class FileErrorKind {
   kUnsupported,   // of the kind, but a shape the routine does not take
   kTooBig,        // a picture larger than a sprite holds (255 x 255)
   kCutShort,      // the file ends before what it describes
-  kDamaged,       // its content contradicts itself
   kNoRoom,        // more sprites than the array holds
   kNoMemory,      // the far heap refused a sprite's block
   kNoPixels,      // a sprite with a size but no block to write
