@@ -50,7 +50,8 @@ Bytes rsd_file(int count) {
   return b;
 }
 
-// A 320 x 200 PCX header with `height` rows, its pixels one run short.
+// A PCX file of 320 columns and rows 0 to last_row, its pixels `runs` runs
+// of 63 (1016 of them fill 320 x 200), then the marker and a palette.
 Bytes pcx_file(unsigned last_row, std::size_t runs) {
   Bytes f(128, 0);
   f[0] = 0x0A;
@@ -75,8 +76,8 @@ Bytes pcx_file(unsigned last_row, std::size_t runs) {
 
 struct Case {
   const char* what;
-  Bytes content;           // written as "in" before the call, unless empty and !write_it
-  bool write_it;           //
+  Bytes content;  // what the file "in" holds, when write_it
+  bool write_it;
   std::size_t heap_limit;  // far_heap limit during the call (SIZE_MAX: none)
   std::function<std::int16_t(const std::string& in, const std::string& dir)> call;
   std::int16_t result;  // what the routine gives, as it always has
