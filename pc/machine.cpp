@@ -225,6 +225,13 @@ void Machine::wait_for_input() {
   while (frame_ == start) vga_.in(kPortInputStatus1);
 }
 
+void Machine::delay(std::uint64_t ms) {
+  const std::uint64_t start = timer_.milliseconds();
+  const std::uint64_t until = ms > UINT64_MAX - start ? UINT64_MAX : start + ms;
+  while (timer_.milliseconds() < until) {
+  }
+}
+
 void Machine::input_polled() {
   uses_input_ = true;
   // A program that polls in a loop must let the emulated time move; a

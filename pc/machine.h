@@ -93,6 +93,21 @@ class Machine final : private InputWait {
   void int1a(Registers& regs) { timer_.int1a(regs); }
   void int33(Registers& regs) { mouse_.int33(regs); }
 
+  // The emulated clock in milliseconds since power-on or reset, counted in
+  // the retraces of the clock that drives the status register (timer_bios.h):
+  // frame n starts at n * 1000 / 70 ms, rounded down, so after frame()
+  // became n a call gives n * 1000 / 70 until the next frame begins. Each
+  // call reads the status register once, so a loop that waits for the value
+  // to change lets the time move. Headless the values are the same on every
+  // run; in a window they follow real time.
+  std::uint64_t milliseconds() { return timer_.milliseconds(); }
+  // Waits until the emulated clock has moved on by at least `ms`
+  // milliseconds, by reading the status register as a loop waiting for
+  // retraces does: headless that steps the virtual beam, frames and their
+  // scripted input begin on the way, and no real time passes; in a window it
+  // sleeps between retraces. delay(0) returns at once.
+  void delay(std::uint64_t ms);
+
   // What runs on IRQ 1 in place of the keyboard BIOS's handler, as a program
   // that sets interrupt vector 9 has it; it may call keyboard_bios().irq1()
   // to pass the key on. An empty handler gives the BIOS's back.
@@ -204,5 +219,13 @@ class Machine final : private InputWait {
 Machine& machine();
 // The default machine when it has been made, without making it; null before.
 Machine* default_machine_if_made();
+
+// The default machine's clock, for programs: Machine::milliseconds and delay.
+inline std::uint64_t milliseconds() {
+  return machine().milliseconds();
+}
+inline void delay(std::uint64_t ms) {
+  machine().delay(ms);
+}
 
 }  // namespace pc

@@ -7,6 +7,8 @@ namespace {
 // Ticks per retrace: 1193182 / 65536 / 70.
 constexpr std::uint64_t kTickNumerator = 1193182;
 constexpr std::uint64_t kTickDenominator = 65536ull * 70;
+constexpr std::uint64_t kMillisecondsPerSecond = 1000;
+constexpr std::uint64_t kRetracesPerSecond = 70;
 
 }  // namespace
 
@@ -17,18 +19,35 @@ void TimerBios::reset() {
   last_day_ = 0;
 }
 
-std::uint64_t TimerBios::total_ticks() {
+std::uint64_t TimerBios::count_retraces(std::uint64_t& during_read) {
+  const std::uint64_t earlier = vga_.retrace_count();
   vga_.in(kPortInputStatus1);
   RetraceClock* clock = vga_.retrace_clock();
   const std::uint64_t count = vga_.retrace_count();
+  during_read = count - earlier;
   if (clock != clock_seen_) {
     // The old clock's retraces stay counted; the new one counts from here.
     retraces_before_ += last_count_ - retrace_base_;
     clock_seen_ = clock;
     retrace_base_ = count;
+    during_read = 0;
   }
   last_count_ = count;
-  const std::uint64_t retraces = retraces_before_ + (count - retrace_base_);
+  return retraces_before_ + (count - retrace_base_);
+}
+
+std::uint64_t TimerBios::milliseconds() {
+  // The retrace that this read itself let begin is left out, so that the
+  // time matches the frames the machine counts: those see a retrace only at
+  // the read after the beam reached it.
+  std::uint64_t during_read = 0;
+  const std::uint64_t retraces = count_retraces(during_read) - during_read;
+  return retraces * kMillisecondsPerSecond / kRetracesPerSecond;
+}
+
+std::uint64_t TimerBios::total_ticks() {
+  std::uint64_t during_read = 0;
+  const std::uint64_t retraces = count_retraces(during_read);
   auto ticks = static_cast<std::int64_t>(retraces * kTickNumerator / kTickDenominator) + offset_;
   return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }

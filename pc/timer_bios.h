@@ -11,6 +11,13 @@
 // status register once, as a program's loop waiting for the ticks to change
 // must let the emulated time move. When the clock is exchanged (a window
 // opens or closes) the count carries on from where it was.
+//
+// Milliseconds come from the same retraces, at 1000/70 ms each: frame n
+// (the n-th retrace begun since the machine started or was reset) starts at
+// n * 1000 / 70 ms, rounded down, so the count moves in steps of 14 or 15 ms,
+// one per frame. Headless every run therefore gives the same values at the
+// same point of the program, and in a window they follow real time. Setting
+// the BIOS count (AH=01h) does not move them.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +35,20 @@ class TimerBios {
   void int1a(Registers& regs);
   // Ticks since midnight now.
   std::uint32_t ticks();
+  // Milliseconds since the machine started or was reset, of the retraces
+  // begun before this call's read of the status register (which lets the
+  // time move, as ticks() does): a headless program that calls it after
+  // frame() became n sees n * 1000 / 70.
+  std::uint64_t milliseconds();
   void reset();
 
  private:
   // Ticks counted through the clock in use, plus what earlier clocks and
   // AH=01h contributed.
   std::uint64_t total_ticks();
+  // Reads the status register once: the retraces begun on every clock so
+  // far, and how many of them began during that read.
+  std::uint64_t count_retraces(std::uint64_t& during_read);
 
   VgaHardware& vga_;
   RetraceClock* clock_seen_ = nullptr;

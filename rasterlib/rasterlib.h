@@ -20,12 +20,14 @@
 // 3k, 3k+1, 3k+2, each a level 0-63; entry k is DAC register k.
 //
 // Results. File routines return 1 on success and 0 on failure (load_RSD the
-// number of sprites read) and print nothing. Drawing routines have no result.
+// number of sprites read) and print nothing; last_file_error() then says why
+// a file routine failed, in words a program can print. Drawing routines have no result.
 //
 // Interactive programs. wait_retrace paces a program at the monitor's 70
 // frames a second; text draws in the video BIOS's 8 x 8 font. Keys, the
 // mouse and the clock are the PC's BIOS services (pc/machine.h: int16,
-// int33, int1a).
+// int33, int1a), and pc::milliseconds and pc::delay count the same frames
+// in milliseconds (frame n starts at n * 1000 / 70 ms, rounded down).
 //
 //   primitives: on off wait_retrace dot point hline vline fbox blit_to
 //               blit_from put1 cel1 inv1 get1 putblit rgb pal_set pal_get line
@@ -35,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "rasterlib/clip.h"
 
@@ -186,10 +189,43 @@ void text(std::int16_t x, std::int16_t y, std::int16_t colour, const char* s, st
 // file as it was, and the new one keeps its owner, mode, ACL and attributes.
 // A device or FIFO is written in place.
 
+// Why the last file routine failed. Every loader and saver sets it, to
+// kNone when it succeeds, so it always describes the last call; its result
+// (0, 1 or a count) is the same as without it. The message names the file:
+// "ship.cel: not a CEL file (it is a PNG picture)". error is the errno
+// value behind the failure, 0 when the file itself was at fault. The reason
+// is one value for the whole program, not one per thread (the WebAssembly
+// build has no thread-local storage): the file routines are called one at a
+// time, as every other part of the library's state is used.
+enum class FileErrorKind {
+  kNone,          // the last call succeeded
+  kNoArgument,    // a null sprite, array, palette, frame buffer or name
+  kMissing,       // no file of that name
+  kUnreadable,    // a folder, no permission, a stream that cannot seek, ...
+  kNotThisKind,   // another kind of file, or none the kit knows
+  kUnsupported,   // of the kind, but a shape the routine does not take
+  kTooBig,        // a picture larger than a sprite holds (255 x 255)
+  kCutShort,      // the file ends before what it describes
+  kNoRoom,        // more sprites than the array holds
+  kNoMemory,      // the far heap refused a sprite's block
+  kNoPixels,      // a sprite with a size but no block to write
+  kCouldNotWrite  // the file could not be written whole (the old one is kept)
+};
+struct FileError {
+  FileErrorKind kind = FileErrorKind::kNone;
+  std::string message;  // empty for kNone
+  int error = 0;        // errno, when the system refused
+};
+const FileError& last_file_error();
+
 // CEL image files. load_CEL fills an empty sprite with the file's picture
 // (its palette is passed over); save_CEL writes the sprite with the palette
 // that the DAC holds.
 std::int16_t load_CEL(SPRITE* sprite, const char* name);
+// The same, also giving the file's 768-byte palette (6-bit levels, as
+// stored) to `palette` when the sprite is loaded; on a failure, or with a
+// null palette, those bytes are not touched.
+std::int16_t load_CEL(SPRITE* sprite, const char* name, std::uint8_t* palette);
 std::int16_t save_CEL(const SPRITE* sprite, const char* name);
 
 // RSD sprite-set files. load_RSD fills up to `capacity` empty sprites and

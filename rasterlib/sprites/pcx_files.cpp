@@ -12,10 +12,12 @@
 
 #include "base/bounded_read.h"
 #include "base/uninitialized_array.h"
+#include "formats/kind.h"
 #include "formats/palette.h"
 #include "formats/pcx.h"
 #include "rasterlib/rasterlib.h"
 #include "rasterlib/sprites/file_bytes.h"
+#include "rasterlib/sprites/file_error.h"
 
 namespace rasterlib {
 namespace {
@@ -51,39 +53,63 @@ std::size_t read_up_to(int fd, std::uint8_t* to, std::size_t n, off_t offset = -
 
 // Everything that follows the open, so that the caller closes on every path.
 // A regular file's size comes from its open; anything else must seek.
-std::int16_t read_picture(int fd, const struct stat& st, std::uint8_t* fb, std::uint8_t* palette) {
+// Why a file too short for any picture, or with no PCX header, is refused.
+std::int16_t refuse(int fd, const char* name, std::span<const std::uint8_t> start) {
+  std::uint8_t first[pcx::kHeaderSize];
+  if (start.empty()) start = {first, read_up_to(fd, first, sizeof first, 0)};
+  if (!pcx::looks_like(start) && is_other_kind(formats::Kind::kPcx, start, 1)) {
+    return fail_not_kind(formats::Kind::kPcx, name, start);
+  }
+  return fail(FileErrorKind::kCutShort, name,
+              start.empty() ? "is empty" : "too short for a picture with its palette");
+}
+
+std::int16_t cut_short(const char* name) {
+  return fail(FileErrorKind::kCutShort, name, "the picture ends before its last row");
+}
+
+std::int16_t read_picture(int fd, const struct stat& st, const char* name, std::uint8_t* fb,
+                          std::uint8_t* palette) {
   off_t size = st.st_size;
   if (!S_ISREG(st.st_mode)) {
     size = lseek(fd, 0, SEEK_END);
-    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return 0;
+    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+      const int error = errno;  // a pipe: the palette at its end cannot be reached
+      return fail(FileErrorKind::kUnreadable, name,
+                  "cannot be read: " + base::Failure::system(error).text(), error);
+    }
   }
-  if (size < static_cast<off_t>(pcx::kMinimumSize)) return 0;
+  if (size < static_cast<off_t>(pcx::kMinimumSize)) return refuse(fd, name, {});
   const auto file_bytes = static_cast<std::size_t>(size);
 
   std::uint8_t levels8[pcx::kPaletteSize];
   const bool whole = file_bytes <= kBlockBytes;
   if (!whole && read_up_to(fd, levels8, pcx::kPaletteSize,
                            size - static_cast<off_t>(pcx::kPaletteSize)) != pcx::kPaletteSize) {
-    return 0;
+    return cut_short(name);
   }
   const std::size_t capacity = whole ? file_bytes : kBlockBytes;
   const auto buf = base::make_uninitialized_array<std::uint8_t>(capacity);
   const std::size_t got = read_up_to(fd, buf.get(), capacity);
-  if (got < (whole ? file_bytes : pcx::kHeaderSize)) return 0;  // shorter than it said
+  if (got < (whole ? file_bytes : pcx::kHeaderSize))
+    return cut_short(name);  // shorter than it said
   const std::span<const std::uint8_t> block(buf.get(), got);
   const formats::Result<pcx::Header> header = pcx::read_header(block);
-  if (!header || !pcx::describes_screen(header.value())) return 0;
+  if (!header) return refuse(fd, name, block);
+  if (!pcx::describes_screen(header.value())) {
+    return fail(FileErrorKind::kUnsupported, name, "not a 320 x 200 picture of 256 colours");
+  }
   if (whole) std::memcpy(levels8, block.data() + got - pcx::kPaletteSize, pcx::kPaletteSize);
   deliver(pcx::dac_levels(levels8), palette);
 
-  if (whole) return pcx::decode_pixels(block.subspan(pcx::kHeaderSize), fb) ? 1 : 0;
+  if (whole) return pcx::decode_pixels(block.subspan(pcx::kHeaderSize), fb) ? 1 : cut_short(name);
   pcx::PixelDecoder decoder(fb);
   decoder.feed(block.subspan(pcx::kHeaderSize));
   while (!decoder.complete()) {
     const std::size_t n = read_up_to(fd, buf.get(), capacity);
     if (n == 0) {
       decoder.finish();
-      return 0;
+      return cut_short(name);
     }
     decoder.feed({buf.get(), n});
   }
@@ -93,7 +119,9 @@ std::int16_t read_picture(int fd, const struct stat& st, std::uint8_t* fb, std::
 }  // namespace
 
 std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette) {
-  if (name == nullptr || fb == nullptr) return 0;
+  clear_file_error();
+  if (name == nullptr) return fail(FileErrorKind::kNoArgument, name, "no file name given");
+  if (fb == nullptr) return fail(FileErrorKind::kNoArgument, name, "no frame buffer given");
   // Opened without waiting for a FIFO's writer; a stream that cannot seek
   // is refused by read_picture, which needs the file's end for the palette.
   // The file is read in a few large blocks, straight into the decoder's
@@ -101,27 +129,43 @@ std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette) {
   base::Failure why;
   struct stat st;
   const int fd = base::open_for_reading(name, why, st);
-  if (fd < 0) return 0;
-  const std::int16_t result = read_picture(fd, st, fb, palette);
+  if (fd < 0) return fail_to_read(name, why);
+  const std::int16_t result = read_picture(fd, st, name, fb, palette);
   close(fd);
   return result;
 }
 
 std::int16_t load_PAL(std::uint8_t* palette, const char* name) {
-  if (palette == nullptr || name == nullptr) return 0;
+  clear_file_error();
+  if (palette == nullptr) return fail(FileErrorKind::kNoArgument, name, "no palette given");
+  if (name == nullptr) return fail(FileErrorKind::kNoArgument, name, "no file name given");
   // Bytes after the palette are never read. A short file gives 0 and leaves
   // the caller's palette alone.
-  const auto bytes = read_file(name, formats::palette::kFileSize);
-  if (!bytes) return 0;
+  base::Failure why;
+  const auto bytes = read_file(name, formats::palette::kFileSize, why);
+  if (!bytes) return fail_to_read(name, why);
   const formats::Result<formats::Palette> levels = formats::palette::decode_leading(*bytes);
-  if (!levels) return 0;
+  if (!levels) {
+    // Only a short file fails; one of another kind is said to be so.
+    const formats::Result<formats::Kind> kind = formats::identify(*bytes);
+    if (kind && kind.value() != formats::Kind::kBarePalette) {
+      return fail_not_kind(formats::Kind::kBarePalette, name, *bytes);
+    }
+    return fail(FileErrorKind::kCutShort, name, bytes->empty() ? "is empty" : levels.message());
+  }
   std::memcpy(palette, levels.value().data(), levels.value().size());
   return 1;
 }
 
 std::int16_t save_PAL(const std::uint8_t* palette, const char* name) {
-  if (palette == nullptr || name == nullptr) return 0;
-  return write_file(name, {{palette, formats::palette::kFileSize}}) ? 1 : 0;
+  clear_file_error();
+  if (palette == nullptr) return fail(FileErrorKind::kNoArgument, name, "no palette given");
+  if (name == nullptr) return fail(FileErrorKind::kNoArgument, name, "no file name given");
+  base::Failure why;
+  if (!write_file(name, {{palette, formats::palette::kFileSize}}, why)) {
+    return fail_to_write(name, why);
+  }
+  return 1;
 }
 
 }  // namespace rasterlib
