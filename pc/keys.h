@@ -12,6 +12,9 @@
 // program's own still sees every byte. key_held(KeyCode::Left) is true from
 // the Left key's make code to its break code. While interrupts are off a
 // byte waits in the controller until it is read, and so does the table.
+// Asking is taking input, as polling port 60h is: the emulated time moves a
+// little with each call, and headless a program that asks after its input
+// has ended is given kPollingGraceFrames more (machine.h).
 //
 // The era's console calls. key_pressed() is true when a key waits in the
 // BIOS buffer (interrupt 16h, AH=11h), read_key() takes the next one,

@@ -148,6 +148,12 @@ void Machine::feed(const InputEvent& event) {
   }
 }
 
+bool Machine::key_held(KeyCode key) {
+  input_polled();
+  service_keyboard();
+  return keyboard_.held(static_cast<Key>(key));
+}
+
 bool Machine::key_pressed() {
   Registers r;
   r.ax = 0x1100;

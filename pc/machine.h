@@ -113,7 +113,9 @@ class Machine final : private InputWait {
   void feed(const InputEvent& event);
 
   // keys.h on this machine.
-  bool key_held(KeyCode key) const { return keyboard_.held(static_cast<Key>(key)); }
+  // Taking input as reading port 60h does: time moves on, and headless the
+  // run is ended some frames after the input has (see above).
+  bool key_held(KeyCode key);
   bool key_pressed();
   KeyPress read_key();
   bool quit_requested() const { return quit_requested_; }

@@ -122,6 +122,22 @@ TEST_F(KeysTest, AHandlerOfOnesOwnSeesTheBytesAndTheTableStillFollows) {
   EXPECT_EQ(m->keyboard_bios().keys_waiting(), 0);
 }
 
+// Asking whether a key is down is taking input: a loop that only asks sees
+// time move and its scripted key come, and is ended once input has.
+TEST_F(KeysTest, PollingAKeyLetsTimeMoveAndEndsWithTheInput) {
+  m->play_script(parsed("20 down space\n+3 up space"), "space.txt");
+  while (!m->key_held(pc::KeyCode::Space)) {
+  }
+  EXPECT_EQ(m->frame(), 20u);
+  try {
+    for (;;) m->key_held(pc::KeyCode::Esc);
+  } catch (const pc::RunEnded& ended) {
+    EXPECT_EQ(ended.reason(), pc::RunEndReason::input_ended);
+  }
+  // Counted from the first frame to begin once the script was played through.
+  EXPECT_EQ(m->frame(), 24 + pc::kPollingGraceFrames);
+}
+
 // key_pressed and read_key give what the enhanced services give.
 TEST_F(KeysTest, ConsoleCallsGiveTheBiosCodes) {
   const char* scripts[] = {"1 key a",
