@@ -6,6 +6,7 @@
 
 #include "base/bounded_read.h"
 #include "pc/key_names.h"
+#include "pc/keys.h"
 #include "pc/mouse.h"
 
 namespace pc {
@@ -75,7 +76,7 @@ int typed_events(char c, InputEvent (&out)[4]) {
   Key key = 0;
   bool shift = false;
   if (!key_for_char(c, key, shift)) return 0;
-  constexpr Key kLeftShift = 0x2A;
+  constexpr Key kLeftShift = static_cast<Key>(KeyCode::LShift);
   int n = 0;
   if (shift) out[n++] = key_event(InputEvent::Kind::key_down, kLeftShift);
   out[n++] = key_event(InputEvent::Kind::key_down, key);

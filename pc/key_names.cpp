@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/key_table.h"
+#include "pc/keys.h"
 
 namespace pc {
 namespace {
@@ -25,11 +26,19 @@ constexpr Named kNames[] = {
 
 // Other names people write for keys; the enumerators' names (keys.h) are
 // read as well.
+constexpr Key code(KeyCode k) {
+  return static_cast<Key>(k);
+}
+
 constexpr Named kAliases[] = {
-    {"escape", 0x01},   {"return", 0x1C},    {"ctrl", 0x1D},    {"control", 0x1D},
-    {"alt", 0x38},      {"shift", 0x2A},     {"del", 0x153},    {"ins", 0x152},
-    {"pageup", 0x149},  {"pagedown", 0x151}, {"pgdown", 0x151}, {"bksp", 0x0E},
-    {"spacebar", 0x39}, {"caps", 0x3A},      {"kpdel", 0x53},   {"kpslash", 0x135},
+    {"escape", code(KeyCode::Esc)},     {"return", code(KeyCode::Enter)},
+    {"ctrl", code(KeyCode::LCtrl)},     {"control", code(KeyCode::LCtrl)},
+    {"alt", code(KeyCode::LAlt)},       {"shift", code(KeyCode::LShift)},
+    {"del", code(KeyCode::Delete)},     {"ins", code(KeyCode::Insert)},
+    {"pageup", code(KeyCode::PgUp)},    {"pagedown", code(KeyCode::PgDn)},
+    {"pgdown", code(KeyCode::PgDn)},    {"bksp", code(KeyCode::Backspace)},
+    {"spacebar", code(KeyCode::Space)}, {"caps", code(KeyCode::CapsLock)},
+    {"kpdel", code(KeyCode::KpPeriod)},
 };
 
 constexpr Named kEnumerators[] = {

@@ -12,8 +12,8 @@
 // Names are read whatever their case (Esc, ESC and esc are one key), and
 // besides those above: the enumerators of keys.h (Digit1, LeftBracket,
 // KpStar ...) and escape, return, ctrl, control, alt, shift (the left
-// ones), del, ins, pageup, pagedown, pgdown, bksp, spacebar, caps, kpdel,
-// kpslash. key_name always gives the name of the list above.
+// ones), del, ins, pageup, pagedown, pgdown, bksp, spacebar, caps, kpdel
+// (kp.). key_name always gives the name of the list above.
 #pragma once
 
 #include <string>
