@@ -283,6 +283,29 @@ TEST_F(QuitTest, ARequestIsSeenAndTypesEscOnce) {
   EXPECT_FALSE(m->quit_requested());
 }
 
+// A quit from the window is recorded, so that the replay quits too.
+TEST_F(QuitTest, AQuitIsRecordedAsAScriptLine) {
+  const std::string path = ::testing::TempDir() + "keys_test_quit_recording.txt";
+  m->record_input(path);
+  run_frames(4);
+  pc::InputEvent quit;
+  quit.kind = pc::InputEvent::Kind::quit;
+  m->feed(quit);
+  ASSERT_TRUE(m->save_recording());
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text(256, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  std::remove(path.c_str());
+  EXPECT_NE(text.find("\n4 quit\n"), std::string::npos) << text;
+  std::vector<pc::TimedEvent> events;
+  std::string error;
+  ASSERT_TRUE(pc::parse_input_script(text, events, error)) << error;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event.kind, pc::InputEvent::Kind::quit);
+}
+
 // The program that reacts ends as it likes, its cleanup done.
 TEST_F(QuitTest, AProgramThatReactsEndsWithItsOwnStatus) {
   EXPECT_EXIT(as_a_program([] {
