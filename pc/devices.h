@@ -50,9 +50,11 @@ struct WindowOptions {
   bool pause = false;  // the waits of PCEMU_DISPLAY=window-pause
 };
 
-// Closing the window ends the run the way an interrupt from the keyboard
-// would: at once, by RunEnded (run_ended.h) with kWindowClosedStatus, and a
-// program then ends with the end-of-run screenshot taken. A PCEMU_INPUT
+// Closing the window asks the program to quit (keys.h): pc::quit_requested()
+// and an Esc key. A program that has not ended kQuitGraceFrames later is
+// ended the way an interrupt from the keyboard would end it: by RunEnded
+// (run_ended.h) with kWindowClosedStatus, and it then ends with the
+// end-of-run screenshot taken. A PCEMU_INPUT
 // script that cannot be read or has a line not understood ends it with
 // kBadInputScriptStatus.
 

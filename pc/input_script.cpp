@@ -6,6 +6,7 @@
 
 #include "base/bounded_read.h"
 #include "pc/key_names.h"
+#include "pc/keys.h"
 #include "pc/mouse.h"
 
 namespace pc {
@@ -49,6 +50,13 @@ std::string_view word(std::string_view& rest) {
   return w;
 }
 
+// `rest` up to a #, and without the blanks before it.
+std::string_view without_comment(std::string_view rest) {
+  rest = rest.substr(0, rest.find('#'));
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+  return rest;
+}
+
 InputEvent key_event(InputEvent::Kind kind, Key key) {
   InputEvent e;
   e.kind = kind;
@@ -68,7 +76,7 @@ int typed_events(char c, InputEvent (&out)[4]) {
   Key key = 0;
   bool shift = false;
   if (!key_for_char(c, key, shift)) return 0;
-  constexpr Key kLeftShift = 0x2A;
+  constexpr Key kLeftShift = static_cast<Key>(KeyCode::LShift);
   int n = 0;
   if (shift) out[n++] = key_event(InputEvent::Kind::key_down, kLeftShift);
   out[n++] = key_event(InputEvent::Kind::key_down, key);
@@ -114,11 +122,20 @@ bool parse_line(std::string_view line, std::uint32_t line_number, std::uint64_t&
   auto add = [&](std::uint64_t at, InputEvent e) { out.event(at, line_number, std::move(e)); };
 
   std::string_view action = word(rest);
-  if (action == "key" || action == "down" || action == "up") {
+  // A comment may close a line, except the two whose rest is taken whole:
+  // typed text and a file name.
+  if (action != "type" && action != "screenshot") rest = without_comment(rest);
+  if (action == "quit") {
+    InputEvent e;
+    e.kind = InputEvent::Kind::quit;
+    add(frame, e);
+  } else if (action == "key" || action == "down" || action == "up") {
     Key key = 0;
     std::string_view name = word(rest);
     if (!key_by_name(name, key)) {
       why = "no key is named \"" + std::string(name) + "\"";
+      const std::string near = nearest_key_name(name);
+      if (!near.empty()) why += "; did you mean \"" + near + "\"?";
       return false;
     }
     if (action != "up") add(frame, key_event(InputEvent::Kind::key_down, key));
@@ -272,6 +289,8 @@ std::string format_event(const TimedEvent& t) {
       return line + "release " + button_name(e.button);
     case InputEvent::Kind::screenshot:
       return line + "screenshot " + e.path;
+    case InputEvent::Kind::quit:
+      return line + "quit";
   }
   return line;
 }

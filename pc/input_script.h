@@ -18,6 +18,13 @@
 //   FRAME release BUTTON  ... up
 //   FRAME click BUTTON    down at FRAME, up at the frame after
 //   FRAME screenshot FILE a PNG of the screen as it is when the frame begins
+//   FRAME quit            ask the program to quit, as closing its window
+//                         does (keys.h)
+//
+// A # after the words of a line starts a comment to its end, except on a
+// `type` or `screenshot` line, whose rest is taken whole as the text or the
+// file name (a # there is part of it). Key names are read whatever their
+// case, and an unknown one is named with the nearest known (key_names.h).
 //
 // FRAME is a number, or +N for N frames after the last event of the line
 // before. The window records what it receives in the same form
@@ -54,7 +61,8 @@ struct InputEvent {
     mouse_move,
     button_down,
     button_up,
-    screenshot
+    screenshot,
+    quit  // the program is asked to end (keys.h)
   };
   Kind kind = Kind::key_down;
   Key key = 0;

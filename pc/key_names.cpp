@@ -1,8 +1,14 @@
 // The table of key names and the US layout of the printable characters.
 #include "pc/key_names.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <span>
+#include <vector>
+
+#include "pc/key_table.h"
+#include "pc/keys.h"
 
 namespace pc {
 namespace {
@@ -13,32 +19,63 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"esc", 0x01},     {"1", 0x02},          {"2", 0x03},       {"3", 0x04},
-    {"4", 0x05},       {"5", 0x06},          {"6", 0x07},       {"7", 0x08},
-    {"8", 0x09},       {"9", 0x0A},          {"0", 0x0B},       {"-", 0x0C},
-    {"=", 0x0D},       {"backspace", 0x0E},  {"tab", 0x0F},     {"q", 0x10},
-    {"w", 0x11},       {"e", 0x12},          {"r", 0x13},       {"t", 0x14},
-    {"y", 0x15},       {"u", 0x16},          {"i", 0x17},       {"o", 0x18},
-    {"p", 0x19},       {"[", 0x1A},          {"]", 0x1B},       {"enter", 0x1C},
-    {"lctrl", 0x1D},   {"a", 0x1E},          {"s", 0x1F},       {"d", 0x20},
-    {"f", 0x21},       {"g", 0x22},          {"h", 0x23},       {"j", 0x24},
-    {"k", 0x25},       {"l", 0x26},          {";", 0x27},       {"'", 0x28},
-    {"`", 0x29},       {"lshift", 0x2A},     {"\\", 0x2B},      {"z", 0x2C},
-    {"x", 0x2D},       {"c", 0x2E},          {"v", 0x2F},       {"b", 0x30},
-    {"n", 0x31},       {"m", 0x32},          {",", 0x33},       {".", 0x34},
-    {"/", 0x35},       {"rshift", 0x36},     {"kp*", 0x37},     {"lalt", 0x38},
-    {"space", 0x39},   {"capslock", 0x3A},   {"f1", 0x3B},      {"f2", 0x3C},
-    {"f3", 0x3D},      {"f4", 0x3E},         {"f5", 0x3F},      {"f6", 0x40},
-    {"f7", 0x41},      {"f8", 0x42},         {"f9", 0x43},      {"f10", 0x44},
-    {"numlock", 0x45}, {"scrolllock", 0x46}, {"kp7", 0x47},     {"kp8", 0x48},
-    {"kp9", 0x49},     {"kp-", 0x4A},        {"kp4", 0x4B},     {"kp5", 0x4C},
-    {"kp6", 0x4D},     {"kp+", 0x4E},        {"kp1", 0x4F},     {"kp2", 0x50},
-    {"kp3", 0x51},     {"kp0", 0x52},        {"kp.", 0x53},     {"f11", 0x57},
-    {"f12", 0x58},     {"kpenter", 0x11C},   {"rctrl", 0x11D},  {"kp/", 0x135},
-    {"ralt", 0x138},   {"home", 0x147},      {"up", 0x148},     {"pgup", 0x149},
-    {"left", 0x14B},   {"right", 0x14D},     {"end", 0x14F},    {"down", 0x150},
-    {"pgdn", 0x151},   {"insert", 0x152},    {"delete", 0x153},
+#define PC_KEY_NAMED(id, name, code) {name, code},
+    PC_KEY_TABLE(PC_KEY_NAMED)
+#undef PC_KEY_NAMED
 };
+
+// Other names people write for keys; the enumerators' names (keys.h) are
+// read as well.
+constexpr Key code(KeyCode k) {
+  return static_cast<Key>(k);
+}
+
+constexpr Named kAliases[] = {
+    {"escape", code(KeyCode::Esc)},     {"return", code(KeyCode::Enter)},
+    {"ctrl", code(KeyCode::LCtrl)},     {"control", code(KeyCode::LCtrl)},
+    {"alt", code(KeyCode::LAlt)},       {"shift", code(KeyCode::LShift)},
+    {"del", code(KeyCode::Delete)},     {"ins", code(KeyCode::Insert)},
+    {"pageup", code(KeyCode::PgUp)},    {"pagedown", code(KeyCode::PgDn)},
+    {"pgdown", code(KeyCode::PgDn)},    {"bksp", code(KeyCode::Backspace)},
+    {"spacebar", code(KeyCode::Space)}, {"caps", code(KeyCode::CapsLock)},
+    {"kpdel", code(KeyCode::KpPeriod)},
+};
+
+constexpr Named kEnumerators[] = {
+#define PC_KEY_ENUMERATOR_NAME(id, name, code) {#id, code},
+    PC_KEY_TABLE(PC_KEY_ENUMERATOR_NAME)
+#undef PC_KEY_ENUMERATOR_NAME
+};
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Edits (insert, delete, replace a character) from a to b, letters of
+// either case the same.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t replace = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({replace, above + 1, row[j - 1] + 1});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
 
 // Row by row, what each key types alone and with Shift.
 struct Typed {
@@ -62,10 +99,13 @@ constexpr Typed kTyped[] = {
 }  // namespace
 
 bool key_by_name(std::string_view name, Key& key) {
-  for (const Named& n : kNames) {
-    if (name == n.name) {
-      key = n.key;
-      return true;
+  for (const auto& table : {std::span<const Named>(kNames), std::span<const Named>(kAliases),
+                            std::span<const Named>(kEnumerators)}) {
+    for (const Named& n : table) {
+      if (same_letters(name, n.name)) {
+        key = n.key;
+        return true;
+      }
     }
   }
   if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
@@ -87,6 +127,25 @@ std::string key_name(Key key) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%s%02X", (key & kExtendedKey) ? "E0" : "", key & 0x7F);
   return hex;
+}
+
+std::string nearest_key_name(std::string_view name) {
+  // Further than two edits, or a hexadecimal code, is no slip of the finger.
+  constexpr std::size_t kFurthest = 2;
+  if (name.size() > 1 && name[0] == '0' && lower(name[1]) == 'x') return {};
+  std::size_t best = kFurthest + 1;
+  Key found = 0;
+  for (const auto& table : {std::span<const Named>(kNames), std::span<const Named>(kAliases),
+                            std::span<const Named>(kEnumerators)}) {
+    for (const Named& n : table) {
+      const std::size_t d = edit_distance(name, n.name);
+      if (d < best && d < std::string_view(n.name).size()) {
+        best = d;
+        found = n.key;
+      }
+    }
+  }
+  return best <= kFurthest ? key_name(found) : std::string();
 }
 
 bool key_for_char(char c, Key& key, bool& shift) {

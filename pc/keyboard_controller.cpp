@@ -32,7 +32,19 @@ bool KeyboardController::deliver_next() {
   output_ = waiting_.front();
   waiting_.pop_front();
   output_full_ = true;
+  note_held(output_);
   return true;
+}
+
+void KeyboardController::note_held(std::uint8_t byte) {
+  if (byte == kScanPrefixExtended) {
+    after_prefix_ = true;
+    return;
+  }
+  Key key = byte & 0x7F;
+  if (after_prefix_) key |= kExtendedKey;
+  after_prefix_ = false;
+  held_[held_index(key)] = (byte & kScanBreakBit) == 0;
 }
 
 std::uint8_t KeyboardController::in(std::uint16_t port) {
@@ -53,6 +65,8 @@ void KeyboardController::reset() {
   output_full_ = false;
   repeating_ = 0;
   held_frames_ = 0;
+  held_.reset();
+  after_prefix_ = false;
 }
 
 }  // namespace pc

@@ -17,8 +17,14 @@
 // answering with the last byte received, which is how a program can poll the
 // port for the state of a key as games did. Nothing is dropped: the keyboard
 // holds however many bytes arrive in one frame.
+//
+// The controller also keeps which keys are down, read from each byte as it
+// enters the output buffer: a make code marks its key held, a break code
+// lets it go, and an E0h prefix makes the code after it a grey key's. So
+// the table follows the bytes the program is given, whoever reads them.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 
@@ -52,18 +58,27 @@ class KeyboardController {
   // did, which raises IRQ 1.
   bool deliver_next();
   bool output_full() const { return output_full_; }
+  // Whether the key's make code has entered the output buffer and its
+  // break code not yet.
+  bool held(Key key) const { return held_[held_index(key)]; }
 
   std::uint8_t in(std::uint16_t port);
   void reset();
 
  private:
   void send(Key key, bool released);
+  void note_held(std::uint8_t byte);
+  static std::size_t held_index(Key key) {
+    return (key & 0x7F) | ((key & kExtendedKey) ? 0x80 : 0);
+  }
 
   std::deque<std::uint8_t> waiting_;
   std::uint8_t output_ = 0;
   bool output_full_ = false;
   Key repeating_ = 0;  // the last key pressed, while it is held
   int held_frames_ = 0;
+  std::bitset<256> held_;  // by held_index
+  bool after_prefix_ = false;
 };
 
 }  // namespace pc

@@ -61,6 +61,9 @@ void Machine::reset() {
   input_end_frame_ = 0;
   output_failed_ = false;
   run_ended_ = false;
+  quit_requested_ = false;
+  quit_deadline_armed_ = false;
+  quit_frame_ = 0;
 }
 
 std::uint8_t Machine::in(std::uint16_t port) {
@@ -139,7 +142,49 @@ void Machine::feed(const InputEvent& event) {
     case InputEvent::Kind::screenshot:
       take_screenshot(event.path.c_str());
       break;
+    case InputEvent::Kind::quit:
+      request_quit();
+      break;
   }
+}
+
+bool Machine::key_held(KeyCode key) {
+  input_polled();
+  service_keyboard();
+  return keyboard_.held(static_cast<Key>(key));
+}
+
+bool Machine::key_pressed() {
+  Registers r;
+  r.ax = 0x1100;
+  int16(r);
+  return !r.zf;
+}
+
+KeyPress Machine::read_key() {
+  Registers r;
+  r.ax = 0x1000;
+  int16(r);
+  return {r.al(), r.ah()};
+}
+
+void Machine::request_quit() {
+  if (quit_requested_) return;
+  quit_requested_ = true;
+  quit_deadline_armed_ = true;
+  quit_frame_ = frame_;
+  // For a program that only reads keys, the key that leaves most of them.
+  keyboard_.key_down(static_cast<Key>(KeyCode::Esc));
+  keyboard_.key_up(static_cast<Key>(KeyCode::Esc));
+  service_keyboard();
+}
+
+void Machine::check_quit_deadline() {
+  if (!quit_deadline_armed_ || frame_ - quit_frame_ < kQuitGraceFrames) return;
+  quit_deadline_armed_ = false;
+  throw RunEnded(RunEndReason::window_closed,
+                 "the program was asked to quit at frame " + std::to_string(quit_frame_) +
+                     " and still ran " + std::to_string(kQuitGraceFrames) + " frames later");
 }
 
 bool Machine::take_screenshot(const char* path) {
@@ -158,6 +203,7 @@ bool Machine::take_screenshot(const char* path) {
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
   Machine& m = m_;
   ++m.frame_;
+  m.check_quit_deadline();
   m.check_input_ended();
   {
     const RaisedFlag handing_over(m.in_frame_start_);
@@ -212,6 +258,14 @@ std::string Machine::input_ended_because() const {
 }
 
 void Machine::end_for_want_of_input(const char* what) {
+  // Asked to quit, the program went on instead: the run ends as the request
+  // would have ended it.
+  if (quit_requested_) {
+    quit_deadline_armed_ = false;
+    throw RunEnded(RunEndReason::window_closed, std::string(what) + " at frame " +
+                                                    std::to_string(frame_) +
+                                                    " after it was asked to quit; ending the run");
+  }
   throw RunEnded(RunEndReason::input_ended,
                  std::string(what) + " at frame " + std::to_string(frame_) +
                      ", but its input has ended (" + input_ended_because() + "); ending the run");

@@ -36,6 +36,16 @@
 // then ends the same way, from whichever call let that frame begin. A
 // program that never takes input is never ended. While a window is open
 // input never ends.
+//
+// Keys by name and state, and the quit request (keys.h). request_quit(),
+// which feeding a quit event does, sets the request and sends Esc through
+// the keyboard controller; a program still running kQuitGraceFrames frames
+// later ends by RunEnded, RunEndReason::window_closed, as does one that,
+// asked to quit, waits for input that can no longer come.
+//
+// A handler of one's own on IRQ 1 (set_keyboard_handler) is still possible
+// for a program that wants every byte, but is not needed to know which keys
+// are down (key_held) nor to let the BIOS fill its buffer.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +60,7 @@
 #include "pc/input_wait.h"
 #include "pc/keyboard_bios.h"
 #include "pc/keyboard_controller.h"
+#include "pc/keys.h"
 #include "pc/mouse.h"
 #include "pc/registers.h"
 #include "pc/retrace_clock.h"
@@ -115,6 +126,16 @@ class Machine final : private InputWait {
 
   // Input arriving now.
   void feed(const InputEvent& event);
+
+  // keys.h on this machine.
+  // Taking input as reading port 60h does: time moves on, and headless the
+  // run is ended some frames after the input has (see above).
+  bool key_held(KeyCode key);
+  bool key_pressed();
+  KeyPress read_key();
+  bool quit_requested() const { return quit_requested_; }
+  // The request to quit, made once: later requests change nothing.
+  void request_quit();
   // Retraces the program has seen begin: the frame that input is timed by.
   std::uint64_t frame() const { return frame_; }
   // Plays a script from here on, replacing any other; `name` is for messages.
@@ -162,7 +183,7 @@ class Machine final : private InputWait {
   // Power-on state: text mode, memory and DAC zero, interrupts enabled, an
   // 80386, the virtual beam at the start of a frame, no key down, buffer
   // empty, no mouse driver call made, frame 0, no script playing, no output
-  // failed, a run not yet ended. A recording goes on.
+  // failed, a run not yet ended, no quit requested. A recording goes on.
   void reset();
 
  private:
@@ -180,6 +201,7 @@ class Machine final : private InputWait {
 
   void service_keyboard();
   void check_input_ended();
+  void check_quit_deadline();
   void wait_for_input() override;
   void input_polled() override;
   [[noreturn]] void end_for_want_of_input(const char* what);
@@ -212,6 +234,9 @@ class Machine final : private InputWait {
   ScreenshotWriter screenshot_writer_ = nullptr;
   bool output_failed_ = false;
   bool run_ended_ = false;
+  bool quit_requested_ = false;
+  bool quit_deadline_armed_ = false;  // the grace frames run
+  std::uint64_t quit_frame_ = 0;
 };
 
 // The default machine, made on first use and set up from the environment

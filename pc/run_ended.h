@@ -1,6 +1,7 @@
 // How the emulated PC ends a run that cannot go on: the program waits for
 // input that can never come (machine.h), the input script it was given
-// cannot be used (devices.h), or its window was closed (pc/window, pc/web).
+// cannot be used (devices.h), or it was asked to quit (its window closed, a
+// script's quit line) and did not end within kQuitGraceFrames (keys.h).
 //
 // The machine throws RunEnded from the call that found the run over, so that
 // whatever drives the library (a program's main, the Python module, a test)

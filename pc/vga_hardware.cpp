@@ -86,8 +86,11 @@ std::uint8_t VgaHardware::in(std::uint16_t port) {
     case kPortInputStatus1: {
       RetraceClock& clock = clock_ ? *clock_ : beam_;
       bool in_retrace = clock.sample_retrace();
-      if (in_retrace && !saw_retrace_ && display_) display_->retrace_began(*this);
+      const bool began = in_retrace && !saw_retrace_;
+      // Noted first: a display may end the run from retrace_began, and the
+      // retrace it saw must not begin a second time at the next read.
       saw_retrace_ = in_retrace;
+      if (began && display_) display_->retrace_began(*this);
       value = in_retrace ? kStatusVerticalRetrace : 0;
       break;
     }

@@ -23,6 +23,7 @@
 
 #include "base/colour.h"
 #include "pc/devices.h"
+#include "pc/keys.h"
 #include "pc/machine.h"
 #include "pc/run_ended.h"
 #include "pc/window/sdl_window.h"
@@ -369,6 +370,26 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
                 return 0;
               })),
               testing::ExitedWithCode(pc::kWindowClosedStatus), "the run ended");
+}
+
+// Closing the window asks the program to quit: it sees the request and an
+// Esc, and ends as it likes, its cleanup done.
+TEST_F(WindowTest, ClosingTheWindowLetsAProgramThatReactsEndAsItLikes) {
+  pc::close_window();
+  EXPECT_EXIT(std::exit(pc::run_program([] {
+                std::string why;
+                if (!pc::open_window({}, &why)) std::exit(1);
+                auto* win = dynamic_cast<pc::window::SdlWindow*>(pc::machine().window());
+                if (!testsupport::send_close_request(win->sdl_window())) std::exit(2);
+                for (int frame = 0; frame < 700 && !pc::quit_requested(); ++frame) {
+                  wait_retrace();
+                }
+                if (!pc::quit_requested()) return 3;
+                const pc::KeyPress k = pc::read_key();
+                std::fprintf(stderr, "cleaned up after key %02X\n", k.scan);
+                return 5;
+              })),
+              testing::ExitedWithCode(5), "cleaned up after key 01");
 }
 
 // In the process that has the window, closing it ends the run by RunEnded,

@@ -94,8 +94,13 @@ CanvasDisplay::~CanvasDisplay() {
 
 void CanvasDisplay::retrace_began(const VgaHardware& vga) {
   present(vga);
-  // As closing the native window does: the run ends at once.
-  if (rasterkit_closed()) throw RunEnded(RunEndReason::window_closed, "the window was closed");
+  // As closing the native window does: the program is asked to quit, and
+  // ended kQuitGraceFrames later if it goes on (keys.h).
+  if (rasterkit_closed() && !machine_.quit_requested()) {
+    InputEvent quit;
+    quit.kind = InputEvent::Kind::quit;
+    machine_.feed(quit);
+  }
   take_input();
 }
 

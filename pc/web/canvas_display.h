@@ -15,10 +15,13 @@
 // at the size the page's Module.canvasSize() gives, and handed over through
 // Module.present(mode, pixels, colours, rgba, width, height): the card's
 // 64,000 indices and 768 8-bit channels, and the painted RGBA bytes. The page
-// closes the window by setting Module.closed: the run then ends at its next
-// retrace, as when the native window is closed (RunEnded with
-// kWindowClosedStatus, run_ended.h); the exception is unwound through the
-// program's stack like any other, Asyncify's instrumented frames included.
+// closes the window by setting Module.closed (its Stop): at the next retrace
+// the program is asked to quit, as when the native window is closed
+// (keys.h), and the picture is still shown while it ends by itself. One
+// still running kQuitGraceFrames later (two seconds of the page's real-time
+// retrace) ends by RunEnded with kWindowClosedStatus (run_ended.h); the
+// exception is unwound through the program's stack like any other,
+// Asyncify's instrumented frames included.
 //
 // Input: the page queues its keyboard's and mouse's events on the canvas in
 // Module.input ({kind: 'key_down'|'key_up', code} with KeyboardEvent.code,

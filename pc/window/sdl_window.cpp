@@ -202,9 +202,13 @@ void SdlWindow::handle_events() {
   bool repaint = false;
   SDL_Event e;
   while (window_ != nullptr && sdl_.PollEvent(&e)) {
+    // The program is asked to quit (keys.h), and ended if it does not.
     if (asks_to_close(e)) {
       shut();
-      throw RunEnded(RunEndReason::window_closed, "the window was closed");
+      InputEvent quit;
+      quit.kind = InputEvent::Kind::quit;
+      pending_.push_back(quit);
+      break;
     }
     repaint = repaint || needs_repaint(e);
     take_input(e);

@@ -19,9 +19,12 @@
 // (PCEMU_RECORD) holds it at that frame. While the program has the mouse
 // driver, the host's pointer is hidden over the window and the driver's
 // cursor is drawn over the window's copy of the picture, never into display
-// memory. Closing the window ends the run at once (RunEnded with
-// kWindowClosedStatus, run_ended.h), taking the window down first; during a
-// pause, closing it lets the run go on without it, as a key press does.
+// memory. Closing the window takes it down and asks the program to quit
+// (keys.h): a quit event, fed (and recorded) with the retrace's other input,
+// sets pc::quit_requested() and sends Esc; a program still running
+// kQuitGraceFrames later ends by RunEnded with kWindowClosedStatus
+// (run_ended.h). During a pause, closing it lets the run go on without it,
+// as a key press does.
 //
 // SDL itself is loaded when the first window is asked for (sdl_api.h).
 #pragma once
