@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,10 @@ Bytes cel_file(unsigned width, unsigned height) {
                                        std::size_t{width} * height, 7);
 }
 
-Bytes cut(Bytes b, std::size_t drop) {
-  b.resize(b.size() - drop);
-  return b;
+// The bytes without their last `drop` (a copy of the rest, which no
+// compiler takes for a growing resize).
+Bytes cut(const Bytes& b, std::size_t drop) {
+  return Bytes(b.begin(), b.end() - static_cast<std::ptrdiff_t>(std::min(drop, b.size())));
 }
 
 const Bytes kPngStart = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
