@@ -3,8 +3,8 @@
 // time of the call.
 #include <cstring>
 
-#include "formats/kind.h"
 #include "formats/cel.h"
+#include "formats/kind.h"
 #include "rasterlib/rasterlib.h"
 #include "rasterlib/sprites/file_bytes.h"
 #include "rasterlib/sprites/file_error.h"
