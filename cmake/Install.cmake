@@ -168,6 +168,19 @@ if(TARGET tiltsmall)
 endif()
 install(FILES "${RASTERKIT_MAN_DIR}/rasterlib.3" DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
+# ---------------------------------------------------------- example game
+
+# The example game as a starting point: its sources, its sprite sheet, the
+# input script that plays it, and a project that builds it from the
+# installed kit.
+if(TARGET catch)
+  install(FILES examples/game/catch.cpp examples/game/sprites.png examples/game/play.input
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/rasterkit/examples/game)
+  install(FILES examples/game/CMakeLists.installed.txt
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/rasterkit/examples/game
+    RENAME CMakeLists.txt)
+endif()
+
 # --------------------------------------------------------- Debian package
 
 set(CPACK_PACKAGE_NAME rasterkit)

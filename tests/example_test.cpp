@@ -4,9 +4,11 @@
 // they must be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/font8x8.h"
 #include "support/files.h"
@@ -82,6 +84,50 @@ TEST(ExampleGame, AScriptThatEndsBeforeEscapeEndsTheRunSayingSo) {
                            "(the input script game.txt was played through at frame 230)"),
             std::string::npos)
       << p.run.err;
+}
+
+// The installed example game, played by its own script: the screen is the
+// expected one, with two gems caught, one sliding in past the top edge, and
+// the pointer's position in the bar.
+TEST(CatchGame, ItsScriptPlaysToTheExpectedScreenAndEscapeEndsItCleanly) {
+  testsupport::TempDir dir;
+  fs::copy_file(CATCH_SCRIPT, dir / "play.input");
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.environment = {"PCEMU_INPUT=play.input"};
+  options.capture_stderr = true;
+  const testsupport::RunResult run = testsupport::run_tool(CATCH_GAME, {}, options);
+  ASSERT_TRUE(run.exited && run.status == 0) << run;
+  EXPECT_EQ(run.err, "");
+  // Nothing but the screenshot is left behind: the game writes no file.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"game.png", "play.input"}));
+
+  const testsupport::DecodedPng shot = testsupport::read_png(dir / "game.png");
+  ASSERT_TRUE(shot.ok);
+  const testsupport::DecodedPng want = testsupport::read_png(EXAMPLE_EXPECTED "/game.png");
+  if (!want.ok || want.rgb != shot.rgb) {
+    const fs::path kept = fs::current_path() / "game-actual.png";
+    fs::copy_file(dir / "game.png", kept, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the game's screen differs from game.png; it is kept as " << kept;
+  }
+}
+
+TEST(CatchGame, AMissingSpriteSetIsNamedWithItsReason) {
+  testsupport::TempDir dir;
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.capture_stderr = true;
+  const testsupport::RunResult run = testsupport::run_tool(CATCH_GAME, {dir / "none.rsd"}, options);
+  EXPECT_TRUE(run.exited && run.status == 1) << run;
+  // The file's name, then the loader's reason in words, on one line.
+  const std::size_t named = run.err.find("none.rsd: ");
+  ASSERT_NE(named, std::string::npos) << run.err;
+  EXPECT_GT(run.err.find('\n', named), named + 12) << run.err;
 }
 
 }  // namespace
