@@ -126,4 +126,34 @@ is_png "$tmp/view-pc.png" || fail "pkg-config-view: save_screenshot wrote no PNG
 PCEMU_SCREENSHOTS=$tmp/pc-shots check_drawing "$tmp/consumer-view-pc" pkg-config-view-env
 ls "$tmp/pc-shots"/*.png >/dev/null 2>&1 ||
   fail "pkg-config-view: PCEMU_SCREENSHOTS gave no PNG file"
+# 4. The example game installed with the documentation, built as its reader
+# would: with its own CMake project, then with pkg-config and celconv by
+# hand. Each build plays the installed script to the expected screen.
+game=$(find "$prefix" -path '*/doc/rasterkit/examples/game' -type d | head -n 1)
+if [ -n "$game" ]; then
+  play_game() {  # program sprites label
+    local run=$tmp/$3-run
+    mkdir -p "$run"
+    cp "$game/play.input" "$run/"
+    (cd "$run" && PCEMU_INPUT=play.input "$1" "$2") || fail "$3: the game exited with status $?"
+    is_png "$run/game.png" || fail "$3: the game's script gave no screenshot"
+    cmp -s "$run/game.png" "$root/tests/data/examples/game.png" ||
+      fail "$3: the installed game's screen differs from tests/data/examples/game.png"
+  }
+  "$CMAKE" -S "$game" -B "$tmp/game-build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags -Werror" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/game-build.log" 2>&1 &&
+    "$CMAKE" --build "$tmp/game-build" >>"$tmp/game-build.log" 2>&1 ||
+    { cat "$tmp/game-build.log" >&2; fail "building the installed game with CMake"; }
+  play_game "$tmp/game-build/catch" "$tmp/game-build/sprites.rsd" game-cmake
+
+  celconv=$(find "$prefix" -path '*/bin/celconv' | head -n 1)
+  "$celconv" sheet-to-rsd "$game/sprites.png" "$tmp/game-sprites.rsd" --grid 16x16 >/dev/null ||
+    fail "celconv could not cut the installed game's sprites"
+  # shellcheck disable=SC2046,SC2086
+  "$cxx" $flags -Wall -Wextra -Wconversion -Wsign-conversion -Werror \
+    $(pkg-config --cflags rasterlib-view) "$game/catch.cpp" -o "$tmp/catch-pc" \
+    $(pkg-config --libs rasterlib-view) || fail "building the installed game with pkg-config"
+  play_game "$tmp/catch-pc" "$tmp/game-sprites.rsd" game-pkg-config
+fi
 echo "every consumer drew what it should"
