@@ -31,6 +31,13 @@ bool number(std::string_view s, std::uint64_t& v) {
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
+// A whole signed decimal number from `lo` to `hi`.
+bool number_within(std::string_view s, int lo, int hi, int& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size() && v >= lo && v <= hi;
+}
+
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -183,6 +190,28 @@ bool parse_line(std::string_view line, std::uint32_t line_number, std::uint64_t&
     if (action != "release") add(frame, button_event(InputEvent::Kind::button_down, b->bit));
     if (action == "click") ++frame;
     if (action != "press") add(frame, button_event(InputEvent::Kind::button_up, b->bit));
+  } else if (action == "joy") {
+    int x = 0, y = 0;
+    if (!number_within(word(rest), -100, 100, x) || !number_within(word(rest), -100, 100, y)) {
+      why = "joy wants X Y, each from -100 to 100";
+      return false;
+    }
+    InputEvent e;
+    e.kind = InputEvent::Kind::joystick_move;
+    e.x = x;
+    e.y = y;
+    add(frame, e);
+  } else if (action == "joy-button") {
+    int b = 0;
+    const bool numbered = number_within(word(rest), 1, 4, b);
+    const std::string_view state = word(rest);
+    if (!numbered || (state != "down" && state != "up")) {
+      why = "joy-button wants a button 1 to 4 and down or up";
+      return false;
+    }
+    add(frame, button_event(state == "down" ? InputEvent::Kind::joystick_button_down
+                                            : InputEvent::Kind::joystick_button_up,
+                            static_cast<std::uint8_t>(b)));
   } else if (action == "screenshot") {
     if (rest.empty()) {
       why = "screenshot wants a file name";
@@ -291,6 +320,12 @@ std::string format_event(const TimedEvent& t) {
       return line + "screenshot " + e.path;
     case InputEvent::Kind::quit:
       return line + "quit";
+    case InputEvent::Kind::joystick_move:
+      return line + "joy " + std::to_string(e.x) + " " + std::to_string(e.y);
+    case InputEvent::Kind::joystick_button_down:
+      return line + "joy-button " + std::to_string(e.button) + " down";
+    case InputEvent::Kind::joystick_button_up:
+      return line + "joy-button " + std::to_string(e.button) + " up";
   }
   return line;
 }

@@ -20,6 +20,9 @@
 //   FRAME screenshot FILE a PNG of the screen as it is when the frame begins
 //   FRAME quit            ask the program to quit, as closing its window
 //                         does (keys.h)
+//   FRAME joy X Y         the joystick to X, Y, each -100 (left, up) to 100
+//                         (right, down), 0 centred (game_port.h)
+//   FRAME joy-button B down   joystick button B, 1 to 4, down; `up` lets go
 //
 // A # after the words of a line starts a comment to its end, except on a
 // `type` or `screenshot` line, whose rest is taken whole as the text or the
@@ -62,12 +65,16 @@ struct InputEvent {
     button_down,
     button_up,
     screenshot,
-    quit  // the program is asked to end (keys.h)
+    quit,  // the program is asked to end (keys.h)
+    joystick_move,
+    joystick_button_down,
+    joystick_button_up
   };
   Kind kind = Kind::key_down;
   Key key = 0;
-  int x = 0, y = 0;         // mouse_move: a pixel of the picture
-  std::uint8_t button = 0;  // button_down, button_up: kMouseLeft, kMouseRight or kMouseMiddle
+  int x = 0, y = 0;         // mouse_move: a pixel of the picture; joystick_move: -100..100
+  std::uint8_t button = 0;  // button_down, button_up: kMouseLeft, kMouseRight or kMouseMiddle;
+                            // joystick_button_*: 1 to 4
   std::string path;         // screenshot
 };
 

@@ -50,6 +50,7 @@ void Machine::reset() {
   keyboard_bios_.reset();
   mouse_.reset();
   timer_.reset();
+  game_port_.reset();
   keyboard_handler_ = nullptr;
   keyboard_irq_pending_ = false;
   frame_ = 0;
@@ -79,12 +80,20 @@ std::uint8_t Machine::in(std::uint16_t port) {
     }
     return value;
   }
+  if (port == kPortGame) {
+    input_polled();
+    return game_port_.in();
+  }
   return vga_.in(port);
 }
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
   // The controller's commands are not emulated; its ports ignore writes.
   if (port == kPortKeyboardData || port == kPortKeyboardStatus) return;
+  if (port == kPortGame) {
+    game_port_.out();
+    return;
+  }
   vga_.out(port, value);
 }
 
@@ -117,6 +126,11 @@ void Machine::int16(Registers& regs) {
   keyboard_bios_.int16(regs);
 }
 
+void Machine::int15(Registers& regs) {
+  if (regs.ah() == 0x84) input_polled();
+  game_port_.int15(regs);
+}
+
 void Machine::feed(const InputEvent& event) {
   if (!record_path_.empty()) recorded_.push_back({frame_, event});
   switch (event.kind) {
@@ -144,6 +158,13 @@ void Machine::feed(const InputEvent& event) {
       break;
     case InputEvent::Kind::quit:
       request_quit();
+      break;
+    case InputEvent::Kind::joystick_move:
+      game_port_.stick_moved(event.x, event.y);
+      break;
+    case InputEvent::Kind::joystick_button_down:
+    case InputEvent::Kind::joystick_button_up:
+      game_port_.button(event.button, event.kind == InputEvent::Kind::joystick_button_down);
       break;
   }
 }

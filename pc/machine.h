@@ -56,6 +56,7 @@
 
 #include "pc/cpu.h"
 #include "pc/display.h"
+#include "pc/game_port.h"
 #include "pc/input_script.h"
 #include "pc/input_wait.h"
 #include "pc/keyboard_bios.h"
@@ -90,17 +91,22 @@ class Machine final : private InputWait {
   MouseDriver& mouse() { return mouse_; }
   const MouseDriver& mouse() const { return mouse_; }
   TimerBios& timer() { return timer_; }
+  GamePort& game_port() { return game_port_; }
 
   // The mode-13h screen: display memory at segment A000h, offset 0.
   std::uint8_t* screen() { return vga_.display_memory(); }
 
-  // I/O ports: 60h and 64h are the keyboard controller's, the rest the card's.
+  // I/O ports: 60h and 64h are the keyboard controller's, 201h the game
+  // port's (game_port.h), the rest the card's.
   std::uint8_t in(std::uint16_t port);
   void out(std::uint16_t port, std::uint8_t value);
 
   void int10(Registers& regs) { bios_.int10(regs); }
   // Keys that came while interrupts were off reach the BIOS first.
   void int16(Registers& regs);
+  // The joystick service, AH = 84h (game_port.h); it takes input as
+  // reading port 201h does.
+  void int15(Registers& regs);
   void int1a(Registers& regs) { timer_.int1a(regs); }
   void int33(Registers& regs) { mouse_.int33(regs); }
 
@@ -182,7 +188,8 @@ class Machine final : private InputWait {
 
   // Power-on state: text mode, memory and DAC zero, interrupts enabled, an
   // 80386, the virtual beam at the start of a frame, no key down, buffer
-  // empty, no mouse driver call made, frame 0, no script playing, no output
+  // empty, no mouse driver call made, joystick centred and no joystick button
+  // held, frame 0, no script playing, no output
   // failed, a run not yet ended, no quit requested. A recording goes on.
   void reset();
 
@@ -215,6 +222,7 @@ class Machine final : private InputWait {
   KeyboardBios keyboard_bios_;
   MouseDriver mouse_;
   TimerBios timer_;
+  GamePort game_port_;
   DisplayList displays_;
   FrameStart frame_start_;
   Display* window_ = nullptr;

@@ -59,4 +59,15 @@ TEST(WindowLoading, ALibraryMissingOrWithoutTheFunctionsGivesNoTable) {
   }
 }
 
+// The game controller's functions are looked up by the names SDL gives
+// them; one misspelt would quietly leave every window without a joystick.
+TEST(WindowLoading, TheInstalledSdlOffersGameControllers) {
+  pc::window::SdlApi api;
+  std::string error;
+  ASSERT_NE(pc::window::load_sdl_api(pc::window::kSdlLibrary, api, error), nullptr) << error;
+  EXPECT_TRUE(api.has_controllers());
+  EXPECT_NE(api.GameControllerOpen, nullptr);
+  EXPECT_NE(api.NumJoysticks, nullptr);
+}
+
 }  // namespace

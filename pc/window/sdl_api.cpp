@@ -35,6 +35,16 @@ const SdlApi* load_sdl_api(const char* library, SdlApi& api, std::string& error)
   }
   PC_WINDOW_SDL_FUNCTIONS(PC_WINDOW_SDL_LOOK_UP)
 #undef PC_WINDOW_SDL_LOOK_UP
+  bool controllers = true;
+#define PC_WINDOW_SDL_LOOK_UP_OPTIONAL(name, symbol) \
+  controllers = look_up(handle, #symbol, api.name) && controllers;
+  PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(PC_WINDOW_SDL_LOOK_UP_OPTIONAL)
+#undef PC_WINDOW_SDL_LOOK_UP_OPTIONAL
+  if (!controllers) {
+#define PC_WINDOW_SDL_CLEAR(name, symbol) api.name = nullptr;
+    PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(PC_WINDOW_SDL_CLEAR)
+#undef PC_WINDOW_SDL_CLEAR
+  }
   return &api;
 }
 

@@ -35,10 +35,25 @@ namespace pc::window {
   X(WaitEvent, SDL_WaitEvent)                                   \
   X(ShowCursor, SDL_ShowCursor)
 
+// The game controller's functions, wanted but not needed: a library that
+// lacks any of them leaves them all null, and the window takes no
+// controller input.
+#define PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(X)                 \
+  X(NumJoysticks, SDL_NumJoysticks)                           \
+  X(IsGameController, SDL_IsGameController)                   \
+  X(GameControllerOpen, SDL_GameControllerOpen)               \
+  X(GameControllerClose, SDL_GameControllerClose)             \
+  X(GameControllerGetJoystick, SDL_GameControllerGetJoystick) \
+  X(JoystickInstanceID, SDL_JoystickInstanceID)
+
 struct SdlApi {
 #define PC_WINDOW_SDL_MEMBER(name, symbol) decltype(&::symbol) name = nullptr;
   PC_WINDOW_SDL_FUNCTIONS(PC_WINDOW_SDL_MEMBER)
+  PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(PC_WINDOW_SDL_MEMBER)
 #undef PC_WINDOW_SDL_MEMBER
+  bool has_controllers() const {
+    return JoystickInstanceID != nullptr;
+  }
 };
 
 // The library the table is filled from.

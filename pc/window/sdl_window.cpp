@@ -76,6 +76,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(Machine& m, const WindowOptions& opti
     sdl.Quit();
     return nullptr;
   }
+  // Without controller support the window still opens, only no controller
+  // reaches the joystick; connected controllers arrive as events.
+  if (sdl.has_controllers()) sdl.InitSubSystem(SDL_INIT_GAMECONTROLLER);
   const int k = opening_scale(sdl);
   SDL_Window* w = sdl.CreateWindow("PC display", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * k, kAspectHeight * k,
@@ -113,6 +116,8 @@ void SdlWindow::shut() {
   sdl_.FreeSurface(canvas_);
   canvas_ = nullptr;
   if (host_cursor_hidden_) sdl_.ShowCursor(SDL_ENABLE);
+  if (controller_ != nullptr) sdl_.GameControllerClose(controller_);
+  controller_ = nullptr;
   sdl_.DestroyWindow(window_);
   window_ = nullptr;
   sdl_.Quit();
@@ -192,6 +197,68 @@ void SdlWindow::take_input(const SDL_Event& e) {
       in.button = bits[e.button.button];
       break;
     }
+    default:
+      take_controller_input(e);
+      return;
+  }
+  pending_.push_back(std::move(in));
+}
+
+void SdlWindow::take_controller_input(const SDL_Event& e) {
+  if (!sdl_.has_controllers()) return;
+  InputEvent in;
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (controller_ != nullptr || !sdl_.IsGameController(e.cdevice.which)) return;
+      controller_ = sdl_.GameControllerOpen(e.cdevice.which);
+      if (controller_ != nullptr) {
+        controller_id_ = sdl_.JoystickInstanceID(sdl_.GameControllerGetJoystick(controller_));
+      }
+      return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (controller_ == nullptr || e.cdevice.which != controller_id_) return;
+      sdl_.GameControllerClose(controller_);
+      controller_ = nullptr;
+      controller_id_ = -1;
+      // A stick let go of springs back; so do the buttons.
+      in.kind = InputEvent::Kind::joystick_move;
+      stick_x_ = stick_y_ = 0;
+      pending_.push_back(in);
+      for (std::uint8_t b = 1; b <= 2; ++b) {
+        in.kind = InputEvent::Kind::joystick_button_up;
+        in.button = b;
+        pending_.push_back(in);
+      }
+      return;
+    case SDL_CONTROLLERAXISMOTION: {
+      if (controller_ == nullptr || e.caxis.which != controller_id_) return;
+      const bool x_axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+      if (!x_axis && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+      const int v = std::clamp(e.caxis.value * 100 / 32767, -100, 100);
+      int& held = x_axis ? stick_x_ : stick_y_;
+      if (v == held) return;
+      held = v;
+      in.kind = InputEvent::Kind::joystick_move;
+      in.x = stick_x_;
+      in.y = stick_y_;
+      // Only where the stick is at the retrace matters.
+      if (!pending_.empty() && pending_.back().kind == InputEvent::Kind::joystick_move) {
+        pending_.back() = in;
+        return;
+      }
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (controller_ == nullptr || e.cbutton.which != controller_id_) return;
+      if (e.cbutton.button != SDL_CONTROLLER_BUTTON_A &&
+          e.cbutton.button != SDL_CONTROLLER_BUTTON_B) {
+        return;
+      }
+      in.kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::Kind::joystick_button_down
+                                                   : InputEvent::Kind::joystick_button_up;
+      in.button = e.cbutton.button == SDL_CONTROLLER_BUTTON_A ? 1 : 2;
+      break;
     default:
       return;
   }

@@ -71,6 +71,8 @@ class SdlWindow final : public Display {
   void handle_events();
   // Turns one SDL event into the PC's input, kept until the next retrace.
   void take_input(const SDL_Event& e);
+  // The first game controller's left stick and A, B buttons as the joystick.
+  void take_controller_input(const SDL_Event& e);
   void pause(const VgaHardware& vga);
   void set_title(bool paused);
   // Takes the window down and gives the retrace back to the virtual beam.
@@ -88,6 +90,9 @@ class SdlWindow final : public Display {
   std::vector<InputEvent> pending_;
   int pointer_x_ = -1, pointer_y_ = -1;  // the screen pixel last reported
   bool host_cursor_hidden_ = false;
+  SDL_GameController* controller_ = nullptr;  // the one followed, if any
+  SDL_JoystickID controller_id_ = -1;
+  int stick_x_ = 0, stick_y_ = 0;  // as last reported, -100..100
 };
 
 // The WindowOpener this library hands to the adapter.
