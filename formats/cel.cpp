@@ -105,24 +105,24 @@ Result<std::vector<std::uint8_t>> encode(const Picture& picture) {
 
 namespace {
 
-Part part_cut_in(std::size_t length, std::size_t needed) {
-  if (length < kWidthOffset) return Part::kMagic;
-  if (length < kXOffset) return Part::kSize;
-  if (length < kHeaderSize) return Part::kHeader;
-  if (length < kPixelOffset) return Part::kPalette;
-  if (length < needed) return Part::kPixels;
-  return Part::kNone;
+Region region_cut_in(std::size_t length, std::size_t needed) {
+  if (length < kWidthOffset) return Region::kMagic;
+  if (length < kXOffset) return Region::kSize;
+  if (length < kHeaderSize) return Region::kHeader;
+  if (length < kPixelOffset) return Region::kPalette;
+  if (length < needed) return Region::kPixels;
+  return Region::kNone;
 }
 
-Fault first_fault(Part cut_in, bool magic) {
-  if (cut_in <= Part::kSize) return Fault::kNoSize;
+Fault first_fault(Region cut_in, bool magic) {
+  if (cut_in <= Region::kSize) return Fault::kNoSize;
   if (!magic) return Fault::kWrongMagic;
   switch (cut_in) {
-    case Part::kHeader:
+    case Region::kHeader:
       return Fault::kCutInHeader;
-    case Part::kPalette:
+    case Region::kPalette:
       return Fault::kCutInPalette;
-    case Part::kPixels:
+    case Region::kPixels:
       return Fault::kCutInPixels;
     default:
       return Fault::kNone;
@@ -141,7 +141,7 @@ Inspection inspect(std::span<const std::uint8_t> bytes) {
   in.fields = fields_of(head);
   const Fields& f = in.fields;
   if (bytes.size() >= kXOffset) in.needed = file_size(f.width, f.height);
-  in.cut_in = part_cut_in(bytes.size(), in.needed);
+  in.cut_in = region_cut_in(bytes.size(), in.needed);
   in.fault = first_fault(in.cut_in, in.magic);
   if (in.ok()) {
     in.view = View{f.width, f.height, bytes.subspan(kPaletteOffset, kPaletteSize),

@@ -110,15 +110,15 @@ Result<Picture> decode(std::span<const std::uint8_t> bytes);
 Result<std::vector<std::uint8_t>> encode(const Picture& picture);
 
 // ---------------------------------------------------------------------------
-// inspect(bytes): what a reader meets in a CEL file, part by part, without
+// inspect(bytes): what a reader meets in a CEL file, region by region, without
 // refusing anything. The tools word their own refusals and set their own
 // limits on the size; this says what the bytes hold so that none of them
 // reads an offset itself. A file whose inspection has no fault is one that
 // view() takes, and the reverse.
 
-// The parts of the layout in file order. kNone, last, is where bytes that
-// are cut off in no part end, so that order compares as file position does.
-enum class Part { kMagic, kSize, kHeader, kPalette, kPixels, kNone };
+// The regions of the layout in file order. kNone, last, is where bytes that
+// are cut off in no region end, so that order compares as file position does.
+enum class Region { kMagic, kSize, kHeader, kPalette, kPixels, kNone };
 
 // The first thing in the bytes that stops a reader. A file too short to
 // give its width and height is only that, whatever its first bytes are.
@@ -133,16 +133,16 @@ enum class Fault {
 
 struct Inspection {
   Fault fault = Fault::kNone;
-  Part cut_in = Part::kNone;  // the part the bytes end in, whatever the magic
-  std::size_t length = 0;     // of the bytes inspected
-  bool magic = false;         // they begin with the magic
-  Fields fields;              // as far as the bytes hold them, the rest 0
-  std::size_t needed = 0;     // file_size of the width and height, once both are there
-  View view;                  // filled when there is no fault
+  Region cut_in = Region::kNone;  // the region the bytes end in, whatever the magic
+  std::size_t length = 0;         // of the bytes inspected
+  bool magic = false;             // they begin with the magic
+  Fields fields;                  // as far as the bytes hold them, the rest 0
+  std::size_t needed = 0;         // file_size of the width and height, once both are there
+  View view;                      // filled when there is no fault
 
   bool ok() const { return fault == Fault::kNone; }
-  // All of `part` is there, whatever the magic says.
-  bool holds(Part part) const { return cut_in > part; }
+  // All of `region` is there, whatever the magic says.
+  bool holds(Region region) const { return cut_in > region; }
 };
 
 Inspection inspect(std::span<const std::uint8_t> bytes);

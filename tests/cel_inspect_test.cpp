@@ -1,5 +1,5 @@
 // formats::cel::inspect: for files built byte by byte, the first fault, the
-// part the bytes end in and the size it reads, at every edge of the layout;
+// region the bytes end in and the size it reads, at every edge of the layout;
 // and that it accepts exactly what view() accepts.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 namespace cel = formats::cel;
 using cel::Fault;
-using cel::Part;
+using cel::Region;
 using testsupport::byte_pattern;
 using testsupport::Bytes;
 using testsupport::cel_bytes;
@@ -44,49 +44,49 @@ TEST(CelInspectTest, FindsTheFirstFaultAtEachEdgeOfTheLayout) {
     const char* name;
     Bytes bytes;
     Fault fault;
-    Part cut_in;
+    Region cut_in;
     bool magic;
     unsigned width, height;
     std::size_t needed;
   };
   const std::size_t big = 800 + std::size_t{65535} * 65535;
   const Case cases[] = {
-      {"nothing", {}, Fault::kNoSize, Part::kMagic, false, 0, 0, 0},
-      {"half the magic", cut(small(), 1), Fault::kNoSize, Part::kMagic, false, 0, 0, 0},
-      {"the magic alone", cut(small(), 2), Fault::kNoSize, Part::kSize, true, 0, 0, 0},
-      {"one byte short of the size", cut(small(), 5), Fault::kNoSize, Part::kSize, true, 3, 2, 0},
-      {"too short, wrong magic", cut(wrong_magic(small()), 5), Fault::kNoSize, Part::kSize, false,
+      {"nothing", {}, Fault::kNoSize, Region::kMagic, false, 0, 0, 0},
+      {"half the magic", cut(small(), 1), Fault::kNoSize, Region::kMagic, false, 0, 0, 0},
+      {"the magic alone", cut(small(), 2), Fault::kNoSize, Region::kSize, true, 0, 0, 0},
+      {"one byte short of the size", cut(small(), 5), Fault::kNoSize, Region::kSize, true, 3, 2, 0},
+      {"too short, wrong magic", cut(wrong_magic(small()), 5), Fault::kNoSize, Region::kSize, false,
        3, 2, 0},
-      {"the size and no more", cut(small(), 6), Fault::kCutInHeader, Part::kHeader, true, 3, 2,
+      {"the size and no more", cut(small(), 6), Fault::kCutInHeader, Region::kHeader, true, 3, 2,
        806},
       {"wrong magic after the size", cut(wrong_magic(small()), 6), Fault::kWrongMagic,
-       Part::kHeader, false, 3, 2, 806},
-      {"one byte short of the header", cut(small(), 31), Fault::kCutInHeader, Part::kHeader, true,
+       Region::kHeader, false, 3, 2, 806},
+      {"one byte short of the header", cut(small(), 31), Fault::kCutInHeader, Region::kHeader, true,
        3, 2, 806},
-      {"exactly the header", cut(small(), 32), Fault::kCutInPalette, Part::kPalette, true, 3, 2,
+      {"exactly the header", cut(small(), 32), Fault::kCutInPalette, Region::kPalette, true, 3, 2,
        806},
-      {"one byte short of the palette", cut(small(), 799), Fault::kCutInPalette, Part::kPalette,
+      {"one byte short of the palette", cut(small(), 799), Fault::kCutInPalette, Region::kPalette,
        true, 3, 2, 806},
-      {"header and palette, no pixel", cut(small(), 800), Fault::kCutInPixels, Part::kPixels, true,
-       3, 2, 806},
-      {"one byte short of the pixels", cut(small(), 805), Fault::kCutInPixels, Part::kPixels, true,
-       3, 2, 806},
-      {"whole", small(), Fault::kNone, Part::kNone, true, 3, 2, 806},
-      {"bytes after the pixels", cel_bytes(3, 2, Bytes(768), Bytes(9)), Fault::kNone, Part::kNone,
+      {"header and palette, no pixel", cut(small(), 800), Fault::kCutInPixels, Region::kPixels,
        true, 3, 2, 806},
-      {"wrong magic, whole", wrong_magic(small()), Fault::kWrongMagic, Part::kNone, false, 3, 2,
+      {"one byte short of the pixels", cut(small(), 805), Fault::kCutInPixels, Region::kPixels,
+       true, 3, 2, 806},
+      {"whole", small(), Fault::kNone, Region::kNone, true, 3, 2, 806},
+      {"bytes after the pixels", cel_bytes(3, 2, Bytes(768), Bytes(9)), Fault::kNone, Region::kNone,
+       true, 3, 2, 806},
+      {"wrong magic, whole", wrong_magic(small()), Fault::kWrongMagic, Region::kNone, false, 3, 2,
        806},
       {"magic bytes swapped", with_byte(with_byte(small(), 0, 0x91), 1, 0x19), Fault::kWrongMagic,
-       Part::kNone, false, 3, 2, 806},
-      {"0 x 0, whole at 800", cel_bytes(0, 0, Bytes(768), {}), Fault::kNone, Part::kNone, true, 0,
+       Region::kNone, false, 3, 2, 806},
+      {"0 x 0, whole at 800", cel_bytes(0, 0, Bytes(768), {}), Fault::kNone, Region::kNone, true, 0,
        0, 800},
       {"0 x 0, one byte short", cut(cel_bytes(0, 0, Bytes(768), {}), 799), Fault::kCutInPalette,
-       Part::kPalette, true, 0, 0, 800},
+       Region::kPalette, true, 0, 0, 800},
       {"largest size, no pixel", cel_bytes(65535, 65535, Bytes(768), {}), Fault::kCutInPixels,
-       Part::kPixels, true, 65535, 65535, big},
+       Region::kPixels, true, 65535, 65535, big},
       // Depth and compression are the decoder's business, as for view().
       {"depth 4, compressed", with_byte(with_byte(small(), 10, 4), 11, 1), Fault::kNone,
-       Part::kNone, true, 3, 2, 806},
+       Region::kNone, true, 3, 2, 806},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST(CelInspectTest, FindsTheFirstFaultAtEachEdgeOfTheLayout) {
     EXPECT_EQ(in.fields.width, c.width);
     EXPECT_EQ(in.fields.height, c.height);
     EXPECT_EQ(in.needed, c.needed);
-    EXPECT_EQ(in.holds(Part::kPalette), c.bytes.size() >= 800);
+    EXPECT_EQ(in.holds(Region::kPalette), c.bytes.size() >= 800);
 
     // What inspect passes, view takes, and at the same bytes.
     const auto v = cel::view(c.bytes);

@@ -51,7 +51,7 @@ std::string str(unsigned long n) {
 // tool always has.
 const char* refuse_file(const formats::cel::Inspection& cel, std::string& reason) {
   namespace fc = formats::cel;
-  if (!cel.holds(fc::Part::kPalette)) {
+  if (!cel.holds(fc::Region::kPalette)) {
     reason = "the file is " + str(cel.length) +
              " bytes long, too short for a CEL header and palette (" + str(fc::kPixelOffset) + ")";
     return kNotCel;
