@@ -26,25 +26,6 @@
 namespace base {
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel's own walk
-
-std::deque<std::string> components(const std::string& path) {
-  std::deque<std::string> parts;
-  std::string::size_type at = 0;
-  while (at <= path.size()) {
-    const std::string::size_type slash = path.find('/', at);
-    const std::string::size_type end = slash == std::string::npos ? path.size() : slash;
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    if (slash == std::string::npos) break;
-    at = slash + 1;
-  }
-  return parts;
-}
-
-int open_folder(int at, const char* name) {
-  return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // The folder that holds the last component, opened in one call when no
 // link lies on the way to it: the walk below would then open the very same
 // folders, one system call or three for each. -1 when there is a link (or
@@ -92,6 +73,23 @@ bool fail(int dir, Failure& why, Failure f) {
 
 }  // namespace
 
+std::deque<std::string> path_components(const std::string& path) {
+  std::deque<std::string> parts;
+  std::string::size_type at = 0;
+  while (at <= path.size()) {
+    const std::string::size_type slash = path.find('/', at);
+    const std::string::size_type end = slash == std::string::npos ? path.size() : slash;
+    if (end > at) parts.push_back(path.substr(at, end - at));
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  return parts;
+}
+
+int open_folder(int at, const char* name) {
+  return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 bool may_follow(int dir_fd, const struct stat& link) {
   struct stat dir;
   if (fstat(dir_fd, &dir) != 0) return false;
@@ -102,7 +100,7 @@ bool may_follow(int dir_fd, const struct stat& link) {
 bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
   if (path == nullptr || *path == '\0') return fail(-1, why, Failure::system(ENOENT));
   const std::string whole(path);
-  std::deque<std::string> parts = components(whole);
+  std::deque<std::string> parts = path_components(whole);
   // "name/" asks for a folder, which is never a file to write.
   if (whole.back() == '/') return fail(-1, why, Failure::of(Refusal::kFolder));
 
@@ -153,7 +151,7 @@ bool locate(const char* path, bool follow_last, Located& out, Failure& why) {
         out = Located{dir, part, true, true, led, true};
         return true;
       }
-      std::deque<std::string> more = components(to);
+      std::deque<std::string> more = path_components(to);
       if (to.back() == '/' && last) return fail(dir, why, Failure::of(Refusal::kFolder));
       parts.insert(parts.begin(), more.begin(), more.end());
       if (to[0] == '/') {

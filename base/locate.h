@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <string>
 
 #include "base/failure.h"
@@ -23,6 +24,17 @@ struct Located {
   // following it, and st describes what it leads to.
   bool to_pathless = false;
 };
+
+// The components of a path, empty ones (from "//" or a trailing "/") left out.
+std::deque<std::string> path_components(const std::string& path);
+
+// Opens the folder `name` in `at` for lookups alone, never through a link:
+// a link put in its place is refused (ELOOP).
+int open_folder(int at, const char* name);
+
+// How many links one walk follows before it gives up (ELOOP), as the kernel's
+// own walk.
+inline constexpr int kMaxLinks = 40;
 
 // Whether following the link described by `link` in the folder `dir_fd` is
 // allowed: not when the folder is sticky and world-writable and the link

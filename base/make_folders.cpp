@@ -11,31 +11,8 @@
 
 #include "base/locate.h"
 
-#ifndef O_PATH
-#define O_PATH O_RDONLY
-#endif
-
 namespace base {
 namespace {
-
-constexpr int kMaxLinks = 40;  // as the kernel's own walk
-
-std::deque<std::string> components(const std::string& path) {
-  std::deque<std::string> parts;
-  std::string::size_type at = 0;
-  while (at <= path.size()) {
-    const std::string::size_type slash = path.find('/', at);
-    const std::string::size_type end = slash == std::string::npos ? path.size() : slash;
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    if (slash == std::string::npos) break;
-    at = slash + 1;
-  }
-  return parts;
-}
-
-int open_folder(int at, const char* name) {
-  return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
 
 // The components a link stands for; false when it may not be followed or
 // leads anywhere but to a folder.
@@ -75,7 +52,7 @@ bool make_folders(const char* path, mode_t mode, Failure& why, std::string* comp
     return false;
   };
   if (path == nullptr || *path == '\0') return fail(-1, Failure::system(ENOENT));
-  std::deque<std::string> parts = components(path);
+  std::deque<std::string> parts = path_components(path);
   int dir = open_folder(AT_FDCWD, path[0] == '/' ? "/" : ".");
   if (dir < 0) return fail(-1, Failure::system(errno));
   int links = 0;
@@ -97,7 +74,7 @@ bool make_folders(const char* path, mode_t mode, Failure& why, std::string* comp
       if (++links > kMaxLinks) return fail(dir, Failure::system(ELOOP));
       std::string target;
       if (!link_target(dir, part, st, target, why)) return fail(dir, why);
-      const std::deque<std::string> more = components(target);
+      const std::deque<std::string> more = path_components(target);
       parts.insert(parts.begin(), more.begin(), more.end());
       if (target[0] == '/') {
         const int root = open_folder(AT_FDCWD, "/");
