@@ -20,6 +20,7 @@
 #include "base/locate.h"
 #include "base/lock_wait.h"
 #include "base/temp_cleanup.h"
+#include "base/write_fully.h"
 
 namespace base {
 namespace {
@@ -304,21 +305,12 @@ int FileReplacement::fd() const {
 bool FileReplacement::write_all(const void* data, std::size_t size) {
   State& s = *s_;
   if (s.temp_fd < 0 || s.finished) return s.fail(Failure::system(EBADF));
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(s.temp_fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // The temporary goes at once, so that the failure can tell of one that
-      // could not be removed.
-      const Failure f = Failure::system(n < 0 ? errno : EIO);
-      abandon();
-      return s.fail(f);
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  Failure why;
+  if (write_fully(s.temp_fd, data, size, why)) return true;
+  // The temporary goes at once, so that the failure can tell of one that
+  // could not be removed.
+  abandon();
+  return s.fail(why);
 }
 
 bool FileReplacement::finish() {

@@ -16,6 +16,7 @@
 #include "base/folder_entries.h"
 #include "base/locate.h"
 #include "base/temp_cleanup.h"
+#include "base/write_fully.h"
 
 namespace base {
 namespace {
@@ -336,19 +337,7 @@ bool SetJournal::open(int dir_fd, Failure& why) {
 }
 
 bool SetJournal::append(const std::string& line, Failure& why) {
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = Failure::system(n < 0 ? errno : EIO);
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return write_fully(fd_, line.data(), line.size(), why);
 }
 
 bool SetJournal::commit(const std::vector<Member>& members, Failure& why) {

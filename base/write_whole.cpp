@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/file_replace.h"
+#include "base/write_fully.h"
 
 namespace base {
 namespace {
@@ -18,18 +19,7 @@ constexpr int kRounds = 10;
 bool write_pieces(int fd, std::initializer_list<std::span<const std::uint8_t>> pieces,
                   Failure& why) {
   for (std::span<const std::uint8_t> piece : pieces) {
-    const std::uint8_t* p = piece.data();
-    std::size_t left = piece.size();
-    while (left > 0) {
-      const ssize_t n = write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        why = Failure::system(n < 0 ? errno : EIO);
-        return false;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    if (!write_fully(fd, piece.data(), piece.size(), why)) return false;
   }
   return true;
 }
