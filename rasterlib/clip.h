@@ -46,15 +46,17 @@ struct Clipped {
 };
 
 // Clips the rectangle of `width` columns from column x and `height` rows from
-// row `row`. x and row may be negative or far outside; only the rows and
-// columns inside 0-319 x 0-199 survive. Sizes of 0 or less give an empty result.
-constexpr Clipped clip_rect(int x, int row, int width, int height) {
+// row `row` to a picture of `limit_width` x `limit_height` pixels. x and row
+// may be negative or far outside; only the rows and columns inside survive.
+// Sizes of 0 or less give an empty result.
+constexpr Clipped clip_rect_within(int x, int row, int width, int height, int limit_width,
+                                   int limit_height) {
   Clipped c;
   if (width <= 0 || height <= 0) return c;
   int x0 = x < 0 ? 0 : x;
   int y0 = row < 0 ? 0 : row;
-  int x1 = x + width > kWidth ? kWidth : x + width;
-  int y1 = row + height > kHeight ? kHeight : row + height;
+  int x1 = x + width > limit_width ? limit_width : x + width;
+  int y1 = row + height > limit_height ? limit_height : row + height;
   if (x0 >= x1 || y0 >= y1) return c;
   c.x = x0;
   c.row = y0;
@@ -63,6 +65,11 @@ constexpr Clipped clip_rect(int x, int row, int width, int height) {
   c.skip_x = x0 - x;
   c.skip_y = y0 - row;
   return c;
+}
+
+// The same rule on the 320 x 200 frame buffer.
+constexpr Clipped clip_rect(int x, int row, int width, int height) {
+  return clip_rect_within(x, row, width, height, kWidth, kHeight);
 }
 
 // The row that a y argument selects: only its low 8 bits count.

@@ -13,6 +13,10 @@
 // Conventions.
 //   Frame buffers are the library's: 320 x 200 bytes, pixel (x, y) at byte
 //   320 y + x, the frame buffer last among the arguments.
+//   Every routine also draws on a Surface: a picture of any size, rows of
+//   `width` bytes each `pitch` bytes after the one before, clipped to its
+//   own width and height in the same way. The frame-buffer forms are the
+//   Surface forms on Surface::frame(fb): the same pixels.
 //   A pixel block is width x height bytes, rows top to bottom without gaps
 //   (a SPRITE's spr, the overloads taking a SPRITE read its WxH). A width or
 //   height of 0 or less, or a null pointer, draws nothing.
@@ -33,6 +37,10 @@
 //   write_text               the set pixels of each character in ink; with a
 //                            paper colour, the other pixels of each 8 x 8
 //                            cell in paper
+// Lines and curves, on surfaces: the library's own walks (rasterlib::line,
+// circle and ellipse) with 16-bit arguments that wrap as the library's do,
+// but with every row a whole value, as on no 320 x 200 frame buffer.
+//   draw_line, draw_circle, draw_ellipse
 // Between frame buffers.
 //   copy_rect                a rectangle from one frame buffer to a place in
 //                            another (or the same one), clipped on both sides
@@ -50,7 +58,10 @@
 //   }
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "rasterlib/clip.h"
 
 namespace rasterlib {
 class SPRITE;
@@ -60,6 +71,19 @@ namespace rasterlib::game {
 
 enum class Colour0 { opaque, transparent };
 enum class Flip { none, horizontal, vertical, both };
+
+// Pixels to draw on: `height` rows of `width` colour indices, row r at
+// pixels + r * pitch. A null pixels pointer, a width or height of 0 or less,
+// or a pitch below the width, draws nothing.
+struct Surface {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t pitch = 0;
+
+  // The library's frame buffer as a surface.
+  static constexpr Surface frame(std::uint8_t* fb) { return {fb, kWidth, kHeight, kWidth}; }
+};
 
 // ------------------------------------------------------------------ sprites
 
@@ -80,6 +104,14 @@ void put_transparent(int x, int y, const SPRITE& sprite, std::uint8_t* fb);
 void put_flipped(int x, int y, const SPRITE& sprite, Flip flip, Colour0 zero, std::uint8_t* fb);
 void put_scaled(int x, int y, const SPRITE& sprite, int factor, Colour0 zero, std::uint8_t* fb);
 
+void put(int x, int y, int width, int height, const std::uint8_t* block, const Surface& to);
+void put_transparent(int x, int y, int width, int height, const std::uint8_t* block,
+                     const Surface& to);
+void put_flipped(int x, int y, int width, int height, const std::uint8_t* block, Flip flip,
+                 Colour0 zero, const Surface& to);
+void put_scaled(int x, int y, int width, int height, const std::uint8_t* block, int factor,
+                Colour0 zero, const Surface& to);
+
 // ------------------------------------------------------------------- shapes
 
 void plot(int x, int y, int colour, std::uint8_t* fb);
@@ -88,12 +120,34 @@ void vrun(int x, int y1, int y2, int colour, std::uint8_t* fb);
 void outline_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb);
 void fill_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb);
 
+void plot(int x, int y, int colour, const Surface& to);
+void hrun(int x1, int x2, int y, int colour, const Surface& to);
+void vrun(int x, int y1, int y2, int colour, const Surface& to);
+void outline_box(int x1, int y1, int x2, int y2, int colour, const Surface& to);
+void fill_box(int x1, int y1, int x2, int y2, int colour, const Surface& to);
+// The colour of pixel (x, y), 0-255; -1 outside the surface.
+int pixel(int x, int y, const Surface& from);
+
+// ----------------------------------------------------------- lines, curves
+
+// The pixels of rasterlib::line, circle and ellipse for the same arguments,
+// those inside the surface drawn: on a frame buffer, draw_line is
+// rasterlib::line exactly, and the curves are rasterlib's wherever their
+// rows lie in 0-255 (the library's dot selects a row by its low 8 bits).
+void draw_line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, int colour,
+               const Surface& to);
+void draw_circle(std::int16_t xc, std::int16_t yc, std::int16_t r, int colour, const Surface& to);
+void draw_ellipse(std::int16_t xc, std::int16_t yc, std::int16_t a, std::int16_t b, int colour,
+                  const Surface& to);
+
 // --------------------------------------------------------------------- text
 
 // The string's first character's top-left pixel at (x, y), 8 pixels a
 // character; every byte is a character, up to the terminating 0.
 void write_text(int x, int y, int ink, const char* s, std::uint8_t* fb);
 void write_text(int x, int y, int ink, int paper, const char* s, std::uint8_t* fb);
+void write_text(int x, int y, int ink, const char* s, const Surface& to);
+void write_text(int x, int y, int ink, int paper, const char* s, const Surface& to);
 
 // ------------------------------------------------------- between frame buffers
 
@@ -103,6 +157,10 @@ void write_text(int x, int y, int ink, int paper, const char* s, std::uint8_t* f
 // rectangle had been read whole first.
 void copy_rect(const std::uint8_t* src, int src_x, int src_y, int width, int height,
                std::uint8_t* dst, int dst_x, int dst_y, Colour0 zero = Colour0::opaque);
+// The same between surfaces of any sizes. Surfaces with the same pixels
+// pointer and pitch are one surface, whose rectangles may overlap.
+void copy_rect(const Surface& src, int src_x, int src_y, int width, int height, const Surface& dst,
+               int dst_x, int dst_y, Colour0 zero = Colour0::opaque);
 
 // ----------------------------------------------------------------- palettes
 

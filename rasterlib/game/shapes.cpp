@@ -13,10 +13,11 @@ using detail::clip;
 using detail::Window;
 
 void fill_rect(long long x, long long y, long long width, long long height, int colour,
-               std::uint8_t* fb) {
-  const Window w = clip(x, y, width, height);
-  if (w.empty() || fb == nullptr) return;
-  const rows::Rows r{fb + w.offset(), nullptr, kWidth, 0, w.width, w.height};
+               const Surface& to) {
+  if (!detail::drawable(to)) return;
+  const Window w = clip(x, y, width, height, to);
+  if (w.empty()) return;
+  const rows::Rows r{to.pixels + w.offset(to.pitch), nullptr, to.pitch, 0, w.width, w.height};
   rows::kernels().fill(r, detail::low_byte(colour));
 }
 
@@ -31,36 +32,62 @@ Corners ordered(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
+void plot(int x, int y, int colour, const Surface& to) {
+  if (!detail::drawable(to)) return;
+  if (x >= 0 && x < to.width && y >= 0 && y < to.height)
+    to.pixels[y * to.pitch + x] = detail::low_byte(colour);
+}
+
+int pixel(int x, int y, const Surface& from) {
+  if (!detail::drawable(from) || x < 0 || x >= from.width || y < 0 || y >= from.height) return -1;
+  return from.pixels[y * from.pitch + x];
+}
+
+void hrun(int x1, int x2, int y, int colour, const Surface& to) {
+  const Corners c = ordered(x1, y, x2, y);
+  fill_rect(c.left, c.top, c.right - c.left + 1, 1, colour, to);
+}
+
+void vrun(int x, int y1, int y2, int colour, const Surface& to) {
+  const Corners c = ordered(x, y1, x, y2);
+  fill_rect(c.left, c.top, 1, c.bottom - c.top + 1, colour, to);
+}
+
+void fill_box(int x1, int y1, int x2, int y2, int colour, const Surface& to) {
+  const Corners c = ordered(x1, y1, x2, y2);
+  fill_rect(c.left, c.top, c.right - c.left + 1, c.bottom - c.top + 1, colour, to);
+}
+
+void outline_box(int x1, int y1, int x2, int y2, int colour, const Surface& to) {
+  const Corners c = ordered(x1, y1, x2, y2);
+  const long long across = c.right - c.left + 1;
+  fill_rect(c.left, c.top, across, 1, colour, to);
+  if (c.bottom == c.top) return;
+  fill_rect(c.left, c.bottom, across, 1, colour, to);
+  // The sides between the two rows, so that no pixel is stored twice.
+  const long long between = c.bottom - c.top - 1;
+  fill_rect(c.left, c.top + 1, 1, between, colour, to);
+  if (c.right != c.left) fill_rect(c.right, c.top + 1, 1, between, colour, to);
+}
+
 void plot(int x, int y, int colour, std::uint8_t* fb) {
-  if (fb == nullptr) return;
-  if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) fb[y * kWidth + x] = detail::low_byte(colour);
+  plot(x, y, colour, Surface::frame(fb));
 }
 
 void hrun(int x1, int x2, int y, int colour, std::uint8_t* fb) {
-  const Corners c = ordered(x1, y, x2, y);
-  fill_rect(c.left, c.top, c.right - c.left + 1, 1, colour, fb);
+  hrun(x1, x2, y, colour, Surface::frame(fb));
 }
 
 void vrun(int x, int y1, int y2, int colour, std::uint8_t* fb) {
-  const Corners c = ordered(x, y1, x, y2);
-  fill_rect(c.left, c.top, 1, c.bottom - c.top + 1, colour, fb);
+  vrun(x, y1, y2, colour, Surface::frame(fb));
 }
 
 void fill_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb) {
-  const Corners c = ordered(x1, y1, x2, y2);
-  fill_rect(c.left, c.top, c.right - c.left + 1, c.bottom - c.top + 1, colour, fb);
+  fill_box(x1, y1, x2, y2, colour, Surface::frame(fb));
 }
 
 void outline_box(int x1, int y1, int x2, int y2, int colour, std::uint8_t* fb) {
-  const Corners c = ordered(x1, y1, x2, y2);
-  const long long across = c.right - c.left + 1;
-  fill_rect(c.left, c.top, across, 1, colour, fb);
-  if (c.bottom == c.top) return;
-  fill_rect(c.left, c.bottom, across, 1, colour, fb);
-  // The sides between the two rows, so that no pixel is stored twice.
-  const long long between = c.bottom - c.top - 1;
-  fill_rect(c.left, c.top + 1, 1, between, colour, fb);
-  if (c.right != c.left) fill_rect(c.right, c.top + 1, 1, between, colour, fb);
+  outline_box(x1, y1, x2, y2, colour, Surface::frame(fb));
 }
 
 }  // namespace rasterlib::game

@@ -25,21 +25,21 @@ const std::uint8_t* bios_font() {
   return regs.es_bp;
 }
 
-void draw(int x, int y, int ink, std::optional<int> paper, const char* s, std::uint8_t* fb) {
-  if (s == nullptr || fb == nullptr) return;
-  if (clip(0, y, kWidth, pc::kGlyphSize).empty()) return;
+void draw(int x, int y, int ink, std::optional<int> paper, const char* s, const Surface& to) {
+  if (s == nullptr || !detail::drawable(to)) return;
+  if (clip(0, y, to.width, pc::kGlyphSize, to).empty()) return;
   const std::uint8_t* font = bios_font();
   if (font == nullptr) return;
   const std::uint8_t ink_byte = detail::low_byte(ink);
   const std::uint8_t paper_byte = detail::low_byte(paper.value_or(0));
   // A long string may start far to the left: the position walks in 64 bits.
   long long left = x;
-  for (const char* p = s; *p != '\0' && left < kWidth; ++p, left += pc::kGlyphSize) {
-    const Window c = clip(left, y, pc::kGlyphSize, pc::kGlyphSize);
+  for (const char* p = s; *p != '\0' && left < to.width; ++p, left += pc::kGlyphSize) {
+    const Window c = clip(left, y, pc::kGlyphSize, pc::kGlyphSize, to);
     if (c.empty()) continue;
     const std::uint8_t* glyph = font + static_cast<std::uint8_t>(*p) * pc::kGlyphSize;
-    std::uint8_t* out = fb + c.offset();
-    for (int r = 0; r < c.height; ++r, out += kWidth) {
+    std::uint8_t* out = to.pixels + c.offset(to.pitch);
+    for (int r = 0; r < c.height; ++r, out += to.pitch) {
       const unsigned bits = glyph[c.skip_y + r];
       if (paper) {
         std::array<std::uint8_t, pc::kGlyphSize> cell;
@@ -58,12 +58,20 @@ void draw(int x, int y, int ink, std::optional<int> paper, const char* s, std::u
 
 }  // namespace
 
+void write_text(int x, int y, int ink, const char* s, const Surface& to) {
+  draw(x, y, ink, std::nullopt, s, to);
+}
+
+void write_text(int x, int y, int ink, int paper, const char* s, const Surface& to) {
+  draw(x, y, ink, paper, s, to);
+}
+
 void write_text(int x, int y, int ink, const char* s, std::uint8_t* fb) {
-  draw(x, y, ink, std::nullopt, s, fb);
+  draw(x, y, ink, std::nullopt, s, Surface::frame(fb));
 }
 
 void write_text(int x, int y, int ink, int paper, const char* s, std::uint8_t* fb) {
-  draw(x, y, ink, paper, s, fb);
+  draw(x, y, ink, paper, s, Surface::frame(fb));
 }
 
 }  // namespace rasterlib::game
