@@ -87,6 +87,7 @@ struct FileReplacement::State {
   void* cleanup = nullptr;
   struct stat temp = {};  // the temporary, to know it again by its name
   bool finished = false;
+  bool sync_left_to_set = false;  // the set syncs the file system once instead
   Failure failure;
   std::string left_behind;  // a temporary that could not be removed
 
@@ -322,7 +323,7 @@ bool FileReplacement::finish() {
     abandon();
     return s.fail(why);
   }
-  if (fsync(s.temp_fd) != 0) {
+  if (!s.sync_left_to_set && fsync(s.temp_fd) != 0) {
     const Failure f = Failure::system(errno);
     abandon();
     return s.fail(f);
@@ -518,6 +519,10 @@ void FileReplacement::drop_lock() {
   State& s = *s_;
   if (s.orig_fd >= 0) close(s.orig_fd);
   s.orig_fd = -1;
+}
+
+void FileReplacement::leave_sync_to_set() {
+  s_->sync_left_to_set = true;
 }
 
 void FileReplacement::share_folder_with(FileReplacement& other) {

@@ -123,6 +123,9 @@ class FileReplacement {
   void temporary_placed();
   // Closes the original, and with it the lock (a set needs neither).
   void drop_lock();
+  // finish no longer syncs the temporary: the set syncs the file system
+  // once, before its commit line, for all its members.
+  void leave_sync_to_set();
   // Shares `other`'s folder descriptor when both are in one folder.
   void share_folder_with(FileReplacement& other);
   // Whether the temporary is still unnamed, and giving it `name` (false,

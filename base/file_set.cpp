@@ -13,7 +13,32 @@
 
 namespace base {
 
+namespace {
+
+// Every member's content on the disk at once: the file system of the set's
+// folder synced (where there is no syncfs, everything is). The folder's
+// own descriptor may be a path-only one, which syncfs refuses, so the
+// folder is opened for reading for it.
+bool sync_file_system(int dir_fd) {
+#ifdef __linux__
+  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = syncfs(fd) == 0;
+  const int e = errno;
+  close(fd);
+  errno = e;
+  return synced;
+#else
+  (void)dir_fd;
+  sync();
+  return true;
+#endif
+}
+
+}  // namespace
+
 FileSet::FileSet() = default;
+FileSet::FileSet(SetSync sync) : sync_(sync) {}
 FileSet::~FileSet() {
   abandon();
 }
@@ -69,6 +94,7 @@ FileReplacement* FileSet::add(const char* target, Target kind) {
     before.drop_lock();
   }
   auto member = std::make_unique<FileReplacement>();
+  if (sync_ == SetSync::kOnce) member->leave_sync_to_set();
   if (!member->begin(target, kind)) {
     fail(member->failure(), target);
     return nullptr;
@@ -103,6 +129,9 @@ bool FileSet::commit() {
   if (members_.empty()) {
     abandon();
     return true;
+  }
+  if (sync_ == SetSync::kOnce && !sync_file_system(dir_fd_)) {
+    return fail(Failure::system(errno), targets_.front());
   }
   // A signal waits until the set is all in place or all put back.
   const SignalsDeferred deferred;

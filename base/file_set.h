@@ -29,6 +29,12 @@
 //   synced leaves the same; one before it may leave hidden names behind.
 // - Two sets into one folder take turns, each waiting for the other's lock.
 //
+// With SetSync::kOnce the members' temporaries are not synced one by one:
+// the set syncs their file system once (syncfs) when all are complete,
+// before the journal's commit line, so that a set of thousands costs one
+// sync instead of thousands. A failing sync fails the commit with the old
+// set in place, as any other failure before the commit line does.
+//
 // A copy kept aside that cannot be removed at the end (a failing disk) does
 // not undo a set already in place: commit succeeds, left_behind() names it,
 // and the journal stays so that the next run in the folder removes it.
@@ -44,9 +50,12 @@
 
 namespace base {
 
+enum class SetSync { kEachMember, kOnce };
+
 class FileSet {
  public:
   FileSet();
+  explicit FileSet(SetSync sync);
   FileSet(const FileSet&) = delete;
   FileSet& operator=(const FileSet&) = delete;
   ~FileSet();
@@ -75,6 +84,7 @@ class FileSet {
   bool start(const char* target, Target kind);
   bool name_member(FileReplacement& m, Failure& why);
 
+  SetSync sync_ = SetSync::kEachMember;
   std::vector<std::unique_ptr<FileReplacement>> members_;
   std::vector<std::string> targets_;
   int dir_fd_ = -1;

@@ -1,12 +1,15 @@
 // rasterkit._rasterkit: the compiled half of the Python module rasterkit.
 #include <pybind11/pybind11.h>
 
+#include "python/src/batch.h"
 #include "python/src/commands.h"
 #include "python/src/converter.h"
 #include "python/src/dac.h"
+#include "python/src/drawing.h"
 #include "python/src/errors.h"
 #include "python/src/files.h"
 #include "python/src/frames.h"
+#include "python/src/interaction.h"
 #include "python/src/kit_files.h"
 #include "python/src/pictures.h"
 #include "python/src/readers.h"
@@ -27,4 +30,7 @@ PYBIND11_MODULE(_rasterkit, m) {
   rasterkit_py::bind_converter(m);
   rasterkit_py::bind_commands(m);
   rasterkit_py::bind_readers(m);
+  rasterkit_py::bind_drawing(m);
+  rasterkit_py::bind_interaction(m);
+  rasterkit_py::bind_batch(m);
 }

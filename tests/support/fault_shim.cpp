@@ -99,6 +99,7 @@ R after(Verdict verdict, R result) {
   }
 
 FAULT_SHIM(int, fsync, (int fd), (fd))
+FAULT_SHIM(int, syncfs, (int fd), (fd))
 FAULT_SHIM(int, flock, (int fd, int op), (fd, op))
 FAULT_SHIM(int, fstat, (int fd, struct stat* st), (fd, st))
 FAULT_SHIM(int, fstatat, (int dir, const char* path, struct stat* st, int flags),
