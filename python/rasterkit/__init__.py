@@ -30,6 +30,7 @@ from . import _rasterkit
 _FRAME_METHODS = (
     "dot", "point", "hline", "vline", "fbox", "box", "filled_box", "line", "circle", "ellipse",
     "clear", "blit_to", "blit_from", "putblit", "partial_blit", "put1", "cel1", "inv1", "get1",
+    "text",
 )
 
 
@@ -89,6 +90,99 @@ def _picture_from_pil(image):
     png = io.BytesIO()
     image.save(png, "PNG")
     return read_picture(png.getvalue())
+
+
+def _picture_save(self, path):
+    """Writes the picture to path in the format its ending names: .cel and .pcx
+    the kit's own, .png, .gif and .bmp as write_picture writes them. The file
+    is replaced whole or not at all."""
+    ending = _os.path.splitext(_os.fspath(path))[1].lower()
+    if ending == ".cel":
+        write_cel(self, path)  # noqa: F405
+    elif ending == ".pcx":
+        write_pcx(self, path)  # noqa: F405
+    elif ending in (".png", ".gif", ".bmp"):
+        write_picture(self, path)  # noqa: F405
+    else:
+        raise ValueError(f"{_os.fspath(path)!r}: a picture is saved as .cel, .pcx, .png, .gif "
+                         "or .bmp, told by the name's ending")
+
+
+def _copy_method(cls):
+    def __copy__(self):
+        return self.copy()
+
+    def __deepcopy__(self, memo):
+        return self.copy()
+
+    cls.__copy__ = __copy__
+    cls.__deepcopy__ = __deepcopy__
+
+
+def _sprite_reduce(self):
+    if self.has_block:
+        return (SPRITE, (self.width, self.height, bytes(self.pixels)))  # noqa: F405
+    if self.WxH == 0:
+        return (SPRITE, ())  # noqa: F405
+    import pickle
+
+    raise pickle.PicklingError(f"a {self.width} x {self.height} sprite without a block has no "
+                               "pixels to pickle")
+
+
+def _palette_iter(self):
+    """The 256 entries in order, each (red, green, blue)."""
+    return (self[k] for k in range(256))
+
+
+Picture.save = _picture_save  # noqa: F405
+Picture.size = property(lambda self: (self.width, self.height),  # noqa: F405
+                        doc="(width, height), as Pillow's size.")
+SPRITE.size = property(lambda self: (self.width, self.height),  # noqa: F405
+                       doc="(width, height).")
+FrameBuffer.size = (WIDTH, HEIGHT)  # noqa: F405
+Picture.__reduce__ = lambda self: (  # noqa: F405
+    Picture, (self.width, self.height, self.tobytes(), self.palette.tobytes()))  # noqa: F405
+Palette.__reduce__ = lambda self: (Palette, (self.tobytes(),))  # noqa: F405
+# The screen pickles as an off-screen copy of what it shows.
+FrameBuffer.__reduce__ = lambda self: (FrameBuffer, (self.tobytes(),))  # noqa: F405
+SPRITE.__reduce__ = _sprite_reduce  # noqa: F405
+for _cls in (Picture, Palette, FrameBuffer, SPRITE):  # noqa: F405
+    _copy_method(_cls)
+del _cls
+Palette.__iter__ = _palette_iter  # noqa: F405
+
+
+class mode13h:
+    """Video mode 13h for the length of a with block:
+
+        with rasterkit.mode13h() as fb:
+            fb.fbox(0, 0, 319, 199, 1)
+
+    on() at the start, giving the screen; off() (text mode) at the end,
+    however the block ends."""
+
+    def __enter__(self):
+        on()  # noqa: F405
+        return screen()  # noqa: F405
+
+    def __exit__(self, *exception):
+        off()  # noqa: F405
+        return False
+
+
+def mouse_reset():
+    """The mouse driver's reset (int 33h, AX=0): (installed, buttons), the
+    pointer at the centre and hidden, its ranges the whole screen."""
+    ax, bx, _, _ = int33(0)  # noqa: F405
+    return ax == 0xFFFF, bx
+
+
+def mouse_state():
+    """(buttons, x, y) from the mouse driver (int 33h, AX=3), in pixels of the
+    320 x 200 picture: buttons bit 0 left, 1 right, 2 middle."""
+    _, buttons, x, y = int33(3)  # noqa: F405
+    return buttons, x // 2, y
 
 
 Picture.to_sprite = _picture_to_sprite  # noqa: F405

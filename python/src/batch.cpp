@@ -32,7 +32,7 @@ class FileBatch {
     base::FileReplacement* member = nullptr;
     bool written = false;
     {
-      py::gil_scoped_release unlocked;
+      py::gil_scoped_release released;
       member = set_->add(name.c_str());
       if (member != nullptr) written = member->write_all(bytes.data(), bytes.size());
     }
@@ -50,7 +50,7 @@ class FileBatch {
     require_open("commit");
     bool done = false;
     {
-      py::gil_scoped_release unlocked;
+      py::gil_scoped_release released;
       done = set_->commit();
     }
     closed_ = true;

@@ -273,7 +273,7 @@ py::object run_command(const std::string& command, py::tuple operands, py::dict 
   const InputBytes in(operands[0], o.settings.max_pixels);
   const Output out = output_to(py::reinterpret_borrow<py::object>(operands[1]), c.output_word);
   std::optional<std::string> frame_list;
-  const Bytes bytes = c.run(Call{in, o, out, warnings, frame_list});
+  const Bytes bytes = unlocked([&] { return c.run(Call{in, o, out, warnings, frame_list}); });
   py::object result;
   if (!frame_list) {
     result = written(out.path, bytes);

@@ -55,7 +55,7 @@ constexpr long long kUnlockedPixels = 1 << 16;
 template <typename F>
 void drawing(long long pixels, F&& draw) {
   if (pixels >= kUnlockedPixels) {
-    py::gil_scoped_release unlocked;
+    py::gil_scoped_release released;
     draw();
   } else {
     draw();

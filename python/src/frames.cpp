@@ -11,6 +11,7 @@
 
 #include "pc/machine.h"
 #include "python/src/borrowed_bytes.h"
+#include "python/src/pictures.h"
 #include "rasterlib/rasterlib.h"
 
 namespace py = pybind11;
@@ -65,7 +66,8 @@ void def_transfer(py::module_& m, const char* name, Transfer routine, const char
 }
 
 std::string frame_repr(const FrameBuffer& fb) {
-  return std::string("<rasterkit.FrameBuffer 320 x 200") + (fb.is_screen() ? ", the screen>" : ">");
+  return std::string("<rasterkit.FrameBuffer 320 x 200") + (fb.is_screen() ? ", the screen" : "") +
+         ", " + colours_used(fb.data(), rasterlib::kFrameBytes) + ">";
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ namespace {
 
 // Writes `bytes` to the path, as the converter writes its outputs.
 void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  converting([&] {
+  unlocked([&] {
     celconv::write_output(name, [&](base::FileReplacement& out) {
       celconv::write_or_fail(out, name, bytes.data(), bytes.size());
     });

@@ -3,7 +3,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "base/colour.h"
@@ -63,6 +65,20 @@ PaletteBytes palette_arg(py::handle object, const char* what) {
   return bytes;
 }
 
+std::string colours_used(const std::uint8_t* pixels, std::size_t count) {
+  std::array<bool, 256> used{};
+  for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
+  std::string list;
+  int n = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!used[static_cast<std::size_t>(c)]) continue;
+    list += (n++ == 0 ? "" : ", ") + std::to_string(c);
+  }
+  if (n == 0) return "no pixels";
+  const std::string head = n == 1 ? "1 colour used" : std::to_string(n) + " colours used";
+  return n <= 8 ? head + ": " + list : head;
+}
+
 namespace {
 
 std::size_t entry_index(long k) {
@@ -77,6 +93,25 @@ bool same_palette(const Palette& a, const Palette& b) {
 
 py::object not_implemented() {
   return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+}
+
+// The first entries and how many differ; the standard palette by name.
+std::string palette_repr(const Palette& p) {
+  const std::uint8_t* e = p.data();
+  if (std::memcmp(e, base::kDefaultPalette.data(), kPaletteBytes) == 0)
+    return "<rasterkit.Palette: the standard palette>";
+  std::set<std::array<std::uint8_t, 3>> distinct;
+  for (std::size_t k = 0; k < 256; ++k) distinct.insert({e[3 * k], e[3 * k + 1], e[3 * k + 2]});
+  if (distinct.size() == 1) {
+    return "<rasterkit.Palette: every entry (" + std::to_string(e[0]) + ", " +
+           std::to_string(e[1]) + ", " + std::to_string(e[2]) + ")>";
+  }
+  std::string text = "<rasterkit.Palette";
+  for (std::size_t k = 0; k < 4; ++k) {
+    text += (k == 0 ? " " : ", ") + std::string("(") + std::to_string(e[3 * k]) + ", " +
+            std::to_string(e[3 * k + 1]) + ", " + std::to_string(e[3 * k + 2]) + ")";
+  }
+  return text + ", ...: " + std::to_string(distinct.size()) + " colours in 256 entries>";
 }
 
 void bind_palette(py::module_& m) {
@@ -159,8 +194,7 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
             return py::bool_(same_palette(a, b.cast<const Palette&>()));
           },
           py::is_operator())
-      .def("__repr__",
-           [](const Palette&) { return std::string("<rasterkit.Palette 256 entries>"); });
+      .def("__repr__", &palette_repr);
   m.attr("Palette").attr("__hash__") = py::none();
 }
 
@@ -256,7 +290,8 @@ view of the picture's own palette.)doc")
           },
           py::is_operator())
       .def("__repr__", [](const Picture& p) {
-        return "<rasterkit.Picture " + size_text(p.width(), p.height()) + ">";
+        return "<rasterkit.Picture " + size_text(p.width(), p.height()) + ", " +
+               colours_used(p.pixels(), p.pixel_count()) + ">";
       });
   m.attr("Picture").attr("__hash__") = py::none();
 }

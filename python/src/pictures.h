@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ class Picture {
 // A palette argument, copied: a Palette, any buffer of exactly 768 bytes,
 // or a sequence of 256 (red, green, blue) triples or 768 levels.
 PaletteBytes palette_arg(pybind11::handle object, const char* what = "palette");
+
+// What a repr shows of pixels: "4 colours used: 0, 5, 7, 9", the colours
+// listed while there are few.
+std::string colours_used(const std::uint8_t* pixels, std::size_t count);
 
 void bind_pictures(pybind11::module_& m);
 

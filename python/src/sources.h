@@ -43,14 +43,30 @@ class Source {
 // the file system, ValueError otherwise.
 [[noreturn]] void raise_failure(const celconv::Failure& failure);
 
-// Runs work(), turning a converter Failure into the exception.
+// Runs work(), turning a converter Failure into the exception. Without the
+// interpreter's lock (work done by unlocked) the Failure goes on as it is,
+// for the converting() around the unlocked work to turn once the lock is
+// held again.
 template <typename Work>
 auto converting(Work&& work) -> decltype(work()) {
   try {
     return work();
   } catch (const celconv::Failure& failure) {
+    if (!PyGILState_Check()) throw;
     raise_failure(failure);
   }
+}
+
+// Runs work() with the interpreter's lock released, so that other threads
+// run meanwhile: work on memory of its own that calls no Python. Its
+// exceptions come out once the lock is held again, a Failure turned into
+// the exception.
+template <typename Work>
+auto unlocked(Work&& work) -> decltype(work()) {
+  return converting([&]() -> decltype(work()) {
+    pybind11::gil_scoped_release released;
+    return work();
+  });
 }
 
 }  // namespace rasterkit_py
