@@ -73,7 +73,14 @@ std::string characters(py::handle s) {
   if (py::isinstance<py::bytes>(s) || py::isinstance<py::bytearray>(s)) {
     bytes = py::bytes(py::reinterpret_borrow<py::object>(s)).cast<std::string>();
   } else if (py::isinstance<py::str>(s)) {
-    bytes = s.attr("encode")("cp437").cast<std::string>();
+    try {
+      bytes = s.attr("encode")("cp437").cast<std::string>();
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_UnicodeEncodeError)) throw;
+      const py::object refused = e.value().attr("object")[e.value().attr("start")];
+      throw py::value_error("the text holds " + py::repr(refused).cast<std::string>() +
+                            ", which the PC's character set (code page 437) has not");
+    }
   } else {
     throw py::type_error("the text is a str or bytes");
   }

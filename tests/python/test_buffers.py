@@ -74,9 +74,16 @@ def test_numpy_arrays_are_accepted_where_bytes_are():
     assert np.array_equal(np.asarray(picture), block)
 
 
-def test_reprs_show_sizes(sample_picture):
-    assert repr(sample_picture) == "<rasterkit.Picture 13 x 7>"
-    assert repr(rk.FrameBuffer()) == "<rasterkit.FrameBuffer 320 x 200>"
-    assert repr(rk.screen()) == "<rasterkit.FrameBuffer 320 x 200, the screen>"
+def test_reprs_show_sizes_and_content(sample_picture):
+    # The sizes as they always were, followed by what the pixels and levels hold.
+    assert repr(sample_picture) == "<rasterkit.Picture 13 x 7, 91 colours used>"
+    assert repr(rk.FrameBuffer()) == "<rasterkit.FrameBuffer 320 x 200, 1 colour used: 0>"
+    assert repr(rk.screen()).startswith("<rasterkit.FrameBuffer 320 x 200, the screen, ")
     assert repr(rk.SPRITE(3, 2)) == "<rasterkit.SPRITE 3 x 2>"
-    assert repr(rk.Palette()) == "<rasterkit.Palette 256 entries>"
+    assert repr(rk.Palette()) == "<rasterkit.Palette: every entry (0, 0, 0)>"
+    assert repr(rk.Palette.standard()) == "<rasterkit.Palette: the standard palette>"
+    few = rk.Picture(4, 1, bytes([9, 0, 9, 200]))
+    assert repr(few) == "<rasterkit.Picture 4 x 1, 3 colours used: 0, 9, 200>"
+    grey = rk.Palette([(k // 4, k // 4, k // 4) for k in range(256)])
+    assert repr(grey) == ("<rasterkit.Palette (0, 0, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0), ...: "
+                          "64 colours in 256 entries>")
