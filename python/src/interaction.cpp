@@ -33,8 +33,8 @@ pc::KeyCode key_arg(py::handle key) {
     const std::string name = key.cast<std::string>();
     if (!pc::key_by_name(name, code)) {
       const std::string near = pc::nearest_key_name(name);
-      throw py::value_error("no key is named '" + name + "'" +
-                            (near.empty() ? "" : "; did you mean '" + near + "'?"));
+      throw py::value_error("no key is named \"" + name + "\"" +
+                            (near.empty() ? "" : "; did you mean \"" + near + "\"?"));
     }
   } else {
     throw py::type_error("a key is named by a str ('left', 'a', 'esc') or given by its code");
