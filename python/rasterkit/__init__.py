@@ -10,7 +10,14 @@ The kit's C++ library, emulated PC and tools, exact to their C++ results:
   emulated display memory; the library's routines under their own names
   (dot, hline, fbox, line, circle, put1, cel1, get1, ...), each taking the
   frame buffer last as fb, and as FrameBuffer methods.
+* Drawing on a Picture of any size: the routines as its methods (rows as
+  whole values), and the game layer's clipped put, blit and write_text on
+  pictures and frame buffers alike.
+* Interactive programs: wait_retrace, the clock, key_pressed, read_key,
+  key_held, int33 and the mouse, play_script (an input script's text or
+  path); mode13h() for a with block.
 * The DAC: pal_set, pal_get, rgb, sum_to_grey; screenshot.
+* FileBatch: many files of one folder replaced as a whole, with one sync.
 * The library's file routines with their C++ contracts (load_CEL, save_RSD,
   PCX, ...), returning 1 or 0.
 * The tools as functions: tilt, greyout and the converter's commands.
