@@ -9,7 +9,7 @@ import pytest
 import rasterkit as rk
 
 STUBS = Path(rk.__file__).with_name("__init__.pyi")
-ALIASES = {"Buffer", "WritableBuffer", "Frame", "Path", "Source", "Output", "Flip"}
+ALIASES = {"Buffer", "WritableBuffer", "Frame", "Path", "Source", "Output"}
 
 
 def stub_names():
