@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "python/src/borrowed_bytes.h"
 #include "python/src/frames.h"
@@ -94,16 +95,19 @@ struct Block {
   const std::uint8_t* pixels = nullptr;
   int width = 0;
   int height = 0;
+  // A sprite's block may be freed by another thread's call: it is put with
+  // the interpreter's lock held. A picture's pixels last as long as it does.
+  bool may_go = false;
 };
 
 Block block_of(py::handle source) {
   if (py::isinstance<Sprite>(source)) {
     const rasterlib::SPRITE& s = source.cast<const Sprite&>().s;
-    return {s.spr, s.get_width(), s.get_height()};
+    return {s.spr, s.get_width(), s.get_height(), true};
   }
   if (py::isinstance<Picture>(source)) {
     const Picture& p = source.cast<const Picture&>();
-    return {p.pixels(), static_cast<int>(p.width()), static_cast<int>(p.height())};
+    return {p.pixels(), static_cast<int>(p.width()), static_cast<int>(p.height()), false};
   }
   throw py::type_error("a SPRITE or a Picture to put, not " +
                        py::str(py::type::of(source).attr("__name__")).cast<std::string>());
@@ -123,13 +127,19 @@ game::Flip flip_arg(py::handle flip) {
 void put(py::object self, int x, int y, py::object source, bool transparent, py::object flip,
          int scale) {
   const game::Surface to = surface_of(self);
-  const Block b = block_of(source);
+  Block b = block_of(source);
   const game::Flip f = flip_arg(flip);
   if (scale < 1) throw py::value_error("scale " + std::to_string(scale) + "; it is 1 or more");
   if (scale != 1 && f != game::Flip::none)
     throw py::value_error("a put is flipped or scaled, not both");
   const game::Colour0 zero = transparent ? game::Colour0::transparent : game::Colour0::opaque;
-  drawing(area(to), [&] {
+  // A picture put on itself is put from a copy of itself, as if read first.
+  std::vector<std::uint8_t> copy;
+  if (b.pixels == to.pixels && b.pixels != nullptr) {
+    copy.assign(b.pixels, b.pixels + area(to));
+    b.pixels = copy.data();
+  }
+  drawing(b.may_go ? 0 : area(to), [&] {
     if (scale != 1) {
       game::put_scaled(x, y, b.width, b.height, b.pixels, scale, zero, to);
     } else {

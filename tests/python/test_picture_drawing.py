@@ -169,6 +169,15 @@ def test_refused_drawing_says_why(call, error, words):
     assert picture == rk.Picture(8, 8)
 
 
+def test_a_picture_put_on_itself_is_put_as_it_was():
+    picture = rk.Picture(6, 4, bytes(range(24)))
+    before = picture.copy()
+    picture.put(1, 1, picture)
+    expected = before.copy()
+    expected.put(1, 1, before)
+    assert picture == expected
+
+
 def test_a_sprite_without_pixels_and_an_empty_picture_draw_nothing():
     empty = rk.Picture(0, 0)
     empty.fbox(0, 0, 10, 10, 3)
