@@ -4,7 +4,7 @@
 // surfaces other than the 320 x 200 frame buffer, whose walk steps byte
 // offsets instead: the distances are 16-bit values that wrap as 16-bit
 // values do, the pixel count is |major| + 1 as a 16-bit count, and x and y
-// wrap as 16-bit values along the way. line_test holds the two walks to the
+// wrap as 16-bit values along the way. surface_test holds the two walks to the
 // same pixels.
 #pragma once
 
