@@ -118,7 +118,7 @@ std::string output_name(py::object path) {
 // The picture as write_picture writes it: the format told by the name's
 // ending, PNG for any other.
 std::vector<std::uint8_t> picture_bytes(const std::string& name, const Picture& picture) {
-  return converting([&] { return celconv::encode_picture(name, picture_of(picture), {}); });
+  return unlocked([&] { return celconv::encode_picture(name, picture_of(picture), {}); });
 }
 
 std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
@@ -139,7 +139,7 @@ void bind_kit_files(py::module_& m) {
       "read_cel",
       [](py::object source) {
         const Source in(source);
-        return picture_from(converting([&] { return cel_from(in); }));
+        return picture_from(unlocked([&] { return cel_from(in); }));
       },
       "source"_a,
       "A CEL picture with its palette, as the converter reads it: 8-bit uncompressed, levels "

@@ -35,7 +35,7 @@ Picture read_picture_as(py::handle source, const char* command, bool pcx,
   Warnings w;
   const CallOptions o = call_options(command, options_of(options), w);
   const InputBytes in(source, o.settings.max_pixels);
-  Picture p = kit_picture_of(in, o, pcx, w);
+  Picture p = unlocked([&] { return kit_picture_of(in, o, pcx, w); });
   w.emit();
   return p;
 }

@@ -229,8 +229,12 @@ def test_conversions_in_threads_give_what_they_give_one_at_a_time():
             p.line(i, 0, 300 - i, 199, (i + k) % 256)
         pictures.append(rk.write_picture(p))
     serial = [rk.png_to_cel(png) for png in pictures]
+    read = [rk.read_picture(png) for png in pictures]
     with ThreadPoolExecutor(4) as threads:
         assert list(threads.map(rk.png_to_cel, pictures)) == serial
+        assert list(threads.map(rk.read_picture, pictures)) == read
+        assert list(threads.map(rk.read_cel, serial)) == read
+        assert list(threads.map(rk.write_picture, read)) == [rk.write_picture(p) for p in read]
         # Failures raised in a thread carry the converter's words.
         with pytest.raises(ValueError, match="'<bytes>': not a PNG file"):
             list(threads.map(rk.png_to_cel, [b"not a picture"] * 4))
