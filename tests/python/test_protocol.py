@@ -144,8 +144,10 @@ def visible(folder):
     return {name: data for name, data in contents(folder).items() if not name.startswith(".")}
 
 
-def run_writer(folder, names, fault=None):
+def run_writer(folder, names, fault=None, fired=None):
     env = dict(os.environ)
+    if fired:
+        env["RASTERKIT_FAULT_FIRED"] = str(fired)
     if fault:
         shim = os.environ.get("RASTERKIT_FAULT_SHIM")
         if not shim:
@@ -219,6 +221,42 @@ def test_a_run_killed_during_the_commit_leaves_one_whole_set(tmp_path, step):
     assert left.pop("later.cel").startswith(b"later.cel")
     new = {name: name.encode() + b" " + bytes(40) for name in names}
     assert left in (OLD, new)
+
+
+@pytest.mark.parametrize("call", ["write", "fsync", "syncfs", "linkat", "renameat", "unlinkat"])
+@pytest.mark.parametrize("what", ["5", "kill"], ids=["fails", "is killed"])
+def test_at_every_call_of_the_file_steps_the_folder_holds_one_whole_set(tmp_path, call, what):
+    # Each call of the kind made by a batch's writes and commit, in turn, until
+    # the count goes past the last one: the folder then holds the old files or
+    # all the new ones, once a later batch has finished a journal left behind.
+    names = sorted(OLD) + ["g.cel"]
+    new = {name: name.encode() + b" " + bytes(40) for name in names}
+    fired = tmp_path / "fired"
+    folder = tmp_path / "set"
+    for n in range(1, 60):
+        if folder.exists():
+            for p in folder.iterdir():
+                p.unlink()
+        else:
+            folder.mkdir()
+        for name, data in OLD.items():
+            (folder / name).write_bytes(data)
+        fired.unlink(missing_ok=True)
+        done = run_writer(folder, names, f"{call} {n} {what}", fired)
+        if not fired.exists():
+            assert done.returncode == 0 and visible(folder) == new
+            break
+        assert done.returncode in (0, 3, -9), done.stderr
+        if done.returncode == 3:
+            assert visible(folder) == OLD, n
+        assert run_writer(folder, ["later.cel"]).returncode == 0
+        left = visible(folder)
+        del left["later.cel"]
+        assert left in (OLD, new), n
+        if done.returncode == 0:
+            assert left == new, n
+    else:
+        pytest.fail(f"{call} was still called at the 59th time")
 
 
 def test_conversions_in_threads_give_what_they_give_one_at_a_time():
