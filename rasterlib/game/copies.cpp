@@ -1,5 +1,6 @@
 // Rectangles between surfaces, clipped against the source and then the
 // destination, each row one block copy.
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -38,10 +39,17 @@ void copy_rect(const Surface& src, int src_x, int src_y, int width, int height, 
     in += std::ptrdiff_t{to.height - 1} * dst.pitch;
     out += std::ptrdiff_t{to.height - 1} * dst.pitch;
   }
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(to.width));
+  // A row of the frame fits on the stack; a wider surface's takes the heap.
+  std::array<std::uint8_t, kWidth> frame_row;
+  std::vector<std::uint8_t> wide_row;
+  std::uint8_t* row = frame_row.data();
+  if (to.width > kWidth) {
+    wide_row.resize(static_cast<std::size_t>(to.width));
+    row = wide_row.data();
+  }
   for (int i = 0; i < to.height; ++i, in += step, out += step) {
-    std::memcpy(row.data(), in, static_cast<std::size_t>(to.width));
-    const rows::Rows r{out, row.data(), dst.pitch, 0, to.width, 1};
+    std::memcpy(row, in, static_cast<std::size_t>(to.width));
+    const rows::Rows r{out, row, dst.pitch, 0, to.width, 1};
     transparent ? rows::kernels().cel(r) : rows::kernels().copy(r);
   }
 }

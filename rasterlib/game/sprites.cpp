@@ -2,7 +2,10 @@
 // go through the row kernels' copy (every byte) or transparent copy (every
 // byte but 0); a mirrored or scaled row is first laid out in a row buffer,
 // a piece of kWidth columns at a time, so that a surface of any width takes
-// the same buffer on the stack.
+// the same buffer on the stack. Each routine's body is inlined into both of
+// its forms, so that the frame-buffer form works with the frame's sizes as
+// constants, as it did before surfaces: a call through the surface form cost
+// it a fifth more per sprite.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -29,12 +32,14 @@ void transfer(const rows::Rows& r, Colour0 zero) {
   }
 }
 
-bool drawable(int width, int height, const std::uint8_t* block, const Surface& to) {
+[[gnu::always_inline]] inline bool drawable(int width, int height, const std::uint8_t* block,
+                                            const Surface& to) {
   return width > 0 && height > 0 && block != nullptr && detail::drawable(to);
 }
 
-void put_rows(int x, int y, int width, int height, const std::uint8_t* block, bool upside_down,
-              Colour0 zero, const Surface& to) {
+[[gnu::always_inline]] inline void put_rows(int x, int y, int width, int height,
+                                            const std::uint8_t* block, bool upside_down,
+                                            Colour0 zero, const Surface& to) {
   if (!drawable(width, height, block, to)) return;
   const Window w = clip(x, y, width, height, to);
   if (w.empty()) return;
@@ -49,8 +54,9 @@ void put_rows(int x, int y, int width, int height, const std::uint8_t* block, bo
   transfer(r, zero);
 }
 
-void put_mirrored(int x, int y, int width, int height, const std::uint8_t* block, bool upside_down,
-                  Colour0 zero, const Surface& to) {
+[[gnu::always_inline]] inline void put_mirrored(int x, int y, int width, int height,
+                                                const std::uint8_t* block, bool upside_down,
+                                                Colour0 zero, const Surface& to) {
   if (!drawable(width, height, block, to)) return;
   const Window w = clip(x, y, width, height, to);
   if (w.empty()) return;
@@ -69,29 +75,9 @@ void put_mirrored(int x, int y, int width, int height, const std::uint8_t* block
   }
 }
 
-}  // namespace
-
-void put(int x, int y, int width, int height, const std::uint8_t* block, const Surface& to) {
-  put_rows(x, y, width, height, block, false, Colour0::opaque, to);
-}
-
-void put_transparent(int x, int y, int width, int height, const std::uint8_t* block,
-                     const Surface& to) {
-  put_rows(x, y, width, height, block, false, Colour0::transparent, to);
-}
-
-void put_flipped(int x, int y, int width, int height, const std::uint8_t* block, Flip flip,
-                 Colour0 zero, const Surface& to) {
-  const bool upside_down = flip == Flip::vertical || flip == Flip::both;
-  if (flip == Flip::horizontal || flip == Flip::both) {
-    put_mirrored(x, y, width, height, block, upside_down, zero, to);
-  } else {
-    put_rows(x, y, width, height, block, upside_down, zero, to);
-  }
-}
-
-void put_scaled(int x, int y, int width, int height, const std::uint8_t* block, int factor,
-                Colour0 zero, const Surface& to) {
+[[gnu::always_inline]] inline void scaled(int x, int y, int width, int height,
+                                          const std::uint8_t* block, int factor, Colour0 zero,
+                                          const Surface& to) {
   if (!drawable(width, height, block, to) || factor < 1) return;
   const long long k = factor;
   const Window w = clip(x, y, k * width, k * height, to);
@@ -121,23 +107,54 @@ void put_scaled(int x, int y, int width, int height, const std::uint8_t* block, 
   }
 }
 
+}  // namespace
+
+void put(int x, int y, int width, int height, const std::uint8_t* block, const Surface& to) {
+  put_rows(x, y, width, height, block, false, Colour0::opaque, to);
+}
+
+void put_transparent(int x, int y, int width, int height, const std::uint8_t* block,
+                     const Surface& to) {
+  put_rows(x, y, width, height, block, false, Colour0::transparent, to);
+}
+
+void put_flipped(int x, int y, int width, int height, const std::uint8_t* block, Flip flip,
+                 Colour0 zero, const Surface& to) {
+  const bool upside_down = flip == Flip::vertical || flip == Flip::both;
+  if (flip == Flip::horizontal || flip == Flip::both) {
+    put_mirrored(x, y, width, height, block, upside_down, zero, to);
+  } else {
+    put_rows(x, y, width, height, block, upside_down, zero, to);
+  }
+}
+
+void put_scaled(int x, int y, int width, int height, const std::uint8_t* block, int factor,
+                Colour0 zero, const Surface& to) {
+  scaled(x, y, width, height, block, factor, zero, to);
+}
+
 void put(int x, int y, int width, int height, const std::uint8_t* block, std::uint8_t* fb) {
-  put(x, y, width, height, block, Surface::frame(fb));
+  put_rows(x, y, width, height, block, false, Colour0::opaque, Surface::frame(fb));
 }
 
 void put_transparent(int x, int y, int width, int height, const std::uint8_t* block,
                      std::uint8_t* fb) {
-  put_transparent(x, y, width, height, block, Surface::frame(fb));
+  put_rows(x, y, width, height, block, false, Colour0::transparent, Surface::frame(fb));
 }
 
 void put_flipped(int x, int y, int width, int height, const std::uint8_t* block, Flip flip,
                  Colour0 zero, std::uint8_t* fb) {
-  put_flipped(x, y, width, height, block, flip, zero, Surface::frame(fb));
+  const bool upside_down = flip == Flip::vertical || flip == Flip::both;
+  if (flip == Flip::horizontal || flip == Flip::both) {
+    put_mirrored(x, y, width, height, block, upside_down, zero, Surface::frame(fb));
+  } else {
+    put_rows(x, y, width, height, block, upside_down, zero, Surface::frame(fb));
+  }
 }
 
 void put_scaled(int x, int y, int width, int height, const std::uint8_t* block, int factor,
                 Colour0 zero, std::uint8_t* fb) {
-  put_scaled(x, y, width, height, block, factor, zero, Surface::frame(fb));
+  scaled(x, y, width, height, block, factor, zero, Surface::frame(fb));
 }
 
 void put(int x, int y, const SPRITE& sprite, std::uint8_t* fb) {

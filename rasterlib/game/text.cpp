@@ -25,7 +25,10 @@ const std::uint8_t* bios_font() {
   return regs.es_bp;
 }
 
-void draw(int x, int y, int ink, std::optional<int> paper, const char* s, const Surface& to) {
+// Inlined into both forms, so that the frame-buffer form works with the
+// frame's sizes as constants.
+[[gnu::always_inline]] inline void draw(int x, int y, int ink, std::optional<int> paper,
+                                        const char* s, const Surface& to) {
   if (s == nullptr || !detail::drawable(to)) return;
   if (clip(0, y, to.width, pc::kGlyphSize, to).empty()) return;
   const std::uint8_t* font = bios_font();

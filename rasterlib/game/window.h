@@ -31,7 +31,7 @@ struct Span {
   long long start = 0, length = 0, cut = 0;
 };
 
-constexpr Span reduce(long long start, long long length, int limit) {
+[[gnu::always_inline]] constexpr Span reduce(long long start, long long length, int limit) {
   Span s{start, length, 0};
   if (s.start < 0) {
     s.cut = -s.start;
@@ -43,8 +43,9 @@ constexpr Span reduce(long long start, long long length, int limit) {
   return s;
 }
 
-constexpr Window clip(long long x, long long y, long long width, long long height,
-                      int limit_width = kWidth, int limit_height = kHeight) {
+[[gnu::always_inline]] constexpr Window clip(long long x, long long y, long long width,
+                                             long long height, int limit_width = kWidth,
+                                             int limit_height = kHeight) {
   Window w;
   if (width <= 0 || height <= 0 || limit_width <= 0 || limit_height <= 0) return w;
   const Span across = reduce(x, width, limit_width);
@@ -64,8 +65,8 @@ constexpr Window clip(long long x, long long y, long long width, long long heigh
 }
 
 // The rectangle clipped to the surface.
-constexpr Window clip(long long x, long long y, long long width, long long height,
-                      const Surface& s) {
+[[gnu::always_inline]] constexpr Window clip(long long x, long long y, long long width,
+                                             long long height, const Surface& s) {
   return clip(x, y, width, height, s.width, s.height);
 }
 
