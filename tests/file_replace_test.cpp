@@ -305,6 +305,42 @@ TEST(FileSet, AllAppearTogetherAndMembersAreNeverLinks) {
   EXPECT_EQ(read_bytes(dir / "outside"), text("outside"));
 }
 
+TEST(FileSet, SyncedOnceItIsStillTheOldSetOrTheNewOneWhole) {
+  TempDir dir;
+  for (int i = 0; i < 6; ++i) write_bytes(dir / std::to_string(i), text("old"));
+  // Half-way, the fourth member too large for the file size limit: none replaced.
+  const int status = in_child([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    base::FileSet set(base::SetSync::kOnce);
+    for (int i = 0; i < 6; ++i) {
+      base::FileReplacement* m = set.add((dir / std::to_string(i)).c_str());
+      if (m == nullptr) return 2;
+      const std::string content(i == 3 ? 200 : 3, 'n');
+      if (!m->write_all(content.data(), content.size())) return 1;
+    }
+    return set.commit() ? 0 : 3;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(read_bytes(dir / std::to_string(i)), text("old")) << i;
+  EXPECT_EQ(names_in(dir.path()).size(), 6u);
+
+  // Whole: every member replaced or made, nothing else left in the folder.
+  base::FileSet set(base::SetSync::kOnce);
+  for (int i = 0; i < 8; ++i) {
+    base::FileReplacement* m = set.add((dir / std::to_string(i)).c_str());
+    ASSERT_NE(m, nullptr) << set.reason();
+    const std::string content = "new " + std::to_string(i);
+    ASSERT_TRUE(m->write_all(content.data(), content.size()));
+  }
+  ASSERT_TRUE(set.commit()) << set.reason();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(read_bytes(dir / std::to_string(i)), text("new " + std::to_string(i))) << i;
+  EXPECT_EQ(names_in(dir.path()).size(), 8u);
+}
+
 // --- Signals -------------------------------------------------------------------
 
 TEST(FileSet, ATerminatingSignalRemovesTheTemporariesAndEndsTheRunByIt) {
