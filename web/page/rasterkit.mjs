@@ -99,8 +99,12 @@ function checkedEntries(files) {
       throw new TypeError(`files['${name}'] is ${described(value)}; give its bytes as a ` +
                           'Uint8Array, an ArrayBuffer or a Blob');
     }
-    const same = filePlaces.get(place) ?? folderPlaces.get(place);
-    if (same !== undefined) throw new Error(`'${name}' and '${same}' are the same place`);
+    if (filePlaces.has(place)) {
+      throw new Error(`'${name}' and '${filePlaces.get(place)}' name the same file`);
+    }
+    if (folderPlaces.has(place)) {
+      throw new Error(`'${name}' is the folder of '${folderPlaces.get(place)}', not a file`);
+    }
     const folders = place.split('/').slice(0, -1).map((_, i, all) => all.slice(0, i + 1).join('/'));
     for (const folder of folders) {
       if (filePlaces.has(folder)) {
