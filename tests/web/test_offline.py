@@ -4,10 +4,13 @@ with the server gone the page loads, opens a file and runs the tools; and
 its manifest makes it an application Chromium can install."""
 
 import json
+import re
+import shutil
 import time
 from pathlib import Path
 
 import pytest
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 
 from kit_browser import JS_HELPERS, Browser, PageServer, b64, unb64
@@ -53,8 +56,15 @@ def page_files(page_dir):
 
 def wait_for(browser, condition, what, timeout=30):
     end = time.monotonic() + timeout
-    while not browser.driver.execute_script(f"return {condition}"):
-        assert time.monotonic() < end, f"timed out waiting for {what}"
+    last = None
+    while True:
+        try:
+            if browser.driver.execute_script(f"return {condition}"):
+                return
+            last = "false"
+        except WebDriverException as e:
+            last = e.msg  # the page between two loads
+        assert time.monotonic() < end, f"timed out waiting for {what}: {last}"
         time.sleep(0.05)
 
 
@@ -98,3 +108,47 @@ def test_the_manifest_makes_the_page_installable(visited, page_dir):
     assert json.loads(manifest["data"])["start_url"] == "index.html"
     errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
     assert errors == [], errors
+
+
+def test_a_rebuilt_page_takes_over_when_the_page_starts_again(page_dir, tmp_path):
+    copy = tmp_path / "page"
+    shutil.copytree(page_dir, copy)
+    server = PageServer(str(copy))
+    browser = Browser()
+    try:
+        browser.open(server.url + "index.html")
+        browser.call(WAIT_FOR_CONTROL)
+        # The next build: a file changed, and with it the worker's version.
+        css = copy / "page.css"
+        css.write_text(css.read_text() + "\nhtml { --rebuilt: 1; }\n")
+        worker = copy / "service_worker.js"
+        worker.write_text(re.sub(r"const kVersion = '\w+';", "const kVersion = 'rebuilt';",
+                                 worker.read_text()))
+        # Found while the page runs, it waits: the page keeps its own build.
+        got = browser.call("""
+            const r = await navigator.serviceWorker.getRegistration();
+            await r.update();
+            for (let i = 0; i < 300 && !r.waiting; ++i) await new Promise((w) => setTimeout(w, 100));
+            const css = await (await fetch('page.css')).text();
+            return [Boolean(r.waiting), css.includes('--rebuilt')];
+        """)
+        assert got == [True, False]
+        # The page started again is the new build's, whose cache is the only one left.
+        browser.open(server.url + "index.html")
+        wait_for(browser, "getComputedStyle(document.documentElement)"
+                 ".getPropertyValue('--rebuilt').trim() === '1'", "the new build")
+        # The old cache goes as the new build activates, which the page's
+        # load may come before.
+        keys = browser.call("""
+            for (let i = 0; i < 100; ++i) {
+                const keys = await caches.keys();
+                if (keys.length === 1) return keys;
+                await new Promise((w) => setTimeout(w, 100));
+            }
+            return await caches.keys();
+        """)
+        assert keys == ["rasterkit-rebuilt"]
+        assert browser.errors() == []
+    finally:
+        browser.close()
+        server.close()
