@@ -50,8 +50,11 @@ def visited(page_dir):
 
 
 def page_files(page_dir):
+    """Every file the page may ask for: all but the worker itself and the
+    module's types, which are for editors."""
     return sorted(p.relative_to(page_dir).as_posix() for p in Path(page_dir).rglob("*")
-                  if p.is_file() and p.name != "service_worker.js")
+                  if p.is_file() and p.name != "service_worker.js"
+                  and not p.name.endswith(".d.mts"))
 
 
 def wait_for(browser, condition, what, timeout=30):
