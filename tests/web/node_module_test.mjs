@@ -87,5 +87,6 @@ test('the kind of bytes, in each form they come', async () => {
   const none = await kit.kindOf(new Uint8Array([1, 2, 3]));
   assert.equal(none.kind, null);
   assert.notEqual(none.reason, '');
+  await assert.rejects(kit.kindOf(new Uint16Array(3)), /kindOf takes .* not a Uint16Array/);
   await assert.rejects(kit.kindOf('CEL'), TypeError);
 });

@@ -424,6 +424,9 @@ export async function run(tool, args = [], files = {}, options = {}) {
 // 'CEL', 'PCX', 'PNG', 'RSD' or 'PAL', or null with the reason the bytes are
 // none of them. options.signal as for run().
 export async function kindOf(bytes, options = {}) {
+  if (tagOf(bytes) !== 'Uint8Array' && tagOf(bytes) !== 'ArrayBuffer' && !isBlob(bytes)) {
+    throw new TypeError(`kindOf takes a Uint8Array, an ArrayBuffer or a Blob, not ${described(bytes)}`);
+  }
   const { given, transfer } = await filesForWorker(new Map([['bytes', bytes]]));
   const answer = await job({ type: 'kind', bytes: given.bytes }, transfer,
                            { signal: checkedOptions(options).signal });
@@ -431,7 +434,8 @@ export async function kindOf(bytes, options = {}) {
 }
 
 // Readies a worker with `program`'s module compiled, so that the next run
-// of it starts at once. Never needed: a run readies its own.
+// of it starts at once: a page calls it as it starts, for the first file
+// opened to be shown as soon as the others. A run readies its own anyway.
 export function preload(program = 'celconv') {
   if (!Object.hasOwn(modules, program)) throw new Error(`no program '${program}'`);
   let worker = idle.find((w) => !w.dead);
