@@ -41,10 +41,15 @@ const maxPixels = () => {
   return Number.isSafeInteger(n) && n > 0 ? n : kPageMaxPixels;
 };
 
+const focusLost = () => !document.activeElement || document.activeElement === document.body;
+
 // One thing at a time: a run, or the page's reaction to one.
 let queue = Promise.resolve();
 function serially(job) {
   const next = queue.then(async () => {
+    // A control disabled while the page is busy loses the focus; it gets
+    // it back afterwards, so that a keyboard user stays where they were.
+    const focusedBefore = document.activeElement;
     document.body.dataset.state = 'busy';
     updateControls();
     try {
@@ -57,6 +62,10 @@ function serially(job) {
       document.body.dataset.jobs = String(Number(document.body.dataset.jobs ?? 0) + 1);
       document.body.dataset.state = 'idle';
       updateControls();
+      if (focusLost() && focusedBefore?.isConnected && !focusedBefore.disabled &&
+          focusedBefore.offsetParent !== null) {
+        focusedBefore.focus();
+      }
     }
   });
   queue = next.catch(() => {});
@@ -153,16 +162,24 @@ async function open(name, bytes) {
   }
   const field = (key) => Number((info.stdout.match(new RegExp(`^${key}: (-?\\d+)`, 'm')) || [])[1] ?? 0);
   state.sprites = kind === 'RSD' ? Math.max(0, field('count')) : 0;
+  state.width = field('width');
+  state.height = field('height');
+  // The viewer draws in this page's own thread, reading the whole picture:
+  // one above the page's default limit, let in by a raised one, would hold
+  // the page up for seconds. The tools, which run apart, still take it.
+  if (state.width * state.height > kPageMaxPixels) {
+    screen.clear();
+    setStatus(`${name} is ${state.width} × ${state.height}, too large to show here; ` +
+              'the commands work on it.');
+    return;
+  }
   const shown = await showCurrent();
   setStatus('');
   if (shown.status !== 0) {
     // Refused: in the converter's words where its info refuses the file too.
     showMessage(failureOf(info.status !== 0 && info.stdout ? info : shown));
-    state.sprites = 0;
-    return;
+    state.sprites = state.width = state.height = 0;
   }
-  state.width = field('width');
-  state.height = field('height');
 }
 
 const openResult = (name, bytes) => serially(() => open(name, bytes));
@@ -376,8 +393,13 @@ function runProgram(program, args, files, returnTo) {
     canvas.setAttribute('aria-label', 'The emulated mode-13h screen');
     updateControls();
     // The program's last frame goes with it: the file opened is shown
-    // again, or the screen left empty.
+    // again, or the screen left empty. The focus, if it was on the screen
+    // or on Stop, goes back to what started the program.
     const ended = () => {
+      if (focusLost() || document.activeElement === canvas ||
+          document.activeElement?.closest?.('#touch-keys')) {
+        returnTo().focus();
+      }
       document.body.dataset.programsEnded =
         String(Number(document.body.dataset.programsEnded ?? 0) + 1);
     };
@@ -385,10 +407,6 @@ function runProgram(program, args, files, returnTo) {
     else {
       screen.clear();
       ended();
-    }
-    if (document.activeElement === canvas || document.activeElement === document.body ||
-        document.activeElement?.closest?.('#touch-keys') || document.activeElement === $('stop')) {
-      (returnTo() ?? $('open-button')).focus();
     }
   });
   updateControls();
