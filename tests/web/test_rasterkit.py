@@ -2,6 +2,10 @@
 native tool, gives the same status, the same bytes on standard output and
 standard error, and the same files."""
 
+import struct
+import zlib
+from pathlib import Path
+
 import pytest
 
 from kit_browser import JS_HELPERS, b64, unb64
@@ -131,3 +135,85 @@ def test_a_name_that_leaves_the_folder_and_comes_back_is_inside(browser, fixture
 def test_a_file_given_outside_the_folder_is_refused(browser, fixtures, name):
     got = run_outcome(browser, "tiltbig", [name], {name: fixtures["tile.cel"]})
     assert got.startswith(f"refused '{name}' is outside the run's folder"), got
+
+
+# The module's argument table (module_table.mjs), which the node test runs
+# under node too: loaded into the page beside rasterkit.mjs.
+TABLE = (Path(__file__).parent / "module_table.mjs").read_text()
+
+
+def table_failures(browser, check, *extra):
+    return browser.call(JS_HELPERS + """
+        const [text, check, extra] = args;
+        const url = URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+        const table = await import(url);
+        URL.revokeObjectURL(url);
+        const { run } = await import('./rasterkit.mjs');
+        return table[check](run, ...extra.map(fromB64));
+    """, TABLE, check, [b64(e) for e in extra])
+
+
+@pytest.mark.parametrize("check", ["checkAcceptedForms", "checkRefusals", "checkSubFolders"])
+def test_the_argument_table_holds(browser, check):
+    assert table_failures(browser, check) == []
+
+
+def long_png(side=13000):
+    """A picture of one colour, side x side: a few hundred kilobytes that
+    the converter takes seconds to read."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", b"\x10\x20\x30")
+            + chunk(b"IDAT", zlib.compress(bytes(side + 1) * side, 9)) + chunk(b"IEND", b""))
+
+
+def test_a_long_run_is_cancelled_with_the_page_free_meanwhile(browser):
+    assert table_failures(browser, "checkCancelling", long_png()) == []
+
+
+def test_a_program_in_a_window_runs_until_cancelled(browser, fixtures):
+    # The viewer in a window never ends by itself: only its signal ends it,
+    # and what it showed until then reached the page.
+    got = browser.call(JS_HELPERS + """
+        const { start } = await import('./rasterkit.mjs');
+        const controller = new AbortController();
+        let pictures = 0;
+        let shown;
+        const first = new Promise((resolve) => { shown = resolve; });
+        const running = start('rasterview', ['tile.cel'], { 'tile.cel': fromB64(args[0]) }, {
+            env: { PCEMU_DISPLAY: 'window' }, canvasSize: () => [640, 480],
+            present: (mode, pixels, colours, rgba, width, height) => {
+                pictures += 1;
+                shown(`${pixels.length} ${colours.length} ${rgba.length} ${width}x${height}`);
+            },
+            signal: controller.signal,
+        });
+        const picture = await first;
+        controller.abort();
+        try { await running; return 'ended by itself'; } catch (e) {
+            return `${e.name} ${picture} ${pictures > 0}`;
+        }
+    """, b64(fixtures["tile.cel"]))
+    assert got == f"AbortError 64000 768 {640 * 480 * 4} 640x480 true"
+
+
+def test_a_program_in_a_window_ends_when_closed(browser, fixtures):
+    # Closing the window (the page's Stop) ends the program in its own way;
+    # input sent before and while it runs reaches it (Escape ends the viewer).
+    got = browser.call(JS_HELPERS + """
+        const { start } = await import('./rasterkit.mjs');
+        const files = { 'tile.cel': fromB64(args[0]) };
+        const options = (steer) => ({
+            env: { PCEMU_DISPLAY: 'window' }, canvasSize: () => [320, 240], present: () => {},
+            module: steer,
+        });
+        const closed = await start('rasterview', ['tile.cel'], files,
+                                   options((p) => { p.closed = true; }));
+        const escaped = await start('rasterview', ['tile.cel'], files, options((p) => {
+            p.send({ kind: 'key_down', code: 'Escape' });
+            p.send({ kind: 'key_up', code: 'Escape' });
+        }));
+        return [closed.status, escaped.status];
+    """, b64(fixtures["tile.cel"]))
+    assert got == [0, 0], got
