@@ -249,24 +249,36 @@ def test_a_picture_too_large_for_a_tab_is_refused_without_holding_up_the_page(br
     assert longest_task(browser) < 100
 
 
-def test_a_long_run_shows_progress_and_is_cancelled(browser, bomb):
+def cancel_when_running(browser, action):
+    """Does `action`, and cancels the run it starts once the progress
+    display is up."""
+    before = int(browser.driver.execute_script("return document.body.dataset.jobs"))
+    action()
+    wait_for(browser, "!document.getElementById('running').hidden", "the progress display")
+    time.sleep(0.3)
+    assert browser.driver.execute_script("return document.body.dataset.state") == "busy"
+    click(browser, "cancel")
+    wait_for(browser, f"Number(document.body.dataset.jobs) > {before} && "
+                      "document.body.dataset.state === 'idle'", "the run to end")
+    assert text_of(browser, "status") == "Cancelled"
+    assert text_of(browser, "message") == ""
+    assert browser.driver.find_element(By.ID, "running").get_attribute("hidden")
+
+
+def test_long_runs_show_progress_and_are_cancelled_with_the_page_responsive(browser, bomb):
+    # The limit raised to let the picture in: showing it and converting it
+    # take seconds and gigabytes, on the worker, until cancelled.
     default = browser.driver.execute_script("return document.getElementById('max-pixels').value")
     set_limit(browser, 13000 * 13000)
     try:
         watch_main_thread(browser)
-        drop_and_wait(browser, "bomb.png", bomb)
-        assert "too large to show here" in text_of(browser, "status")
+        cancel_when_running(browser, lambda: drop(browser, "bomb.png", bomb))
+        assert text_of(browser, "file-name") == "bomb.png"
         set_fields(browser, "png-to-pcx", {})
-        before = int(browser.driver.execute_script("return document.body.dataset.jobs"))
-        click(browser, "convert")
-        wait_for(browser, "!document.getElementById('running').hidden", "the progress display")
-        time.sleep(0.3)
-        click(browser, "cancel")
-        wait_for(browser, f"Number(document.body.dataset.jobs) > {before} && "
-                          "document.body.dataset.state === 'idle'", "the run to end")
-        assert text_of(browser, "status") == "Cancelled"
-        assert text_of(browser, "message") == ""
-        assert browser.driver.find_element(By.ID, "running").get_attribute("hidden")
+        results = "return document.querySelectorAll('#results > li').length"
+        before = browser.driver.execute_script(results)
+        cancel_when_running(browser, lambda: click(browser, "convert"))
+        assert browser.driver.execute_script(results) == before  # nothing written
         assert longest_task(browser) < 100
     finally:
         set_limit(browser, default)

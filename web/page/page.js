@@ -1,6 +1,7 @@
 // The page: a file opened or dropped is shown through the emulated display,
 // its header fields beside it, and the kit's tools work on it. Every tool
-// runs through rasterkit.mjs, in this page; nothing leaves it.
+// runs through rasterkit.mjs, on a worker of this page, with Cancel while it
+// lasts; nothing leaves the page.
 import { kindOf, run, start } from './rasterkit.mjs';
 import { commandLine, commands, commandsFor, optionFields, outputName, stem } from './commands.mjs';
 import { failureOf, forThePage } from './messages.mjs';
@@ -12,7 +13,8 @@ const $ = (id) => document.getElementById(id);
 // The most pixels a picture or set may hold by default: what a browser tab
 // can decode without running short (16 Mi pixels, a picture of 4096 x
 // 4096); the converter's own default is ten times that, for a machine's
-// memory. Settings raises it.
+// memory. Settings raises it; the file is then shown and converted, on the
+// worker, for as long as that takes or until cancelled.
 const kPageMaxPixels = 16777216;
 
 // ---------------------------------------------------------- page state
@@ -74,36 +76,47 @@ function serially(job) {
 
 // ------------------------------------------------------------ tool runs
 
-// Shows what a run reports while it lasts: a share done when it says one,
-// else that it is working.
+// Shows what a run reports while it lasts ({ phase, elapsedMs }, and a
+// share done where a run gives one): what it is at and for how long.
+const phaseWords = { starting: 'starting', loading: 'loading the tools', running: 'working',
+                     collecting: 'collecting the files written' };
 function showProgress(p) {
   const bar = $('progress');
   const fraction = typeof p?.fraction === 'number' ? p.fraction
     : (p?.total > 0 ? p.done / p.total : null);
   if (fraction === null || !Number.isFinite(fraction)) bar.removeAttribute('value');
   else bar.value = Math.min(1, Math.max(0, fraction));
-  const what = typeof p?.phase === 'string' ? p.phase : (typeof p?.message === 'string' ? p.message : '');
-  $('progress-label').textContent = what ? `Working: ${what}` : 'Working…';
+  const what = phaseWords[p?.phase] ?? 'working';
+  const seconds = Math.floor((p?.elapsedMs ?? 0) / 1000);
+  const text = seconds > 0 ? `${what[0].toUpperCase()}${what.slice(1)}, ${seconds} s`
+                           : `${what[0].toUpperCase()}${what.slice(1)}…`;
+  if ($('progress-label').textContent !== text) $('progress-label').textContent = text;
 }
 
-// Runs a tool in the background with Cancel and progress shown, the
-// converter with the page's pixel limit. Rejects with an AbortError when
-// cancelled.
-async function runTool(tool, args, files, what) {
+// Runs `go(signal, onProgress)` (a run on the tools' worker) with the
+// progress display and Cancel shown while it lasts. Rejects with an
+// AbortError when cancelled.
+async function cancellable(what, go) {
   const controller = new AbortController();
   state.run = controller;
-  const withLimit = tool === 'celconv' ? [args[0], `--max-pixels=${maxPixels()}`, ...args.slice(1)]
-                                       : args;
   $('progress').removeAttribute('value');
   $('progress-label').textContent = 'Working…';
   $('running').hidden = false;
   setStatus(what ? `${what}…` : '');
   try {
-    return await run(tool, withLimit, files, { signal: controller.signal, onProgress: showProgress });
+    return await go(controller.signal, showProgress);
   } finally {
     state.run = null;
     $('running').hidden = true;
   }
+}
+
+// Runs a tool, the converter with the page's pixel limit.
+function runTool(tool, args, files, what) {
+  const withLimit = tool === 'celconv' ? [args[0], `--max-pixels=${maxPixels()}`, ...args.slice(1)]
+                                       : args;
+  return cancellable(what, (signal, onProgress) =>
+    run(tool, withLimit, files, { signal, onProgress }));
 }
 
 // ------------------------------------------------------------ showing
@@ -117,9 +130,11 @@ async function showCurrent() {
   const args = ['--still'];
   if (kind === 'RSD') args.push('--sprite', String(state.sprite));
   args.push('--', name);
-  const r = await start('rasterview', args, { [name]: bytes },
-                        { env: { PCEMU_DISPLAY: 'window' }, present: screen.present,
-                          canvasSize: screen.canvasSize });
+  state.shown = false;
+  const r = await cancellable('', (signal, onProgress) =>
+    start('rasterview', args, { [name]: bytes },
+          { env: { PCEMU_DISPLAY: 'window' }, present: screen.present,
+            canvasSize: screen.canvasSize, signal, onProgress }));
   const ms = performance.now() - t0;
   document.body.dataset.shownMs = ms.toFixed(1);
   state.shown = r.status === 0;
@@ -164,15 +179,7 @@ async function open(name, bytes) {
   state.sprites = kind === 'RSD' ? Math.max(0, field('count')) : 0;
   state.width = field('width');
   state.height = field('height');
-  // The viewer draws in this page's own thread, reading the whole picture:
-  // one above the page's default limit, let in by a raised one, would hold
-  // the page up for seconds. The tools, which run apart, still take it.
-  if (state.width * state.height > kPageMaxPixels) {
-    screen.clear();
-    setStatus(`${name} is ${state.width} × ${state.height}, too large to show here; ` +
-              'the commands work on it.');
-    return;
-  }
+  setStatus(`Showing ${name}…`);
   const shown = await showCurrent();
   setStatus('');
   if (shown.status !== 0) {
@@ -381,9 +388,8 @@ function runProgram(program, args, files, returnTo) {
     present: screen.present,
     canvasSize: screen.canvasSize,
     module: (m) => {
-      m.input = [];  // taken by the program's window at each retrace
       entry.instance = m;
-      screen.sendTo((event) => m.input.push(event));
+      screen.sendTo((event) => m.send(event));
     },
   }).then((r) => {
     if (r.status !== 0 && r.status !== 130) showMessage(failureOf(r));
@@ -419,7 +425,7 @@ async function stopProgram(replaced = false) {
   const entry = state.program;
   if (!entry) return;
   entry.replaced = replaced;
-  if (entry.instance) entry.instance.closed = true;
+  entry.instance?.close();
   await entry.done;
 }
 
