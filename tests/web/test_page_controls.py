@@ -225,15 +225,26 @@ def bomb():
 
 
 def watch_main_thread(browser):
-    """From now on, the page notes its longest main-thread task."""
-    browser.driver.execute_script("""
+    """From now on, the page notes its longest main-thread task. The probe
+    is first shown to see a task of 150 ms, which the page is then cleared
+    of."""
+    browser.call("""
         window.longestTask = 0;
         window.taskObserver?.disconnect();
         window.taskObserver = new PerformanceObserver((list) => {
           for (const e of list.getEntries()) window.longestTask = Math.max(window.longestTask, e.duration);
         });
         window.taskObserver.observe({ type: 'longtask' });
+        await new Promise((resolve) => setTimeout(() => {
+          const end = performance.now() + 150;
+          while (performance.now() < end) {}
+          resolve();
+        }));
+        await new Promise((resolve) => setTimeout(resolve, 200));
     """)
+    seen = browser.driver.execute_script("return window.longestTask")
+    assert seen >= 150, f"the probe saw no long task ({seen} ms)"
+    browser.driver.execute_script("window.longestTask = 0")
 
 
 def longest_task(browser):
