@@ -374,11 +374,21 @@ function updateControls() {
 
 // ------------------------------------------------- programs in the canvas
 
+// What each program does with the keys, said below the screen while it runs.
+const keysHelp = {
+  rasterview: 'The viewer takes the keys while the screen has the focus: the arrows and ' +
+              'Page Up/Down page a set or move the view, Home and End go to the first and ' +
+              'last sprite, Z zooms at the mouse, Escape ends. Tab leaves the screen.',
+  rasterdemo: 'The example takes the keys while the screen has the focus: the arrows move, ' +
+              'Escape ends. Tab leaves the screen.',
+};
+
 // Runs an interactive program in the canvas until it ends or is stopped;
 // the canvas takes the focus, and gives it back to `returnTo` at the end.
 function runProgram(program, args, files, returnTo) {
   if (state.program) return;
   showMessage('');
+  $('keys-help').textContent = keysHelp[program];
   const entry = { instance: null, done: null, replaced: false };
   state.program = entry;
   const canvas = $('screen');
