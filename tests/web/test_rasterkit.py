@@ -217,3 +217,24 @@ def test_a_program_in_a_window_ends_when_closed(browser, fixtures):
         return [closed.status, escaped.status];
     """, b64(fixtures["tile.cel"]))
     assert got == [0, 0], got
+
+
+def test_a_long_run_leaves_the_page_free_to_the_end(browser):
+    # The whole of a run that takes the converter seconds, its result handed
+    # back included: no task of the page's own thread as long as 100 ms,
+    # where a run on that thread would be one task of all its seconds.
+    got = browser.call(JS_HELPERS + """
+        const { run } = await import('./rasterkit.mjs');
+        const long = [];
+        const observer = new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) if (e.duration >= 100) long.push(e.duration);
+        });
+        observer.observe({ type: 'longtask' });
+        const r = await run('celconv', ['png-to-cel', 'big.png', 'big.cel'],
+                            { 'big.png': fromB64(args[0]) });
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        observer.takeRecords().forEach((e) => { if (e.duration >= 100) long.push(e.duration); });
+        observer.disconnect();
+        return { status: r.status, size: r.files['big.cel']?.length, long };
+    """, b64(long_png()))
+    assert got == {"status": 0, "size": 32 + 768 + 13000 * 13000, "long": []}, got
