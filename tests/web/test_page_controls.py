@@ -7,6 +7,7 @@ responsive and can be cancelled, and the screen's program can be worked
 from on-screen keys and gives way to the file shown when it ends."""
 
 import io
+import re
 import struct
 import time
 import zipfile
@@ -152,6 +153,36 @@ def test_each_command_with_its_options_gives_the_native_files(
         assert zips == {}
     if palette:
         click(browser, "palette-clear")
+
+
+# What the page leaves out on purpose: the pixel limit is its Settings field;
+# --original and sheet-to-rsd's --frames read a second file the page has no
+# chooser for; dir-to-rsd reads a folder and info is the page's own fields.
+NOT_OFFERED_OPTIONS = {"--max-pixels", "--original", "--frames"}
+NOT_OFFERED_COMMANDS = {"dir-to-rsd", "info"}
+
+
+def native_takes(command, option):
+    """Whether the native converter takes `option` for `command`: an option
+    it does not take is refused by name before anything else is looked at."""
+    r = run_native("celconv", [command, f"{option}=1"], {})
+    return b"unknown option" not in r["stderr"]
+
+
+def test_the_page_offers_every_command_with_every_option_the_converter_takes(browser):
+    table = browser.call("""
+        const m = await import('./commands.mjs');
+        return { options: Object.fromEntries(Object.entries(m.commands).map(([c, s]) => [c, s.options])),
+                 listed: [...new Set(Object.values(m.commandsFor).flat())] };
+    """)
+    help_text = run_native("celconv", ["--help"], {})["stdout"].decode()
+    native_commands = re.findall(r"^  ([a-z]+(?:-[a-z]+)+) ", help_text, re.M) + ["info"]
+    native_options = set(re.findall(r"(--[a-z]+(?:-[a-z]+)*)", help_text)) - {"--help", "--version"}
+    assert set(table["listed"]) == set(native_commands) - NOT_OFFERED_COMMANDS
+    assert set(table["options"]) == set(table["listed"])
+    for command, offered in table["options"].items():
+        taken = {o for o in native_options if native_takes(command, o)}
+        assert set(offered) == taken - NOT_OFFERED_OPTIONS, command
 
 
 def test_a_converter_failure_is_told_in_the_pages_words(browser, fixtures):
