@@ -316,6 +316,7 @@ def test_long_runs_show_progress_and_are_cancelled_with_the_page_responsive(brow
         watch_main_thread(browser)
         cancel_when_running(browser, lambda: drop(browser, "bomb.png", bomb))
         assert text_of(browser, "file-name") == "bomb.png"
+        assert not canvas_rgb(browser).any(), "a picture is left on the screen"
         set_fields(browser, "png-to-pcx", {})
         results = "return document.querySelectorAll('#results > li').length"
         before = browser.driver.execute_script(results)

@@ -180,7 +180,13 @@ async function open(name, bytes) {
   state.width = field('width');
   state.height = field('height');
   setStatus(`Showing ${name}…`);
-  const shown = await showCurrent();
+  let shown;
+  try {
+    shown = await showCurrent();
+  } catch (e) {
+    screen.clear();  // not the last file's picture under this one's name
+    throw e;
+  }
   setStatus('');
   if (shown.status !== 0) {
     // Refused: in the converter's words where its info refuses the file too.
