@@ -102,7 +102,7 @@ async function cancellable(what, go) {
   $('progress').removeAttribute('value');
   $('progress-label').textContent = 'Working…';
   $('running').hidden = false;
-  setStatus(what ? `${what}…` : '');
+  if (what) setStatus(`${what}…`);
   try {
     return await go(controller.signal, showProgress);
   } finally {
