@@ -221,7 +221,7 @@ async function rewrite(tool, suffix) {
     return;
   }
   const out = `${stem(name)}-${suffix}.cel`;
-  addResults(out, { [out]: r.files[name] }, `${stem(out)}.zip`, openResult);
+  await addResults(out, { [out]: r.files[name] }, `${stem(out)}.zip`, openResult);
   await open(out, r.files[name]);
 }
 
@@ -259,7 +259,7 @@ async function convert() {
   showMessage('');
   const written = Object.fromEntries(Object.entries(r.files)
     .filter(([file]) => !(file in files)));
-  addResults(`${command} of ${name}`, written, `${stem(out)}.zip`, openResult);
+  await addResults(`${command} of ${name}`, written, `${stem(out)}.zip`, openResult);
   const n = Object.keys(written).length;
   setStatus(`${command}: done, ${n} ${n === 1 ? 'file' : 'files'} under Results`);
 }

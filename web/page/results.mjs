@@ -1,7 +1,23 @@
 // What the tools wrote, for download: each run's files as links, and a run
 // that wrote several as one zip of them too, the members named as the run
 // named its files (a folder's files under the folder's name).
-import { zipSync } from './fflate.mjs';
+
+// The zip of `files`, made on a worker of its own (zip_worker.mjs).
+function zipped(files) {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(new URL('./zip_worker.mjs', import.meta.url), { type: 'module' });
+    worker.onmessage = ({ data }) => {
+      worker.terminate();
+      if (data.error) reject(new Error(`the zip could not be made: ${data.error}`));
+      else resolve(data.zip);
+    };
+    worker.onerror = (e) => {
+      worker.terminate();
+      reject(new Error(`the zip could not be made: ${e.message ?? 'its worker failed'}`));
+    };
+    worker.postMessage({ files });
+  });
+}
 
 const list = document.getElementById('results');
 
@@ -19,7 +35,7 @@ const octets = (bytes) => new Blob([bytes], { type: 'application/octet-stream' }
 // Adds one run's `files` (name -> Uint8Array) under `title`; `show(name,
 // bytes)`, when given, is offered for each file the page can show. Returns
 // the zip's link when there is one, else the first file's.
-export function addResults(title, files, zipName, show) {
+export async function addResults(title, files, zipName, show) {
   const entries = Object.entries(files);
   const group = document.createElement('li');
   const heading = document.createElement('span');
@@ -28,7 +44,7 @@ export function addResults(title, files, zipName, show) {
   group.append(heading, inner);
   let first = null;
   if (entries.length > 1) {
-    const zip = zipSync(Object.fromEntries(entries.map(([n, b]) => [n, [b, { level: 6 }]])));
+    const zip = await zipped(files);
     const li = document.createElement('li');
     first = link(zipName, new Blob([zip], { type: 'application/zip' }));
     first.classList.add('zip');
