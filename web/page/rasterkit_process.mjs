@@ -20,7 +20,8 @@ export const modules = {
 // The folder a run works in; names of the run's files are relative to it.
 export const kWorkDir = '/work';
 
-const onNode = typeof process === 'object' && typeof process.versions?.node === 'string';
+const onNode = typeof process === 'object' && typeof process.versions?.node === 'string' &&
+  typeof WorkerGlobalScope === 'undefined' && typeof window === 'undefined';
 
 const compiled = new Map();  // module name -> Promise of { factory, module }
 
@@ -31,6 +32,12 @@ async function compile(url) {
   }
   const response = await fetch(url);
   if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  // Compiled as it arrives, which lets the browser keep the compiled code
+  // for the next worker; a server that does not say application/wasm gets
+  // the bytes compiled whole.
+  if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+    return WebAssembly.compileStreaming(response);
+  }
   return WebAssembly.compile(await response.arrayBuffer());
 }
 
