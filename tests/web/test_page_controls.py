@@ -291,15 +291,19 @@ def test_a_picture_too_large_for_a_tab_is_refused_without_holding_up_the_page(br
     assert longest_task(browser) < 100
 
 
-def cancel_when_running(browser, action):
+def cancel_when_running(browser, action, by_keyboard=False):
     """Does `action`, and cancels the run it starts once the progress
-    display is up."""
+    display is up (with a click, or Tab and Enter)."""
     before = int(browser.driver.execute_script("return document.body.dataset.jobs"))
     action()
     wait_for(browser, "!document.getElementById('running').hidden", "the progress display")
     time.sleep(0.3)
     assert browser.driver.execute_script("return document.body.dataset.state") == "busy"
-    click(browser, "cancel")
+    if by_keyboard:
+        tab_to(browser, "cancel", backwards=True)
+        press(browser, Keys.ENTER)
+    else:
+        click(browser, "cancel")
     wait_for(browser, f"Number(document.body.dataset.jobs) > {before} && "
                       "document.body.dataset.state === 'idle'", "the run to end")
     assert text_of(browser, "status") == "Cancelled"
@@ -311,8 +315,15 @@ def test_long_runs_show_progress_and_are_cancelled_with_the_page_responsive(brow
     # The limit raised to let the picture in: showing it and converting it
     # take seconds and gigabytes, on the worker, until cancelled.
     default = browser.driver.execute_script("return document.getElementById('max-pixels').value")
-    set_limit(browser, 13000 * 13000)
     try:
+        # Raised from the keyboard: Settings opened, the field typed over.
+        browser.driver.execute_script("document.activeElement?.blur()")
+        tab_to(browser, "settings-summary")
+        press(browser, Keys.ENTER)
+        tab_to(browser, "max-pixels")
+        press(browser, Keys.CONTROL + "a", str(13000 * 13000))
+        assert browser.driver.execute_script(
+            "return document.getElementById('max-pixels').value") == str(13000 * 13000)
         watch_main_thread(browser)
         cancel_when_running(browser, lambda: drop(browser, "bomb.png", bomb))
         assert text_of(browser, "file-name") == "bomb.png"
@@ -320,7 +331,7 @@ def test_long_runs_show_progress_and_are_cancelled_with_the_page_responsive(brow
         set_fields(browser, "png-to-pcx", {})
         results = "return document.querySelectorAll('#results > li').length"
         before = browser.driver.execute_script(results)
-        cancel_when_running(browser, lambda: click(browser, "convert"))
+        cancel_when_running(browser, lambda: click(browser, "convert"), by_keyboard=True)
         assert browser.driver.execute_script(results) == before  # nothing written
         assert longest_task(browser) < 100
     finally:
