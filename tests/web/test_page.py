@@ -111,14 +111,15 @@ def test_a_dropped_file_is_shown_as_natively_with_its_fields(browser, fixtures, 
 
 
 @pytest.mark.parametrize("name, commands", [
-    ("full.cel", ["cel-to-png"]),
-    ("big.png", ["png-to-cel", "png-to-pal"]),
-    ("picture.gif", ["png-to-cel", "png-to-pal"]),
-    ("picture.bmp", ["png-to-cel", "png-to-pal"]),
-    ("sixteen.pcx", ["pcx-to-png", "pcx-to-cel"]),
-    ("default.pal", ["pal-to-png"]),
+    ("full.cel", ["cel-to-png", "cel-to-pcx", "cel-to-pal"]),
+    ("big.png", ["png-to-cel", "png-to-pcx", "png-to-pal", "sheet-to-rsd"]),
+    ("picture.gif", ["png-to-cel", "png-to-pcx", "png-to-pal", "sheet-to-rsd", "gif-to-rsd"]),
+    ("picture.bmp", ["png-to-cel", "png-to-pcx", "png-to-pal", "sheet-to-rsd"]),
+    ("sixteen.pcx", ["pcx-to-png", "pcx-to-cel", "pcx-to-pal"]),
+    ("default.pal", ["pal-to-png", "pal-convert"]),
     ("colours.gpl", ["pal-convert"]),
     ("colours-jasc.pal", ["pal-convert"]),
+    ("sprites.rsd", ["rsd-to-cels", "rsd-to-pngs", "rsd-to-sheet", "rsd-to-gif"]),
 ])
 def test_every_kind_shown_is_offered_its_commands(browser, fixtures, name, commands):
     drop_and_wait(browser, name, fixtures[name])
@@ -147,11 +148,17 @@ def test_bytes_of_no_kind_are_refused_in_the_tools_words(browser, fixtures):
     assert browser.driver.find_element(By.ID, "view").get_attribute("disabled")
 
 
+def sprite_shown(browser):
+    field = browser.driver.find_element(By.ID, "sprite-field").get_attribute("value")
+    return f"{field} {text_of(browser, 'sprite-number')}"
+
+
 def test_an_rsd_set_is_paged_through(browser, fixtures):
     drop_and_wait(browser, "sprites.rsd", fixtures["sprites.rsd"])
-    assert text_of(browser, "sprite-number") == "sprite 0 of 2"
+    # Numbered from 1, as the viewer's line of text numbers them.
+    assert sprite_shown(browser) == "1 of 2"
     after_job(browser, lambda: click(browser, "next"))
-    assert text_of(browser, "sprite-number") == "sprite 1 of 2"
+    assert sprite_shown(browser) == "2 of 2"
     assert_canvas_shows(browser, native_screen("sprites.rsd", fixtures["sprites.rsd"],
                                                "--sprite", "1"))
     after_job(browser, lambda: click(browser, "prev"))
@@ -213,14 +220,18 @@ def test_shear_grey_and_png_download_are_the_native_bytes(browser, fixtures, dow
 def test_every_conversion_of_a_kind_is_offered_and_gives_the_native_files(browser, fixtures,
                                                                           downloads):
     drop_and_wait(browser, "sprites.rsd", fixtures["sprites.rsd"])
-    options = [o.text for o in Select(browser.driver.find_element(By.ID, "convert-to")).options]
-    assert options == ["rsd-to-cels", "rsd-to-pngs"]
     Select(browser.driver.find_element(By.ID, "convert-to")).select_by_visible_text("rsd-to-pngs")
     after_job(browser, lambda: click(browser, "convert"))
     want = run_native("celconv", ["rsd-to-pngs", "sprites.rsd", "sprites"],
                       {"sprites.rsd": fixtures["sprites.rsd"]})["files"]
     for name in ["sprites/000.png", "sprites/001.png"]:
         assert download(browser, downloads, name) == want[name]
+
+
+def without_program(message, program):
+    text = message.decode().strip()
+    assert text.startswith(f"{program}: "), text
+    return text.removeprefix(f"{program}: ")
 
 
 def test_a_tool_failure_shows_its_message(browser, fixtures):
@@ -236,12 +247,14 @@ def test_a_tool_failure_shows_its_message(browser, fixtures):
     want = run_native("greyout", ["cut.cel"], {"cut.cel": cut})
     assert want["status"] == 1
     # The line that names the file and the reason (standard error), where the
-    # tool gives one as well as its one line on standard output.
-    assert text_of(browser, "message") == (want["stderr"] or want["stdout"]).decode().strip()
+    # tool gives one as well as its one line on standard output, without the
+    # program's name, which a page user never typed.
+    assert text_of(browser, "message") == \
+        without_program(want["stderr"] or want["stdout"], "greyout")
 
     drop_and_wait(browser, "broken.cel", fixtures["broken.cel"])
     want = run_native("celconv", ["info", "broken.cel"], {"broken.cel": fixtures["broken.cel"]})
-    assert text_of(browser, "message") == want["stderr"].decode().strip()
+    assert text_of(browser, "message") == without_program(want["stderr"], "celconv")
     assert browser.driver.find_element(By.ID, "shear").get_attribute("disabled")
 
 
@@ -343,11 +356,12 @@ def test_a_shown_file_is_painted_again_at_the_new_scale_on_resize(browser, fixtu
     size = driver.get_window_size()
     drop_and_wait(browser, "picture.pcx", fixtures["picture.pcx"])
     try:
-        driver.set_window_size(375, 740)
+        # The viewer draws it again for the new size.
+        after_job(browser, lambda: driver.set_window_size(375, 740))
         wait_for(browser, "document.getElementById('screen').width === 320", "the smaller canvas")
         assert_canvas_shows(browser, native_screen("picture.pcx", fixtures["picture.pcx"]))
     finally:
-        driver.set_window_size(size["width"], size["height"])
+        after_job(browser, lambda: driver.set_window_size(size["width"], size["height"]))
     wait_for(browser, "document.getElementById('screen').width > 320", "the larger canvas")
     assert_canvas_shows(browser, native_screen("picture.pcx", fixtures["picture.pcx"]))
 

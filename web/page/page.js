@@ -1,87 +1,21 @@
 // The page: a file opened or dropped is shown through the emulated display,
 // its header fields beside it, and the kit's tools work on it. Every tool
-// runs through rasterkit.mjs, in this page; nothing leaves it.
-import { kindOf, run, start } from './rasterkit.mjs';
+// runs through rasterkit.mjs, on a worker of this page, with Cancel while it
+// lasts; nothing leaves the page.
+import { kindOf, preload, run, start } from './rasterkit.mjs';
+import { commandLine, commands, commandsFor, optionFields, outputName, stem } from './commands.mjs';
+import { failureOf, forThePage } from './messages.mjs';
+import { addResults } from './results.mjs';
+import * as screen from './screen.mjs';
 
 const $ = (id) => document.getElementById(id);
-const canvas = $('screen');
 
-// ------------------------------------------------------------ the display
-
-// The last picture the emulated card showed, repainted when the page resizes.
-let picture = null;
-
-// The largest whole scale at which the 4:3 picture fits the screen area
-// (and most of the window's height), at least 1.
-function scale() {
-  const width = $('screen-area').clientWidth;
-  const height = Math.max(240, window.innerHeight * 0.75);
-  return Math.max(1, Math.min(Math.floor(width / 320), Math.floor(height / 240)));
-}
-
-// 320 x 200 shown at 4:3 as a monitor shows mode 13h, as the native window
-// paints it: column x fills canvas columns kx .. kx + k - 1, and canvas row r
-// shows screen row r * 200 / 240k.
-function paint() {
-  if (!picture) return;
-  const k = scale();
-  const w = 320 * k;
-  const h = 240 * k;
-  if (canvas.width !== w || canvas.height !== h) {
-    canvas.width = w;
-    canvas.height = h;
-  }
-  const { pixels, colours } = picture;
-  const rgba = new Uint32Array(256);
-  const probe = new Uint8Array(new Uint32Array([0x01020304]).buffer);
-  const littleEndian = probe[0] === 4;
-  for (let i = 0; i < 256; ++i) {
-    const [r, g, b] = [colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]];
-    rgba[i] = littleEndian ? (0xff000000 | (b << 16) | (g << 8) | r) >>> 0
-                           : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
-  }
-  const ctx = canvas.getContext('2d');
-  const image = ctx.createImageData(w, h);
-  const out = new Uint32Array(image.data.buffer);
-  const wide = new Uint32Array(w);
-  let widened = -1;
-  for (let cy = 0; cy < h; ++cy) {
-    const row = Math.floor((cy * 200) / h);
-    if (row !== widened) {
-      for (let x = 0; x < 320; ++x) wide.fill(rgba[pixels[row * 320 + x]], x * k, x * k + k);
-      widened = row;
-    }
-    out.set(wide, cy * w);
-  }
-  ctx.putImageData(image, 0, 0);
-}
-
-// What the emulated card hands over (Module.present): the picture as the
-// program's window painted it for the canvas, put there as it is, and the
-// card's indices and colours, copied (the views point into the program's
-// memory) for painting again when the page is resized.
-function present(mode, pixels, colours, rgba, width, height) {
-  picture = { mode, pixels: pixels.slice(), colours: colours.slice() };
-  if (width === canvas.width && height === canvas.height && rgba.length === 4 * width * height) {
-    const image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length),
-                                width, height);
-    canvas.getContext('2d').putImageData(image, 0, 0);
-  } else {
-    paint();
-  }
-}
-
-// The size the program's window paints for: the canvas at its whole scale.
-function canvasSize() {
-  const k = scale();
-  if (canvas.width !== 320 * k || canvas.height !== 240 * k) {
-    canvas.width = 320 * k;
-    canvas.height = 240 * k;
-  }
-  return [canvas.width, canvas.height];
-}
-
-window.addEventListener('resize', paint);
+// The most pixels a picture or set may hold by default: what a browser tab
+// can decode without running short (16 Mi pixels, a picture of 4096 x
+// 4096); the converter's own default is ten times that, for a machine's
+// memory. Settings raises it; the file is then shown and converted, on the
+// worker, for as long as that takes or until cancelled.
+const kPageMaxPixels = 16777216;
 
 // ---------------------------------------------------------- page state
 
@@ -89,29 +23,13 @@ const state = {
   file: null,      // { name, bytes, kind } as opened
   width: 0,
   height: 0,
-  sprites: 0,      // RSD: how many; sprite: which one is shown
+  sprites: 0,      // RSD: how many; sprite: which one is shown, from 0
   sprite: 0,
+  shown: false,    // the file is on the screen (drawn by the viewer)
   program: null,   // the interactive program running in the canvas
+  palette: null,   // { name, bytes }: the palette file chosen for --palette
+  run: null,       // the AbortController of the tool run going on
 };
-
-// The converter's commands for each kind of file the tools tell apart
-// (kindOf); every one of them is shown through rasterview. A picture of
-// another format is read by the commands named for PNG, a palette of
-// another form by pal-convert.
-const pictureCommands = [['png-to-cel', '.cel'], ['png-to-pal', '.pal']];
-const kinds = {
-  CEL: { commands: [['cel-to-png', '.png']] },
-  PNG: { commands: pictureCommands },
-  GIF: { commands: pictureCommands },
-  BMP: { commands: pictureCommands },
-  PCX: { commands: [['pcx-to-png', '.png'], ['pcx-to-cel', '.cel']] },
-  PAL: { commands: [['pal-to-png', '.png']] },
-  GPL: { commands: [['pal-convert', '-kit.pal']] },
-  'JASC-PAL': { commands: [['pal-convert', '-kit.pal']] },
-  RSD: { commands: [['rsd-to-cels', ''], ['rsd-to-pngs', '']] },
-};
-
-const stem = (name) => name.replace(/\.[^./]*$/, '');
 
 function setStatus(text) { $('status').textContent = text; }
 
@@ -120,95 +38,168 @@ function showMessage(text) {
   $('message').hidden = !text;
 }
 
+const maxPixels = () => {
+  const n = Number($('max-pixels').value);
+  return Number.isSafeInteger(n) && n > 0 ? n : kPageMaxPixels;
+};
+
+const focusLost = () => !document.activeElement || document.activeElement === document.body;
+
 // One thing at a time: a run, or the page's reaction to one.
 let queue = Promise.resolve();
 function serially(job) {
   const next = queue.then(async () => {
+    // A control disabled while the page is busy loses the focus; it gets
+    // it back afterwards, so that a keyboard user stays where they were.
+    const focusedBefore = document.activeElement;
     document.body.dataset.state = 'busy';
+    updateControls();
     try {
       await job();
     } catch (e) {
-      showMessage(String(e));
+      showMessage(e?.name === 'AbortError' ? '' : forThePage(String(e?.message ?? e)));
+      if (e?.name === 'AbortError') setStatus('Cancelled');
     } finally {
       // Scripts driving the page wait for this count to move.
       document.body.dataset.jobs = String(Number(document.body.dataset.jobs ?? 0) + 1);
       document.body.dataset.state = 'idle';
       updateControls();
+      if (focusLost() && focusedBefore?.isConnected && !focusedBefore.disabled &&
+          focusedBefore.offsetParent !== null) {
+        focusedBefore.focus();
+      }
     }
   });
   queue = next.catch(() => {});
   return next;
 }
 
-// A tool's failure in its own words (the shear tools and greyout speak on
-// standard output, the converter on standard error).
-const failureOf = (r) => (r.stderr || r.stdout || `failed with status ${r.status}`).trim();
+// ------------------------------------------------------------ tool runs
+
+// Shows what a run reports while it lasts ({ phase, elapsedMs }, and a
+// share done where a run gives one): what it is at and for how long.
+const phaseWords = { starting: 'starting', loading: 'loading the tools', running: 'working',
+                     collecting: 'collecting the files written' };
+function showProgress(p) {
+  const bar = $('progress');
+  const fraction = typeof p?.fraction === 'number' ? p.fraction
+    : (p?.total > 0 ? p.done / p.total : null);
+  if (fraction === null || !Number.isFinite(fraction)) bar.removeAttribute('value');
+  else bar.value = Math.min(1, Math.max(0, fraction));
+  const what = phaseWords[p?.phase] ?? 'working';
+  const seconds = Math.floor((p?.elapsedMs ?? 0) / 1000);
+  const text = seconds > 0 ? `${what[0].toUpperCase()}${what.slice(1)}, ${seconds} s`
+                           : `${what[0].toUpperCase()}${what.slice(1)}…`;
+  if ($('progress-label').textContent !== text) $('progress-label').textContent = text;
+}
+
+// Runs `go(signal, onProgress)` (a run on the tools' worker) with the
+// progress display and Cancel shown while it lasts. Rejects with an
+// AbortError when cancelled.
+async function cancellable(what, go) {
+  const controller = new AbortController();
+  state.run = controller;
+  $('progress').removeAttribute('value');
+  $('progress-label').textContent = 'Working…';
+  $('running').hidden = false;
+  if (what) setStatus(`${what}…`);
+  try {
+    return await go(controller.signal, showProgress);
+  } finally {
+    state.run = null;
+    $('running').hidden = true;
+  }
+}
+
+// Runs a tool, the converter with the page's pixel limit.
+function runTool(tool, args, files, what) {
+  const withLimit = tool === 'celconv' ? [args[0], `--max-pixels=${maxPixels()}`, ...args.slice(1)]
+                                       : args;
+  return cancellable(what, (signal, onProgress) =>
+    run(tool, withLimit, files, { signal, onProgress }));
+}
 
 // ------------------------------------------------------------ showing
 
 // The file on the screen through the viewer, drawn once and left there
-// (rasterview --still); a set's sprite as chosen. Resolves to the run.
+// (rasterview --still) at the canvas's size; a set's sprite as chosen.
+// Resolves to the run.
 async function showCurrent() {
   const t0 = performance.now();
   const { name, bytes, kind } = state.file;
   const args = ['--still'];
   if (kind === 'RSD') args.push('--sprite', String(state.sprite));
   args.push('--', name);
-  const r = await start('rasterview', args, { [name]: bytes },
-                        { env: { PCEMU_DISPLAY: 'window' }, present, canvasSize });
+  state.shown = false;
+  const r = await cancellable('', (signal, onProgress) =>
+    start('rasterview', args, { [name]: bytes },
+          { env: { PCEMU_DISPLAY: 'window' }, present: screen.present,
+            canvasSize: screen.canvasSize, signal, onProgress }));
   const ms = performance.now() - t0;
   document.body.dataset.shownMs = ms.toFixed(1);
-  if (r.status === 0 && kind === 'RSD' && state.sprites > 0) {
-    $('sprite-number').textContent = `sprite ${state.sprite} of ${state.sprites}`;
+  state.shown = r.status === 0;
+  if (state.shown && kind === 'RSD' && state.sprites > 0) {
+    // Numbered as the viewer's line of text numbers them, from 1.
+    $('sprite-field').value = String(state.sprite + 1);
+    $('sprite-field').max = String(state.sprites);
+    $('sprite-number').textContent = `of ${state.sprites}`;
   }
   return r;
 }
 
+const limitRefusal = /reads at most \d+ \(--max-pixels/;
+
 async function open(name, bytes) {
-  await stopProgram();
+  await stopProgram(true);
   showMessage('');
+  setStatus('');
   state.file = { name, bytes, kind: null };
   state.width = state.height = state.sprites = state.sprite = 0;
+  state.shown = false;
   $('file-name').textContent = name;
   $('info').textContent = '';
   const { kind, reason } = await kindOf(bytes);
-  if (!(kind in kinds)) {
+  if (!(kind in commandsFor)) {
+    screen.clear();
     showMessage(`${name}: ${reason}`);
     return;
   }
   state.file.kind = kind;
-  // The header fields, where the converter's info reads the kind.
-  const info = await run('celconv', ['info', name], { [name]: bytes });
+  // The header fields, where the converter's info reads the kind; a file
+  // past the page's limit is refused here, before the viewer would take
+  // its memory.
+  const info = await runTool('celconv', ['info', '--', name], { [name]: bytes }, `Reading ${name}`);
   $('info').textContent = info.stdout || `format: ${kind}\n`;
+  if (info.status !== 0 && limitRefusal.test(info.stderr)) {
+    screen.clear();
+    showMessage(failureOf(info));
+    return;
+  }
   const field = (key) => Number((info.stdout.match(new RegExp(`^${key}: (-?\\d+)`, 'm')) || [])[1] ?? 0);
   state.sprites = kind === 'RSD' ? Math.max(0, field('count')) : 0;
-  const shown = await showCurrent();
+  state.width = field('width');
+  state.height = field('height');
+  setStatus(`Showing ${name}…`);
+  let shown;
+  try {
+    shown = await showCurrent();
+  } catch (e) {
+    screen.clear();  // not the last file's picture under this one's name
+    throw e;
+  }
+  setStatus('');
   if (shown.status !== 0) {
     // Refused: in the converter's words where its info refuses the file too.
     showMessage(failureOf(info.status !== 0 && info.stdout ? info : shown));
-    state.sprites = 0;
-    return;
+    state.sprites = state.width = state.height = 0;
   }
-  state.width = field('width');
-  state.height = field('height');
 }
 
-async function addResult(name, bytes) {
-  const li = document.createElement('li');
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  a.download = name.replace(/\//g, '-');
-  a.textContent = name;
-  li.append(a);
-  if ((await kindOf(bytes)).kind in kinds) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.textContent = 'Show';
-    b.addEventListener('click', () => serially(() => open(name, bytes)));
-    li.append(b);
-  }
-  $('results').append(li);
-  return a;
+const openResult = (name, bytes) => serially(() => open(name, bytes));
+
+async function goToSprite(index) {
+  state.sprite = Math.min(state.sprites - 1, Math.max(0, index));
+  await showCurrent();
 }
 
 // ------------------------------------------------------------ the tools
@@ -223,128 +214,236 @@ function shearTool() {
 // A tool that rewrites the CEL in place; the result is opened in its stead.
 async function rewrite(tool, suffix) {
   const { name, bytes } = state.file;
-  const r = await run(tool, [name], { [name]: bytes });
+  const r = await runTool(tool, ['--', name], { [name]: bytes }, suffix === 'grey' ? 'Greying' : 'Shearing');
   if (r.status !== 0) {
+    setStatus('');
     showMessage(failureOf(r));
     return;
   }
   const out = `${stem(name)}-${suffix}.cel`;
-  await addResult(out, r.files[name]);
+  await addResults(out, { [out]: r.files[name] }, `${stem(out)}.zip`, openResult);
   await open(out, r.files[name]);
 }
 
+// The values of the option fields shown, by option name.
+function optionValues() {
+  const values = {};
+  for (const input of $('option-fields').querySelectorAll('[data-option]')) {
+    values[input.dataset.option] = input.type === 'checkbox' ? input.checked : input.value.trim();
+  }
+  return values;
+}
+
+// The folder a chosen palette file is handed in under, apart from the
+// input, whatever the two are called.
+const kPaletteFolder = 'palette';
+
 async function convert() {
-  const [command, ext] = $('convert-to').value.split(' ');
+  const command = $('convert-to').value;
   const { name, bytes } = state.file;
-  const out = ext ? `${stem(name)}${ext}` : stem(name);
-  const r = await run('celconv', [command, name, out], { [name]: bytes });
+  const values = optionValues();
+  const out = outputName(command, name, values, $('ending').value);
+  const files = { [name]: bytes };
+  let paletteName = null;
+  if (state.palette && commands[command].options.includes('--palette')) {
+    paletteName = `${kPaletteFolder}/${state.palette.name}`;
+    files[paletteName] = state.palette.bytes;
+  }
+  const args = commandLine(command, name, out, values, paletteName);
+  const r = await runTool('celconv', args, files, `Converting ${name}`);
   if (r.status !== 0) {
+    setStatus('');
     showMessage(failureOf(r));
     return;
   }
   showMessage('');
-  for (const [file, data] of Object.entries(r.files)) {
-    if (file !== name) await addResult(file, data);
+  const written = Object.fromEntries(Object.entries(r.files)
+    .filter(([file]) => !(file in files)));
+  await addResults(`${command} of ${name}`, written, `${stem(out)}.zip`, openResult);
+  const n = Object.keys(written).length;
+  setStatus(`${command}: done, ${n} ${n === 1 ? 'file' : 'files'} under Results`);
+}
+
+// ------------------------------------------------------ the convert form
+
+function fieldFor(option) {
+  const spec = optionFields[option];
+  const div = document.createElement('div');
+  div.className = 'field';
+  const id = `option${option}`;
+  if (spec.type === 'palette') {
+    const chosen = document.createElement('span');
+    chosen.id = 'palette-name';
+    chosen.textContent = state.palette ? state.palette.name : 'none (the file\'s own colours)';
+    const label = document.createElement('span');
+    label.id = 'palette-label';
+    label.textContent = `${spec.label}: `;
+    const choose = document.createElement('button');
+    choose.type = 'button';
+    choose.id = 'palette-button';
+    choose.textContent = 'Choose…';
+    choose.setAttribute('aria-describedby', 'palette-label palette-name');
+    choose.addEventListener('click', () => $('palette-open').click());
+    const clearIt = document.createElement('button');
+    clearIt.type = 'button';
+    clearIt.id = 'palette-clear';
+    clearIt.textContent = 'No palette';
+    clearIt.hidden = !state.palette;
+    clearIt.addEventListener('click', () => {
+      state.palette = null;
+      buildOptionFields(true);
+    });
+    div.append(label, chosen, ' ', choose, ' ', clearIt);
+    return div;
   }
-  setStatus(`${command}: done`);
+  const label = document.createElement('label');
+  label.htmlFor = id;
+  label.textContent = spec.label;
+  let input;
+  if (spec.type === 'choice') {
+    input = document.createElement('select');
+    for (const [value, text] of spec.choices) input.append(new Option(text, value));
+  } else {
+    input = document.createElement('input');
+    input.type = spec.type === 'flag' ? 'checkbox' : spec.type === 'number' ? 'number' : 'text';
+    for (const a of ['min', 'max', 'pattern', 'placeholder', 'required']) {
+      if (spec[a] !== undefined) input.setAttribute(a, String(spec[a]));
+    }
+    if (spec.type === 'number') input.step = '1';
+  }
+  input.id = id;
+  input.dataset.option = option;
+  if (spec.type === 'flag') {
+    div.classList.add('flag');
+    div.append(input, label);
+  } else {
+    div.append(label, input);
+  }
+  return div;
+}
+
+// The command's fields, made again when the command changes; values the
+// user gave are kept for fields the new command has too.
+function buildOptionFields(force = false) {
+  const command = $('convert-to').value;
+  const box = $('option-fields');
+  if (!force && box.dataset.command === command) return;
+  const kept = optionValues();
+  box.replaceChildren();
+  box.dataset.command = command ?? '';
+  const spec = commands[command];
+  if (!spec) return;
+  for (const option of spec.options) box.append(fieldFor(option));
+  for (const input of box.querySelectorAll('[data-option]')) {
+    const v = kept[input.dataset.option];
+    if (v === undefined) continue;
+    if (input.type === 'checkbox') input.checked = v;
+    else input.value = v;
+  }
+  const endings = spec.out.endings ?? [];
+  const ending = $('ending');
+  const was = ending.value;
+  ending.replaceChildren(...endings.map((e) => new Option(`${e.slice(1).toUpperCase()} (${e})`, e)));
+  if (endings.includes(was)) ending.value = was;
+  $('ending-field').hidden = endings.length < 2;
 }
 
 function updateControls() {
   const busy = document.body.dataset.state === 'busy';
+  const running = state.program !== null;
   const kind = state.file?.kind;
   $('shear').disabled = busy || !shearTool();
   $('shear').title = shearTool() ? `${shearTool()}` : 'only a 128 x 128 or 32 x 32 CEL';
   $('grey').disabled = busy || kind !== 'CEL';
   const select = $('convert-to');
-  const commands = kind ? kinds[kind].commands : [];
-  const wanted = commands.map(([c, e]) => `${c} ${e}`).join('|');
+  const list = kind ? commandsFor[kind] : [];
+  const wanted = list.join('|');
   if (select.dataset.options !== wanted) {
-    select.replaceChildren(...commands.map(([c, e]) => new Option(c, `${c} ${e}`)));
+    select.replaceChildren(...list.map((c) => new Option(c, c)));
     select.dataset.options = wanted;
   }
-  select.disabled = busy || commands.length === 0;
-  $('convert').disabled = busy || commands.length === 0;
+  buildOptionFields();
+  $('convert-fields').disabled = busy || list.length === 0;
   $('pager').hidden = !(kind === 'RSD' && state.sprites > 1);
-  $('prev').disabled = busy || state.sprite <= 0;
-  $('next').disabled = busy || state.sprite >= state.sprites - 1;
-  $('view').disabled = busy || state.program !== null || !kind;
-  $('demo').hidden = state.program !== null;
-  $('stop').hidden = state.program === null;
+  for (const [id, off] of [['first', state.sprite <= 0], ['prev', state.sprite <= 0],
+                           ['next', state.sprite >= state.sprites - 1],
+                           ['last', state.sprite >= state.sprites - 1]]) {
+    $(id).disabled = busy || running || off;
+  }
+  $('sprite-field').disabled = busy || running;
+  $('view').disabled = busy || running || !kind;
+  $('demo').hidden = running;
+  $('stop').hidden = !running;
+  $('touch-keys').hidden = !running;
+  $('keys-help').hidden = !running;
 }
 
 // ------------------------------------------------- programs in the canvas
 
-// Runs an interactive program in the canvas until it ends or is stopped.
-function runProgram(program, args, files = {}) {
+// What each program does with the keys, said below the screen while it runs.
+const keysHelp = {
+  rasterview: 'The viewer takes the keys while the screen has the focus: the arrows and ' +
+              'Page Up/Down page a set or move the view, Home and End go to the first and ' +
+              'last sprite, Z zooms at the mouse, Escape ends. Tab leaves the screen.',
+  rasterdemo: 'The example takes the keys while the screen has the focus: the arrows move, ' +
+              'Escape ends. Tab leaves the screen.',
+};
+
+// Runs an interactive program in the canvas until it ends or is stopped;
+// the canvas takes the focus, and gives it back to `returnTo` at the end.
+function runProgram(program, args, files, returnTo) {
   if (state.program) return;
   showMessage('');
-  const entry = { instance: null, done: null };
+  $('keys-help').textContent = keysHelp[program];
+  const entry = { instance: null, done: null, replaced: false };
   state.program = entry;
+  const canvas = $('screen');
+  canvas.setAttribute('aria-label', `${program} is running on the emulated screen`);
   entry.done = start(program, args, files, {
     env: { PCEMU_DISPLAY: 'window' },  // the canvas is the program's window
-    present,
-    canvasSize,
+    present: screen.present,
+    canvasSize: screen.canvasSize,
     module: (m) => {
-      m.input = [];  // taken by the program's window at each retrace
       entry.instance = m;
+      screen.sendTo((event) => m.send(event));
     },
   }).then((r) => {
     if (r.status !== 0 && r.status !== 130) showMessage(failureOf(r));
-  }).catch((e) => showMessage(String(e))).finally(() => {
+  }).catch((e) => showMessage(forThePage(String(e?.message ?? e)))).finally(() => {
+    screen.sendTo(null);
     state.program = null;
-    document.body.dataset.programsEnded = String(Number(document.body.dataset.programsEnded ?? 0) + 1);
+    canvas.setAttribute('aria-label', 'The emulated mode-13h screen');
     updateControls();
+    // The program's last frame goes with it: the file opened is shown
+    // again, or the screen left empty. The focus, if it was on the screen
+    // or on Stop, goes back to what started the program.
+    const ended = () => {
+      if (focusLost() || document.activeElement === canvas ||
+          document.activeElement?.closest?.('#touch-keys')) {
+        returnTo().focus();
+      }
+      document.body.dataset.programsEnded =
+        String(Number(document.body.dataset.programsEnded ?? 0) + 1);
+    };
+    if (state.file?.kind && state.shown && !entry.replaced) serially(showCurrent).finally(ended);
+    else {
+      screen.clear();
+      ended();
+    }
   });
   updateControls();
   canvas.focus();
 }
 
-async function stopProgram() {
+// `replaced`: another file is being opened, which is shown instead of the
+// one the program had.
+async function stopProgram(replaced = false) {
   const entry = state.program;
   if (!entry) return;
-  if (entry.instance) entry.instance.closed = true;
+  entry.replaced = replaced;
+  entry.instance?.close();
   await entry.done;
 }
-
-// What the page's keyboard and mouse do on the canvas goes to the program
-// running there: keys by their place on the keyboard (KeyboardEvent.code),
-// so that any layout gives the PC's keys, and the pointer as a pixel of the
-// 320 x 200 picture, mapped back through the 4:3 scaling.
-function sendInput(event) {
-  state.program?.instance?.input?.push(event);
-}
-
-function picturePixel(e) {
-  const r = canvas.getBoundingClientRect();
-  const cx = ((e.clientX - r.left) * canvas.width) / r.width;
-  const cy = ((e.clientY - r.top) * canvas.height) / r.height;
-  const x = Math.floor(cx / (canvas.width / 320));
-  const y = Math.floor((cy * 200) / canvas.height);
-  return [Math.min(319, Math.max(0, x)), Math.min(199, Math.max(0, y))];
-}
-
-const buttons = ['left', 'middle', 'right'];
-for (const [type, kind] of [['keydown', 'key_down'], ['keyup', 'key_up']]) {
-  canvas.addEventListener(type, (e) => {
-    if (!state.program) return;
-    e.preventDefault();
-    if (!e.repeat) sendInput({ kind, code: e.code });
-  });
-}
-canvas.addEventListener('mousemove', (e) => {
-  if (!state.program) return;
-  const [x, y] = picturePixel(e);
-  sendInput({ kind: 'mouse_move', x, y });
-});
-for (const [type, kind] of [['mousedown', 'button_down'], ['mouseup', 'button_up']]) {
-  canvas.addEventListener(type, (e) => {
-    if (!state.program || !buttons[e.button]) return;
-    e.preventDefault();
-    canvas.focus();
-    sendInput({ kind, button: buttons[e.button] });
-  });
-}
-canvas.addEventListener('contextmenu', (e) => { if (state.program) e.preventDefault(); });
 
 // ------------------------------------------------------------ wiring
 
@@ -353,10 +452,29 @@ async function openFileObject(file) {
   await serially(() => open(file.name, bytes));
 }
 
+$('open-button').addEventListener('click', () => $('open').click());
 $('open').addEventListener('change', (e) => {
   const file = e.target.files[0];
   if (file) openFileObject(file);
   e.target.value = '';
+});
+
+// The palette file for --palette: chosen here, kept for every conversion
+// until cleared.
+const paletteInput = document.createElement('input');
+paletteInput.type = 'file';
+paletteInput.id = 'palette-open';
+paletteInput.hidden = true;
+paletteInput.tabIndex = -1;
+paletteInput.setAttribute('aria-hidden', 'true');
+document.body.append(paletteInput);
+paletteInput.addEventListener('change', async (e) => {
+  const file = e.target.files[0];
+  e.target.value = '';
+  if (!file) return;
+  state.palette = { name: file.name.replace(/\//g, '-'), bytes: new Uint8Array(await file.arrayBuffer()) };
+  buildOptionFields(true);
+  $('palette-button')?.focus();
 });
 
 let dragDepth = 0;
@@ -381,22 +499,46 @@ document.addEventListener('drop', (e) => {
 
 $('shear').addEventListener('click', () => serially(() => rewrite(shearTool(), 'sheared')));
 $('grey').addEventListener('click', () => serially(() => rewrite('greyout', 'grey')));
-$('convert').addEventListener('click', () => serially(convert));
-$('prev').addEventListener('click', () => serially(async () => {
-  state.sprite = Math.max(0, state.sprite - 1);
-  await showCurrent();
+$('convert-to').addEventListener('change', () => buildOptionFields());
+$('convert-form').addEventListener('submit', (e) => {
+  e.preventDefault();
+  serially(convert);
+});
+$('cancel').addEventListener('click', () => state.run?.abort());
+$('first').addEventListener('click', () => serially(() => goToSprite(0)));
+$('prev').addEventListener('click', () => serially(() => goToSprite(state.sprite - 1)));
+$('next').addEventListener('click', () => serially(() => goToSprite(state.sprite + 1)));
+$('last').addEventListener('click', () => serially(() => goToSprite(state.sprites - 1)));
+$('sprite-field').addEventListener('change', (e) => {
+  const n = Number(e.target.value);
+  if (Number.isInteger(n)) serially(() => goToSprite(n - 1));
+  else e.target.value = String(state.sprite + 1);
+});
+$('demo').addEventListener('click', () => serially(async () => {
+  runProgram('rasterdemo', ['--window'], {}, () => $('demo'));
 }));
-$('next').addEventListener('click', () => serially(async () => {
-  state.sprite = Math.min(state.sprites - 1, state.sprite + 1);
-  await showCurrent();
-}));
-$('demo').addEventListener('click', () => serially(async () => runProgram('rasterdemo', ['--window'])));
 $('stop').addEventListener('click', () => stopProgram());
 $('view').addEventListener('click', () => serially(async () => {
   const { name, bytes } = state.file;
-  runProgram('rasterview', [name], { [name]: bytes });
+  runProgram('rasterview', ['--', name], { [name]: bytes }, () => $('view'));
 }));
 
+// A still picture is drawn for the canvas's size: when the window changes
+// the scale, the viewer draws it again (a running program's window follows
+// the canvas by itself).
+let resizeTimer = 0;
+window.addEventListener('resize', () => {
+  clearTimeout(resizeTimer);
+  resizeTimer = setTimeout(() => {
+    if (!state.program && state.shown && screen.outgrown()) serially(showCurrent);
+  }, 50);
+});
+
+$('max-pixels').value = String(kPageMaxPixels);
 document.body.dataset.state = 'idle';
 document.body.dataset.jobs = '0';
 updateControls();
+
+// The tools' module compiled on a worker while the user picks a file, so the
+// first file opened shows as fast as the later ones.
+preload('celconv');
