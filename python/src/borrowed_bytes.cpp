@@ -43,6 +43,22 @@ FrameArg::FrameArg(py::handle object, bool writable) {
     return;
   }
   borrowed_ = std::make_unique<BorrowedBytes>(object, writable, "fb");
+  const Py_buffer& view = borrowed_->view();
+  const std::string format = view.format ? view.format : "B";
+  if (format != "B" && format != "c") {
+    throw py::type_error("fb must hold unsigned bytes (uint8), not items of format '" + format +
+                         "'");
+  }
+  if (view.ndim > 1 && (view.ndim != 2 || view.shape[0] != rasterlib::kHeight ||
+                        view.shape[1] != rasterlib::kWidth)) {
+    std::string shape;
+    for (int i = 0; i < view.ndim; ++i) shape += (i ? ", " : "") + std::to_string(view.shape[i]);
+    if (view.ndim == 1) shape += ",";
+    throw py::value_error(
+        "a frame buffer is 200 rows of 320 bytes, an array of shape (200, 320) "
+        "or 64000 bytes in a row, not shape (" +
+        shape + ")");
+  }
   borrowed_->require_size(rasterlib::kFrameBytes, "a frame buffer");
   data_ = borrowed_->data();
 }

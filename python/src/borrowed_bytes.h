@@ -23,6 +23,7 @@ class BorrowedBytes {
 
   std::uint8_t* data() const { return static_cast<std::uint8_t*>(view_.buf); }
   std::size_t size() const { return static_cast<std::size_t>(view_.len); }
+  const Py_buffer& view() const { return view_; }
 
   // Throws ValueError unless size() is exactly (or, with at_least, at
   // least) `bytes`.
@@ -33,7 +34,9 @@ class BorrowedBytes {
 };
 
 // A frame buffer argument: a FrameBuffer, or any writable (or, for a source,
-// readable) buffer of exactly 64,000 bytes.
+// readable) C-contiguous buffer of unsigned bytes shaped as one: 64,000 bytes
+// in a row, or 200 rows of 320. A (320, 200) array, pygame's order, or a
+// picture of another size would draw sheared, so they are refused.
 class FrameArg {
  public:
   FrameArg(pybind11::handle object, bool writable);

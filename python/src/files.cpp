@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/rsd.h"
+#include "python/src/arguments.h"
 #include "python/src/borrowed_bytes.h"
 #include "python/src/pictures.h"
 #include "python/src/sprites.h"
@@ -23,7 +25,11 @@ using Path = std::filesystem::path;
 namespace rasterkit_py {
 namespace {
 
-std::int16_t save_set(const py::list& sprites, std::int16_t count, const Path& name) {
+using SetCount = Ranged<"count", 0, 32767, std::int16_t>;
+
+// The count an RSD file stores is 0-32767; a longer list, or a count the
+// list does not hold, would be a set other than the one asked for.
+std::int16_t save_set(const py::list& sprites, SetCount count, const Path& name) {
   if (count > static_cast<py::ssize_t>(sprites.size())) {
     throw py::value_error("count is " + std::to_string(count) + " but the list holds " +
                           std::to_string(sprites.size()) + " sprites");
@@ -64,7 +70,7 @@ void bind_files(py::module_& m) {
       "a new list and raises instead.");
   m.def(
       "load_RSD",
-      [](py::list sprites, std::int16_t capacity, const Path& name) {
+      [](py::list sprites, Ranged<"capacity", 0, 32767, std::int16_t> capacity, const Path& name) {
         if (capacity > static_cast<py::ssize_t>(sprites.size())) {
           throw py::value_error("capacity is " + std::to_string(capacity) + " but the list holds " +
                                 std::to_string(sprites.size()) + " sprites");
@@ -77,14 +83,19 @@ void bind_files(py::module_& m) {
   m.def(
       "save_RSD",
       [](py::list sprites, const Path& name) {
-        return save_set(
-            sprites, static_cast<std::int16_t>(std::min<std::size_t>(sprites.size(), 32767)), name);
+        if (sprites.size() > formats::rsd::kMaxRecords) {
+          throw py::value_error("a list of " + std::to_string(sprites.size()) +
+                                " sprites; an RSD set holds at most 32767");
+        }
+        return save_set(sprites, SetCount{static_cast<std::int16_t>(sprites.size())}, name);
       },
       "sprites"_a, "name"_a,
       "Writes the list's sprites as an RSD set. 1 on success, 0 on failure (a sprite with a "
-      "size but no block is refused before the file is opened).");
+      "size but no block is refused before the file is opened). A list of more than 32767 "
+      "sprites, which the file's count cannot hold, is a ValueError.");
   m.def("save_RSD", &save_set, "sprites"_a, "count"_a, "name"_a,
-        "Writes sprites 0 to count - 1 of the list as an RSD set.");
+        "Writes sprites 0 to count - 1 of the list as an RSD set; count is 0 to the list's "
+        "length (ValueError otherwise).");
   m.def(
       "PCX",
       [](const Path& name, py::object fb, py::object palette) {

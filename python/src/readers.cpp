@@ -3,6 +3,7 @@
 #include "formats/encode.h"
 #include "formats/kind.h"
 #include "formats/palette.h"
+#include "python/src/arguments.h"
 #include "python/src/commands.h"
 #include "python/src/direct.h"
 #include "python/src/kit_files.h"
@@ -64,6 +65,10 @@ Palette read_palette(py::handle source, const py::kwargs& options) {
 // The picture as its 8-bit indexed PNG would be read: its indices and its
 // palette in 8-bit channels, its colours then found in the palette.
 Picture remap(const Picture& picture, py::object palette, bool nearest, py::object original) {
+  // None would leave the option out, and the picture come back as it was.
+  if (palette.is_none()) {
+    wrong_kind("palette", "a Palette, a palette file's bytes or its path", palette);
+  }
   Warnings w;
   py::dict given;
   given["palette"] = palette;

@@ -1,0 +1,79 @@
+// Arguments checked as the kit states its ranges, so that a value the
+// library would mask or wrap (colour 300 drawing colour 44, a count of
+// 40,000 stored as 32,767) is a ValueError in the kit's words, and a wrong
+// kind of argument a TypeError saying what is wanted, never pybind11's
+// "incompatible function arguments" or its cast errors.
+//
+//   Ranged<"a colour", 0, 255, std::int16_t>   an int argument, range-checked
+//   instance_arg<Picture>(obj, "picture", "a Picture")   a bound class, or TypeError
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rasterkit_py {
+
+// A string as a template argument: what a Ranged value is called in messages.
+template <std::size_t N>
+struct Noun {
+  char text[N];
+  constexpr Noun(const char (&s)[N]) { std::copy_n(s, N, text); }  // NOLINT: implicit on purpose
+};
+
+// An int of `low` to `high`, handed to the library as T.
+template <Noun noun, long long low, long long high, typename T>
+struct Ranged {
+  T value{};
+  operator T() const { return value; }  // NOLINT: passes as the library's own type
+};
+
+// The name of an object's type, as Python's own messages give it.
+std::string type_name(pybind11::handle object);
+
+// An int for a Ranged argument: ValueError outside [low, high], TypeError for
+// anything that is not an int (a float, a str, None).
+long long ranged_int(pybind11::handle object, const char* noun, long long low, long long high);
+
+[[noreturn]] void wrong_kind(const char* what, const char* wanted, pybind11::handle got);
+
+// The C++ object of a bound class, or the TypeError "picture must be a
+// Picture, not NoneType".
+template <typename T>
+T& instance_arg(pybind11::handle object, const char* what, const char* wanted) {
+  if (!pybind11::isinstance<T>(object)) wrong_kind(what, wanted, object);
+  return object.cast<T&>();
+}
+
+// The colours and levels of the kit.
+using Colour = Ranged<"a colour", 0, 255, std::int16_t>;
+using Register = Ranged<"a DAC register", 0, 255, std::int16_t>;
+using Level = Ranged<"a level", 0, 63, std::int16_t>;
+using Coordinate = Ranged<"a coordinate", -32768, 32767, std::int16_t>;
+using SizeWord = Ranged<"WxH", 0, 65535, std::uint16_t>;
+using SegmentWord = Ranged<"a segment or offset", 0, 65535, std::uint16_t>;
+using SpriteWidth = Ranged<"the width of a sprite", 0, 255, std::uint8_t>;
+using SpriteHeight = Ranged<"the height of a sprite", 0, 255, std::uint8_t>;
+
+}  // namespace rasterkit_py
+
+namespace pybind11::detail {
+
+template <rasterkit_py::Noun noun, long long low, long long high, typename T>
+struct type_caster<rasterkit_py::Ranged<noun, low, high, T>> {
+  using Value = rasterkit_py::Ranged<noun, low, high, T>;
+  PYBIND11_TYPE_CASTER(Value, const_name("int"));
+
+  bool load(handle src, bool /*convert*/) {
+    value.value = static_cast<T>(rasterkit_py::ranged_int(src, noun.text, low, high));
+    return true;
+  }
+  static handle cast(const Value& v, return_value_policy, handle) {
+    return PyLong_FromLongLong(static_cast<long long>(v.value));
+  }
+};
+
+}  // namespace pybind11::detail
