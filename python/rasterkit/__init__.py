@@ -226,7 +226,8 @@ def _command_function(command, operands):
         try:
             bound = signature.bind(*given, **keywords)
         except TypeError as error:
-            raise TypeError(f"{name}(): {error}; its operands are {operands}") from None
+            raise TypeError(f"{name}() takes {len(words)} operands, {operands} "
+                            f"({error})") from None
         bound.apply_defaults()
         options = bound.arguments.pop("options", {})
         args = tuple(bound.arguments.values())

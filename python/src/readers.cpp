@@ -120,7 +120,21 @@ py::object read_any(py::handle source) {
   const InputBytes in(source, o.settings.max_pixels);
   const formats::Result<formats::Kind> kind = formats::identify(in.bytes());
   py::object result;
-  // What no test names is read as a picture, whose reader says what it takes.
+  // What no test names is offered to the palette reader, which takes forms
+  // no first bytes tell (read_palette reads them, so read does too), and
+  // else read as a picture, whose reader says what it takes.
+  if (!kind && !in.bytes().empty()) {
+    Warnings palette_warnings;
+    try {
+      const Palette p(
+          load_palette(in, formats::RawLevels::kGuess, o.settings.max_pixels, palette_warnings)
+              .levels.data());
+      palette_warnings.emit();
+      return py::cast(p);
+    } catch (const py::value_error&) {
+      // Not a palette either: the picture reader's message says what is read.
+    }
+  }
   if (!kind || formats::is_picture(kind.value())) {
     const bool pcx = kind && kind.value() == formats::Kind::kPcx;
     result = py::cast(kind && kind.value() == formats::Kind::kCel ? picture_from(decode_cel(in))
