@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace rasterkit_py {
 
@@ -48,6 +49,15 @@ T& instance_arg(pybind11::handle object, const char* what, const char* wanted) {
   return object.cast<T&>();
 }
 
+// An argument of a bound class, refused with instance_arg's TypeError
+// rather than pybind11's list of signatures: InstanceArg<const Picture,
+// "picture", "a Picture"> passes as a const Picture&.
+template <typename T, Noun what, Noun wanted>
+struct InstanceArg {
+  T* object = nullptr;
+  operator T&() const { return *object; }  // NOLINT: passes as the object itself
+};
+
 // The colours and levels of the kit.
 using Colour = Ranged<"a colour", 0, 255, std::int16_t>;
 using Register = Ranged<"a DAC register", 0, 255, std::int16_t>;
@@ -57,6 +67,9 @@ using SizeWord = Ranged<"WxH", 0, 65535, std::uint16_t>;
 using SegmentWord = Ranged<"a segment or offset", 0, 65535, std::uint16_t>;
 using SpriteWidth = Ranged<"the width of a sprite", 0, 255, std::uint8_t>;
 using SpriteHeight = Ranged<"the height of a sprite", 0, 255, std::uint8_t>;
+
+class Picture;
+using PictureArg = InstanceArg<const Picture, "picture", "a Picture">;
 
 }  // namespace rasterkit_py
 
@@ -73,6 +86,17 @@ struct type_caster<rasterkit_py::Ranged<noun, low, high, T>> {
   }
   static handle cast(const Value& v, return_value_policy, handle) {
     return PyLong_FromLongLong(static_cast<long long>(v.value));
+  }
+};
+
+template <typename T, rasterkit_py::Noun what, rasterkit_py::Noun wanted>
+struct type_caster<rasterkit_py::InstanceArg<T, what, wanted>> {
+  using Value = rasterkit_py::InstanceArg<T, what, wanted>;
+  PYBIND11_TYPE_CASTER(Value, make_caster<std::remove_const_t<T>>::name);
+
+  bool load(handle src, bool /*convert*/) {
+    value.object = &rasterkit_py::instance_arg<std::remove_const_t<T>>(src, what.text, wanted.text);
+    return true;
   }
 };
 

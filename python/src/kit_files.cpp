@@ -200,7 +200,7 @@ void bind_kit_files(py::module_& m) {
 
   m.def(
       "write_cel",
-      [](const Picture& picture, py::object path) {
+      [](PictureArg picture, py::object path) {
         const std::string name = output_name(path);
         return written(path, converting([&] {
                          return celconv::value_or_fail(name,
@@ -212,7 +212,7 @@ void bind_kit_files(py::module_& m) {
       "as the converter does) or, without a path, returned as bytes.");
   m.def(
       "write_picture",
-      [](const Picture& picture, py::object path, py::object format) {
+      [](PictureArg picture, py::object path, py::object format) {
         const std::string name = picture_name(path, format);
         return written(path, picture_bytes(name, picture));
       },

@@ -64,7 +64,7 @@ Palette read_palette(py::handle source, const py::kwargs& options) {
 
 // The picture as its 8-bit indexed PNG would be read: its indices and its
 // palette in 8-bit channels, its colours then found in the palette.
-Picture remap(const Picture& picture, py::object palette, bool nearest, py::object original) {
+Picture remap(PictureArg picture, py::object palette, bool nearest, py::object original) {
   // None would leave the option out, and the picture come back as it was.
   if (palette.is_none()) {
     wrong_kind("palette", "a Palette, a palette file's bytes or its path", palette);
@@ -97,7 +97,7 @@ py::object write_palette(py::handle palette, py::object path, py::object form) {
                    o.settings.form));
 }
 
-py::object write_pcx(const Picture& picture, py::object path) {
+py::object write_pcx(PictureArg picture, py::object path) {
   const Output out = output_to(path, "out.pcx");
   return written(path, converting([&] {
                    return celconv::value_or_fail(out.name,

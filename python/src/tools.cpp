@@ -118,9 +118,12 @@ py::object run_greyout(py::object target) {
 }  // namespace
 
 void bind_tools(py::module_& m) {
-  m.def("tilt", &tilt_picture, "tile"_a,
-        "The row-wrap shear of a square picture, as a new picture: row i is rotated right by i "
-        "pixels, the pixels leaving the right edge coming back at the left.");
+  m.def(
+      "tilt",
+      [](InstanceArg<const Picture, "tile", "a Picture"> tile) { return tilt_picture(tile); },
+      "tile"_a,
+      "The row-wrap shear of a square picture, as a new picture: row i is rotated right by i "
+      "pixels, the pixels leaving the right edge coming back at the left.");
   m.def(
       "tiltbig", [](py::object target) { return run_tilt_tool(tilt::kBigTile, target); },
       "target"_a,
