@@ -37,6 +37,20 @@ void BorrowedBytes::require_size(std::size_t bytes, const char* what, bool at_le
                         std::to_string(bytes) + " bytes, not " + std::to_string(size()));
 }
 
+void BorrowedBytes::require_rows(std::size_t rows, std::size_t columns, const char* what) const {
+  if (view_.ndim <= 1) return;
+  if (view_.ndim == 2 && static_cast<std::size_t>(view_.shape[0]) == rows &&
+      static_cast<std::size_t>(view_.shape[1]) == columns) {
+    return;
+  }
+  std::string shape;
+  for (int i = 0; i < view_.ndim; ++i) shape += (i ? ", " : "") + std::to_string(view_.shape[i]);
+  throw py::value_error(
+      std::string(what) + " is " + std::to_string(rows) + " rows of " + std::to_string(columns) +
+      " bytes, an array of shape (" + std::to_string(rows) + ", " + std::to_string(columns) +
+      ") or " + std::to_string(rows * columns) + " bytes in a row, not shape (" + shape + ")");
+}
+
 FrameArg::FrameArg(py::handle object, bool writable) {
   if (py::isinstance<FrameBuffer>(object)) {
     data_ = object.cast<FrameBuffer&>().data();
@@ -49,16 +63,7 @@ FrameArg::FrameArg(py::handle object, bool writable) {
     throw py::type_error("fb must hold unsigned bytes (uint8), not items of format '" + format +
                          "'");
   }
-  if (view.ndim > 1 && (view.ndim != 2 || view.shape[0] != rasterlib::kHeight ||
-                        view.shape[1] != rasterlib::kWidth)) {
-    std::string shape;
-    for (int i = 0; i < view.ndim; ++i) shape += (i ? ", " : "") + std::to_string(view.shape[i]);
-    if (view.ndim == 1) shape += ",";
-    throw py::value_error(
-        "a frame buffer is 200 rows of 320 bytes, an array of shape (200, 320) "
-        "or 64000 bytes in a row, not shape (" +
-        shape + ")");
-  }
+  borrowed_->require_rows(rasterlib::kHeight, rasterlib::kWidth, "a frame buffer");
   borrowed_->require_size(rasterlib::kFrameBytes, "a frame buffer");
   data_ = borrowed_->data();
 }

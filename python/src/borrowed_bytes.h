@@ -28,6 +28,10 @@ class BorrowedBytes {
   // Throws ValueError unless size() is exactly (or, with at_least, at
   // least) `bytes`.
   void require_size(std::size_t bytes, const char* what, bool at_least = false) const;
+  // Throws ValueError for an array of two or more dimensions that is not
+  // `rows` x `columns` (a transposed one would be taken sheared); a buffer
+  // of one dimension is taken as the rows one after another.
+  void require_rows(std::size_t rows, std::size_t columns, const char* what) const;
 
  private:
   Py_buffer view_{};

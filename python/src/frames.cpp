@@ -89,6 +89,7 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
       .def(py::init([](py::object source) {
              FrameBuffer fb;
              BorrowedBytes from(source, false, "source");
+             from.require_rows(rasterlib::kHeight, rasterlib::kWidth, "a frame buffer");
              from.require_size(rasterlib::kFrameBytes, "a frame buffer");
              std::memcpy(fb.data(), from.data(), rasterlib::kFrameBytes);
              return fb;

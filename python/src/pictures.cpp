@@ -204,6 +204,9 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
   m.attr("Palette").attr("__hash__") = py::none();
 }
 
+using PictureSide = Ranged<"a picture's width or height", 0, 0xFFFFFFFF, unsigned>;
+using PicturePlace = Ranged<"a place in a picture", 0, 0xFFFFFFFF, unsigned>;
+
 std::string size_text(unsigned width, unsigned height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -218,20 +221,22 @@ Up to 65535 x 65535 pixels, as a CEL file holds. The buffer protocol exposes
 the pixels as a writable height x width array of unsigned bytes, so
 numpy.asarray(picture) views them without a copy; picture.palette is a
 view of the picture's own palette.)doc")
-      .def(py::init([](unsigned width, unsigned height, py::object pixels, py::object palette) {
-             if (width > 65535 || height > 65535) {
-               throw py::value_error("a " + size_text(width, height) +
-                                     " picture; a CEL file holds at most 65535 x 65535 pixels");
-             }
-             Picture p(width, height);
-             if (!pixels.is_none()) {
-               BorrowedBytes from(pixels, false, "pixels");
-               from.require_size(p.pixel_count(), "pixels of this size");
-               if (p.pixel_count() > 0) std::memcpy(p.pixels(), from.data(), p.pixel_count());
-             }
-             if (!palette.is_none()) p.palette().set(palette_arg(palette).data());
-             return p;
-           }),
+      .def(py::init(
+               [](PictureSide width, PictureSide height, py::object pixels, py::object palette) {
+                 if (width > 65535 || height > 65535) {
+                   throw py::value_error("a " + size_text(width, height) +
+                                         " picture; a CEL file holds at most 65535 x 65535 pixels");
+                 }
+                 Picture p(width, height);
+                 if (!pixels.is_none()) {
+                   BorrowedBytes from(pixels, false, "pixels");
+                   from.require_rows(height, width, "a pixel array of this picture");
+                   from.require_size(p.pixel_count(), "pixels of this size");
+                   if (p.pixel_count() > 0) std::memcpy(p.pixels(), from.data(), p.pixel_count());
+                 }
+                 if (!palette.is_none()) p.palette().set(palette_arg(palette).data());
+                 return p;
+               }),
            "width"_a, "height"_a, "pixels"_a = py::none(), "palette"_a = py::none())
       .def_buffer([](Picture& p) {
         return py::buffer_info(p.pixels(), 1, py::format_descriptor<std::uint8_t>::format(), 2,
@@ -260,7 +265,8 @@ view of the picture's own palette.)doc")
           "A copy with pixels and palette of its own.")
       .def(
           "cut",
-          [](const Picture& p, unsigned x, unsigned y, unsigned width, unsigned height) {
+          [](const Picture& p, PicturePlace x, PicturePlace y, PictureSide width,
+             PictureSide height) {
             if (std::size_t{x} + width > p.width() || std::size_t{y} + height > p.height()) {
               throw py::value_error("the " + size_text(width, height) + " rectangle at (" +
                                     std::to_string(x) + ", " + std::to_string(y) +

@@ -83,6 +83,7 @@ void fill_block(Sprite& sprite, py::handle pixels) {
     return;
   }
   BorrowedBytes from(pixels, false, "pixels");
+  from.require_rows(sprite.s.get_height(), sprite.s.get_width(), "a pixel array of this sprite");
   from.require_size(n, "pixels of this size");
   if (n > 0) std::memcpy(sprite.s.spr, from.data(), n);
 }

@@ -48,6 +48,15 @@ REFUSED = [
      "fb must hold unsigned bytes .uint8., not items of format 'b'"),
     (lambda: SPRITE.cel_put_sprite(0, 0, np.zeros((320, 200), np.uint8)), ValueError,
      r"not shape \(320, 200\)"),
+    (lambda: rk.FrameBuffer(np.zeros((320, 200), np.uint8)), ValueError,
+     r"not shape \(320, 200\)"),
+    # pixels: a transposed array would be taken sheared
+    (lambda: rk.Picture(3, 2, np.zeros((3, 2), np.uint8)), ValueError,
+     r"a pixel array of this picture is 2 rows of 3 bytes.*not shape \(3, 2\)"),
+    (lambda: rk.SPRITE(3, 2, np.zeros((3, 2), np.uint8)), ValueError,
+     r"a pixel array of this sprite is 2 rows of 3 bytes"),
+    (lambda: rk.Picture(-1, 2), ValueError, "a picture's width or height is at least 0, not -1"),
+    (lambda: rk.Picture(2, 2).cut(-1, 0, 1, 1), ValueError, "a place in a picture is at least 0"),
     # palettes: levels above 63 wherever one is made or changed
     (lambda: rk.Palette(b"\x40" * 768), ValueError,
      "palette entry 0 has a level of 64; palette levels are 6-bit, 0-63"),
@@ -132,6 +141,13 @@ def test_refused_calls_draw_nothing():
         with pytest.raises((TypeError, ValueError)):
             call()
     assert not np.asarray(fb).any() and not array.any()
+
+
+def test_pixels_in_rows_or_in_one_row_are_taken():
+    rows = np.arange(6, dtype=np.uint8).reshape(2, 3)
+    for pixels in (rows, rows.tobytes(), rows.ravel()):
+        assert rk.Picture(3, 2, pixels).tobytes() == bytes(range(6))
+        assert rk.SPRITE(3, 2, pixels).tobytes() == bytes(range(6))
 
 
 def test_frame_buffers_of_the_right_shape_are_taken():
