@@ -25,8 +25,13 @@ def accepted() -> None:
     rk.write_cel(picture, Path("x.cel"))
     png: bytes = rk.write_picture(picture, format="gif")
     shown: rk.Picture = rk.read_cel(cel)
-    out: rk.Output = rk.cel_to_png(cel)
-    rk.cel_to_png(Path("a.cel"), "a.png", nearest=True)
+    out: bytes = rk.cel_to_png(cel)
+    maybe: rk.Output = rk.cel_to_png(cel)
+    written: None = rk.cel_to_png(Path("a.cel"), "a.png", nearest=True)
+    rk.info(cel, max_pixels=100)
+    rk.pal_set([(1, 2, 3)] * 256)
+    rk.write_pal(bytes(768))
+    picture = rk.Picture(2, 2, palette=[0] * 768)
     rk.pal_convert(in_=b"x", out=None, form="gpl")
     source: rk.Source = png
     rk.read(source)
@@ -39,7 +44,7 @@ def accepted() -> None:
     used: int = rk.far_heap.bytes_in_use()
     rk.rgb(1, 63, 0, 0)
     got: rk.Palette = rk.pal_get()
-    print(out, grey, used, got)
+    print(out, maybe, written, grey, used, got)
 
 
 def refused() -> None:
@@ -49,8 +54,8 @@ def refused() -> None:
     rk.fbox(0, 0, 10, 10, 4.5, fb)  # type: ignore[arg-type]
     rk.write_cel(None)  # type: ignore[call-overload]
     rk.read_cel(picture)  # type: ignore[arg-type]
-    rk.cel_to_png(None)  # type: ignore[arg-type]
-    rk.cel_to_png(picture)  # type: ignore[arg-type]
+    rk.cel_to_png(None)  # type: ignore[call-overload]
+    rk.cel_to_png(picture)  # type: ignore[call-overload]
     rk.write_picture(picture, b"x.png")  # type: ignore[call-overload]
     rk.remap(picture, None)  # type: ignore[arg-type]
     rk.far_heap()  # type: ignore[operator]
@@ -58,4 +63,5 @@ def refused() -> None:
     rk.Palette(None)  # type: ignore[call-overload]
     rk.load_RSD([None, None], "x.rsd")  # type: ignore[list-item]
     text: str = rk.write_cel(picture)  # type: ignore[assignment]
-    print(text)
+    data: bytes = rk.cel_to_png(b"x", "x.png")  # type: ignore[assignment]
+    print(text, data)
