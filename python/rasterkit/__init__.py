@@ -16,10 +16,16 @@ The kit's C++ library, emulated PC and tools, exact to their C++ results:
 * The tools as functions: tilt, greyout and the converter's commands.
 
 Errors of the file functions and tools are exceptions carrying the
-converter's and tools' messages: OSError for the file system, ValueError for
-a file that is not what it should be. When the emulated PC ends the run (a
-bad PCEMU_INPUT script, its window closed), the call raises RunEnded, a
-RuntimeError with the status a C++ program would end with.
+converter's and tools' messages: OSError for the file system (of the
+errno's subclass, with errno, strerror and filename set), ValueError for a
+file that is not what it should be. Arguments are checked before anything
+is written or drawn: TypeError for the wrong kind (None or a Picture where a
+file is wanted), ValueError for a value out of range (a colour above 255, a
+palette level above 63, a frame buffer of another shape), so that no call
+writes a file its readers refuse or draws with a value other than the one
+given. When the emulated PC ends the run (a bad PCEMU_INPUT script, its
+window closed), the call raises RunEnded, a RuntimeError with the status a
+C++ program would end with. docs/python.md has the whole table.
 """
 import inspect as _inspect
 import os as _os
