@@ -182,12 +182,18 @@ def _option_words(options, folder):
 
 def _renamed(error, names):
     """The error with each temporary's name replaced by what it stood for."""
-    text = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
-    for temporary, shown in names.items():
-        text = text.replace(temporary, shown)
-    if isinstance(error, OSError) and error.errno:
-        return type(error)(error.errno, text)
-    return type(error)(text)
+    def renamed(text):
+        for temporary, shown in names.items():
+            text = text.replace(temporary, shown)
+        return text
+
+    if isinstance(error, OSError):
+        filename = error.filename
+        if isinstance(filename, str) and filename in names:
+            filename = None  # bytes given, not a file of the caller's
+        return _rasterkit._os_error(renamed(str(error)), error.errno or 0, filename,
+                                    renamed(error.strerror or str(error)))
+    return type(error)(renamed(str(error)))
 
 
 # What a command's docstring adds to the common text.

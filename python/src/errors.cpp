@@ -18,7 +18,12 @@ namespace {
 PyObject* kept_message_type(PyObject* base) {
   static std::map<PyObject*, PyObject*> made;
   if (auto found = made.find(base); found != made.end()) return found->second;
-  const py::cpp_function message([](py::handle self) { return self.attr("_kit_message"); });
+  // An instance made without the module (copied by the user, unpickled)
+  // has no message of the kit's: Python's own str() then.
+  const py::cpp_function message([base](py::handle self) -> py::object {
+    if (py::hasattr(self, "_kit_message")) return self.attr("_kit_message");
+    return py::reinterpret_borrow<py::object>(base).attr("__str__")(self);
+  });
   py::dict body;
   body["__str__"] = py::reinterpret_steal<py::object>(PyInstanceMethod_New(message.ptr()));
   body["__module__"] = "rasterkit";
@@ -41,7 +46,7 @@ void add_note(py::object& error, const std::string& note) {
 
 }  // namespace
 
-void raise_os_error(const std::string& message, int error_number, py::handle filename,
+py::object os_error(const std::string& message, int error_number, py::handle filename,
                     const std::string& strerror, const std::string& note) {
   const py::object os_error = py::reinterpret_borrow<py::object>(PyExc_OSError);
   // OSError(errno, text) is already of the errno's subclass.
@@ -55,7 +60,12 @@ void raise_os_error(const std::string& message, int error_number, py::handle fil
            filename ? py::reinterpret_borrow<py::object>(filename) : py::object(py::none()));
   error.attr("_kit_message") = message;
   add_note(error, note);
-  raise_object(error);
+  return error;
+}
+
+void raise_os_error(const std::string& message, int error_number, py::handle filename,
+                    const std::string& strerror, const std::string& note) {
+  raise_object(os_error(message, error_number, filename, strerror, note));
 }
 
 void raise_memory_error(const std::string& message) {
@@ -105,6 +115,16 @@ PyObject* run_ended_type = nullptr;
 }  // namespace
 
 void bind_run_ended(py::module_& m) {
+  // For the package's Python half, which runs some commands through
+  // temporary files and renames them in the messages.
+  m.def(
+      "_os_error",
+      [](const std::string& message, int error_number, py::object filename,
+         const std::string& strerror) {
+        return os_error(message, error_number, filename, strerror, {});
+      },
+      py::arg("message"), py::arg("error_number"), py::arg("filename"), py::arg("strerror"),
+      "The OSError the module raises for the kit's message, errno, filename and strerror.");
   run_ended_type = PyErr_NewExceptionWithDoc(
       "rasterkit.RunEnded",
       "The emulated PC ended the run: its input ended while the program waited for it "

@@ -24,6 +24,9 @@ namespace rasterkit_py {
 [[noreturn]] void raise_os_error(const std::string& message, int error_number = 0,
                                  pybind11::handle filename = pybind11::handle(),
                                  const std::string& strerror = {}, const std::string& note = {});
+// The same exception, made and not raised.
+pybind11::object os_error(const std::string& message, int error_number, pybind11::handle filename,
+                          const std::string& strerror, const std::string& note);
 [[noreturn]] void raise_memory_error(const std::string& message);
 // ValueError(message), with `note` added when not empty.
 [[noreturn]] void raise_value_error(const std::string& message, const std::string& note = {});

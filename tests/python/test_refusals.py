@@ -243,12 +243,17 @@ def test_a_tools_refusal_of_a_file_keeps_its_reason(tmp_path):
 
 def test_converter_failures_name_the_file(tmp_path):
     missing = tmp_path / "missing.cel"
+    # In process, and through the command line (the folder commands).
     for call in (lambda: rk.read_cel(missing), lambda: rk.cel_to_png(missing),
-                 lambda: rk.read(str(missing))):
+                 lambda: rk.read(str(missing)), lambda: rk.rsd_to_cels(missing, tmp_path / "o")):
         with pytest.raises(FileNotFoundError) as failed:
             call()
         assert (failed.value.errno, failed.value.filename) == (errno.ENOENT, str(missing))
-        assert str(failed.value).startswith("[Errno 2] ")
+        assert str(failed.value) == f"[Errno 2] {failed.value.strerror}"
+        assert failed.value.strerror.startswith(f"{missing}: cannot be opened")
+    # Bytes given pass through a temporary, whose name is not the caller's.
+    with pytest.raises(ValueError, match="^'<bytes>': RSD file cut off before its count$"):
+        rk.rsd_to_cels(b"SAVEtheB52s\0", tmp_path / "o")
 
 
 def test_greyout_of_a_picture_leaves_the_screen_the_dac_and_the_mode(tmp_path):
