@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -58,6 +59,18 @@ struct InstanceArg {
   operator T&() const { return *object; }  // NOLINT: passes as the object itself
 };
 
+// A file name: a str or an os.PathLike, never bytes (which are a file's
+// contents wherever the module takes a file), else the TypeError saying so.
+struct PathArg : std::filesystem::path {};
+std::filesystem::path path_arg(pybind11::handle object);
+
+// A list of SPRITE for the library's set routines, which fill or hand over
+// its sprites in place: a tuple or another sequence is refused, not copied.
+struct SpriteListArg {
+  pybind11::list list;
+  operator const pybind11::list&() const { return list; }  // NOLINT: passes as the list
+};
+
 // The colours and levels of the kit.
 using Colour = Ranged<"a colour", 0, 255, std::int16_t>;
 using Register = Ranged<"a DAC register", 0, 255, std::int16_t>;
@@ -96,6 +109,25 @@ struct type_caster<rasterkit_py::InstanceArg<T, what, wanted>> {
 
   bool load(handle src, bool /*convert*/) {
     value.object = &rasterkit_py::instance_arg<std::remove_const_t<T>>(src, what.text, wanted.text);
+    return true;
+  }
+};
+
+template <>
+struct type_caster<rasterkit_py::PathArg> {
+  PYBIND11_TYPE_CASTER(rasterkit_py::PathArg, const_name("os.PathLike | str"));
+  bool load(handle src, bool /*convert*/) {
+    static_cast<std::filesystem::path&>(value) = rasterkit_py::path_arg(src);
+    return true;
+  }
+};
+
+template <>
+struct type_caster<rasterkit_py::SpriteListArg> {
+  PYBIND11_TYPE_CASTER(rasterkit_py::SpriteListArg, const_name("list[SPRITE]"));
+  bool load(handle src, bool /*convert*/) {
+    if (!PyList_Check(src.ptr())) rasterkit_py::wrong_kind("sprites", "a list of SPRITE", src);
+    value.list = reinterpret_borrow<list>(src);
     return true;
   }
 };

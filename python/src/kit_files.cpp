@@ -232,7 +232,7 @@ void bind_kit_files(py::module_& m) {
       "palette"_a, "path"_a = py::none(), "The palette as a PAL file; to path, or as bytes.");
   m.def(
       "write_rsd",
-      [](py::list sprites, py::object path) {
+      [](SpriteListArg sprites, py::object path) {
         return written(path, rsd_bytes(output_name(path), sprites));
       },
       "sprites"_a, "path"_a = py::none(),

@@ -21,10 +21,16 @@ std::string path_string(py::handle path) {
   // Bytes are a file's contents wherever the module takes a file, so they
   // are never taken for a name here either.
   if (!is_path(path)) {
-    throw py::type_error("path must be a str or os.PathLike, not " + type_name(path) +
-                         " (bytes are a file's contents: leave the path out to get them)");
+    const bool bytes = PyBytes_Check(path.ptr()) || PyByteArray_Check(path.ptr());
+    throw py::type_error(
+        "path must be a str or os.PathLike, not " + type_name(path) +
+        (bytes ? " (bytes are a file's contents: leave the path out to get them)" : ""));
   }
   return path.cast<std::filesystem::path>().string();
+}
+
+std::filesystem::path path_arg(py::handle object) {
+  return path_string(object);
 }
 
 Source::Source(py::handle source) {
