@@ -83,8 +83,12 @@ FrameBuffer() is an off-screen buffer of colour 0; FrameBuffer(source) copies
 64,000 bytes from any buffer. screen() gives the screen itself, a view of the
 emulated display memory. The buffer protocol exposes the bytes as a writable
 200 x 320 array of unsigned bytes, so numpy.asarray(fb) views them without a
-copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
-64,000 bytes) as its last argument, fb; the same routines are methods here.)doc")
+copy. Every drawing routine takes a FrameBuffer (or any writable C-contiguous
+buffer of uint8 shaped (200, 320), or of 64,000 bytes in a row) as its last
+argument, fb; the same routines are methods here. A colour is 0-255 and a
+coordinate -32768 to 32767: any other value is a ValueError, where C++ would
+draw with its low bits, and an array of another shape, such as (320, 200),
+is a ValueError rather than a picture drawn sheared.)doc")
       .def(py::init<>())
       .def(py::init([](py::object source) {
              FrameBuffer fb;

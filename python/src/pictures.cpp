@@ -119,7 +119,9 @@ py::object not_implemented() {
 void bind_palette(py::module_& m) {
   py::class_<Palette>(m, "Palette", py::buffer_protocol(), R"doc(
 A palette: 256 entries of red, green and blue levels, entry k being DAC
-register k. Levels are 6-bit, 0-63, as the DAC holds them.
+register k. Levels are 6-bit, 0-63, as the DAC holds them: a higher one,
+wherever a palette is made or changed, is a ValueError naming the entry, and
+so is one put in through the buffer, when a writer is given the palette.
 
 Palette() is all black; Palette(source) copies 768 bytes from any buffer, or
 takes 256 (red, green, blue) triples or 768 levels from a sequence.
