@@ -24,8 +24,16 @@ PyObject* kept_message_type(PyObject* base) {
     if (py::hasattr(self, "_kit_message")) return self.attr("_kit_message");
     return py::reinterpret_borrow<py::object>(base).attr("__str__")(self);
   });
+  // Pickled (to another process of a pool, say) as the class it stands for,
+  // which any interpreter can make again.
+  const py::cpp_function reduce([base](py::handle self) {
+    return py::make_tuple(
+        py::handle(base),
+        py::make_tuple(self.attr("errno"), self.attr("strerror"), self.attr("filename")));
+  });
   py::dict body;
   body["__str__"] = py::reinterpret_steal<py::object>(PyInstanceMethod_New(message.ptr()));
+  body["__reduce__"] = py::reinterpret_steal<py::object>(PyInstanceMethod_New(reduce.ptr()));
   body["__module__"] = "rasterkit";
   body["__doc__"] = py::handle(base).attr("__doc__");
   const py::object type =
@@ -48,10 +56,10 @@ void add_note(py::object& error, const std::string& note) {
 
 py::object os_error(const std::string& message, int error_number, py::handle filename,
                     const std::string& strerror, const std::string& note) {
-  const py::object os_error = py::reinterpret_borrow<py::object>(PyExc_OSError);
+  const py::object os_error_type = py::reinterpret_borrow<py::object>(PyExc_OSError);
   // OSError(errno, text) is already of the errno's subclass.
   PyObject* base = error_number != 0
-                       ? reinterpret_cast<PyObject*>(Py_TYPE(os_error(error_number, "").ptr()))
+                       ? reinterpret_cast<PyObject*>(Py_TYPE(os_error_type(error_number, "").ptr()))
                        : PyExc_OSError;
   const py::object type = py::reinterpret_borrow<py::object>(kept_message_type(base));
   const std::string text = strerror.empty() ? message : strerror;

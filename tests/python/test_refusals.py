@@ -237,6 +237,17 @@ def test_tool_failures_are_os_errors_with_errno_filename_and_reason(tmp_path):
         assert isinstance(e, OSError)
 
 
+def test_os_errors_pickle_as_the_errnos_class(tmp_path):
+    # As a pool's worker hands its failure back to the parent.
+    import pickle
+    with pytest.raises(FileNotFoundError) as failed:
+        rk.tiltbig(str(tmp_path / "missing.cel"))
+    back = pickle.loads(pickle.dumps(failed.value))
+    assert type(back) is FileNotFoundError
+    assert (back.errno, back.strerror, back.filename) == \
+        (errno.ENOENT, "No such file or directory", str(tmp_path / "missing.cel"))
+
+
 def test_a_tools_refusal_of_a_file_keeps_its_reason(tmp_path):
     path = tmp_path / "short.cel"
     path.write_bytes(bytes(10))
