@@ -107,6 +107,16 @@ void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes
 
 }  // namespace
 
+std::string require_picture_ending(const std::string& name, const char* writer) {
+  std::string ending = std::filesystem::path(name).extension().string();
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending != ".png" && ending != ".gif" && ending != ".bmp") {
+    throw py::value_error(base::quote(name) + ": " + writer +
+                          " writes PNG, GIF and BMP, told by the ending .png, .gif or .bmp");
+  }
+  return ending;
+}
+
 // What a writer gives: the bytes without a path, nothing with one.
 py::object written(py::object path, const std::vector<std::uint8_t>& bytes) {
   if (path.is_none()) return bytes_of(bytes);
@@ -123,13 +133,11 @@ std::string output_name(py::object path) {
 }
 
 // The picture as write_picture writes it: the format told by the name's
-// ending, PNG for any other.
+// ending (picture_name has made sure it tells one).
 std::vector<std::uint8_t> picture_bytes(const std::string& name, const Picture& picture) {
   return converting([&] { return celconv::encode_picture(name, picture_of(picture), {}); });
 }
 
-// The sprites are only read, so one may stand in the list many times (a
-// tile repeated in a set).
 // The name write_picture's format is told from: the path, whose ending must
 // be one of the formats (no file gets bytes of another kind than its name
 // says), or "picture." and the format asked for.
@@ -144,13 +152,7 @@ std::string picture_name(py::object path, py::object format) {
   }
   if (path.is_none()) return "picture." + (word.empty() ? std::string("png") : word);
   const std::string name = path_string(path);
-  std::string ending = std::filesystem::path(name).extension().string();
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ending != ".png" && ending != ".gif" && ending != ".bmp") {
-    throw py::value_error(base::quote(name) +
-                          ": write_picture writes PNG, GIF and BMP, told by the ending .png, "
-                          ".gif or .bmp");
-  }
+  const std::string ending = require_picture_ending(name, "write_picture");
   if (!word.empty() && ending != "." + word) {
     throw py::value_error(base::quote(name) + ": format " + base::quote(word) +
                           " is not what the ending " + ending + " says");
@@ -158,6 +160,8 @@ std::string picture_name(py::object path, py::object format) {
   return name;
 }
 
+// The sprites are only read, so one may stand in the list many times (a
+// tile repeated in a set).
 std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
   std::vector<formats::rsd::Record> records;
   std::size_t i = 0;

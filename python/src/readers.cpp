@@ -1,5 +1,9 @@
 #include "python/src/readers.h"
 
+#include <cctype>
+#include <filesystem>
+
+#include "base/quote.h"
 #include "formats/encode.h"
 #include "formats/kind.h"
 #include "formats/palette.h"
@@ -83,6 +87,18 @@ Picture remap(PictureArg picture, py::object palette, bool nearest, py::object o
 }
 
 py::object write_palette(py::handle palette, py::object path, py::object form) {
+  // The form told by an ending the converter does not know would be the
+  // kit's PAL whatever the name says (a JASC palette is .pal too).
+  if (form.is_none() && !path.is_none()) {
+    const std::string name = path_string(path);
+    std::string ending = std::filesystem::path(name).extension().string();
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending != ".pal" && ending != ".gpl" && ending != ".png") {
+      throw py::value_error(base::quote(name) +
+                            ": write_palette tells the form by the ending .pal (the kit's), .gpl "
+                            "(GIMP) or .png (a swatch); form= names any other");
+    }
+  }
   Warnings w;
   py::dict given;
   given["form"] = form;
@@ -186,8 +202,9 @@ void bind_readers(py::module_& m) {
         "entries is a UserWarning naming them.");
   m.def("write_palette", &write_palette, "palette"_a, "path"_a = py::none(), "form"_a = py::none(),
         "The palette as a palette file of the form given ('kit', '8bit', 'gpl', 'jasc' or "
-        "'swatch'; by default told by the path's ending, as pal-convert tells it), to path "
-        "(replaced whole or not at all), or its bytes (the kit's PAL without a form).");
+        "'swatch'; by default told by the path's ending, .pal, .gpl or .png, as pal-convert "
+        "tells it, any other a ValueError), to path (replaced whole or not at all), or its "
+        "bytes (the kit's PAL without a form).");
   m.def("write_pcx", &write_pcx, "picture"_a, "path"_a = py::none(),
         "The picture as an 8-bit PCX, as cel-to-pcx writes it; to path, or its bytes.");
   m.def("read", &read_any, "source"_a,

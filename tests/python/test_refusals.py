@@ -119,6 +119,8 @@ REFUSED = [
     (lambda: rk.write_picture(PIC, "x"), ValueError, "told by the ending"),
     (lambda: rk.write_picture(PIC, "x.png", format="gif"), ValueError,
      "format gif is not what the ending .png says"),
+    (lambda: rk.write_palette(rk.Palette(), "x.txt"), ValueError,
+     "x.txt: write_palette tells the form by the ending .pal .the kit's., .gpl .GIMP. or .png"),
     # bytes are a file's contents, never a name
     (lambda: rk.write_cel(PIC, b"x.cel"), TypeError,
      r"path must be a str or os.PathLike, not bytes \(bytes are a file's contents"),
@@ -148,6 +150,19 @@ def test_refused_calls_draw_nothing():
         with pytest.raises((TypeError, ValueError)):
             call()
     assert not np.asarray(fb).any() and not array.any()
+
+
+def test_writers_tell_the_format_by_the_ending_or_the_form(tmp_path):
+    picture = rk.Picture(2, 1, b"\1\2", rk.Palette.standard())
+    for ending in ("png", "GIF", "bmp"):
+        rk.write_picture(picture, tmp_path / f"a.{ending}")
+        assert rk.read_picture(tmp_path / f"a.{ending}").tobytes() == b"\1\2"
+        assert (tmp_path / f"a.{ending}").read_bytes() == \
+            rk.write_picture(picture, format=ending.lower())
+    rk.write_palette(picture.palette, tmp_path / "a.txt", form="jasc")
+    assert (tmp_path / "a.txt").read_bytes() == rk.write_palette(picture.palette, form="jasc")
+    rk.write_palette(picture.palette, tmp_path / "b.gpl")
+    assert (tmp_path / "b.gpl").read_bytes().startswith(b"GIMP Palette")
 
 
 def test_pixels_in_rows_or_in_one_row_are_taken():
