@@ -13,9 +13,13 @@ void wrong_kind(const char* what, const char* wanted, py::handle got) {
   throw py::type_error(std::string(what) + " must be " + wanted + ", not " + type_name(got));
 }
 
-long long ranged_int(py::handle object, const char* noun, long long low, long long high) {
+bool is_int(py::handle object) {
   // A bool is an int to Python, but never meant as a colour or coordinate.
-  if (PyBool_Check(object.ptr()) || !PyIndex_Check(object.ptr())) {
+  return !PyBool_Check(object.ptr()) && PyIndex_Check(object.ptr());
+}
+
+long long ranged_int(py::handle object, const char* noun, long long low, long long high) {
+  if (!is_int(object)) {
     throw py::type_error(std::string(noun) + " is an int, not " + type_name(object));
   }
   const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(object.ptr()));

@@ -6,6 +6,12 @@
 //
 //   Ranged<"a colour", 0, 255, std::int16_t>   an int argument, range-checked
 //   instance_arg<Picture>(obj, "picture", "a Picture")   a bound class, or TypeError
+//
+// The casters throw their exception rather than report a failed match, so
+// that a call gets these words instead of pybind11's list of signatures. In
+// the first pass over an overloaded function's overloads (no conversions) a
+// wrong kind is only reported as no match, so that another overload taking
+// that kind is still tried.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -39,6 +45,10 @@ std::string type_name(pybind11::handle object);
 // An int for a Ranged argument: ValueError outside [low, high], TypeError for
 // anything that is not an int (a float, a str, None).
 long long ranged_int(pybind11::handle object, const char* noun, long long low, long long high);
+// Whether ranged_int takes the object's kind: an int (numpy's too), not a bool.
+bool is_int(pybind11::handle object);
+// A str or an os.PathLike (python/src/sources.h).
+bool is_path(pybind11::handle object);
 
 [[noreturn]] void wrong_kind(const char* what, const char* wanted, pybind11::handle got);
 
@@ -93,7 +103,8 @@ struct type_caster<rasterkit_py::Ranged<noun, low, high, T>> {
   using Value = rasterkit_py::Ranged<noun, low, high, T>;
   PYBIND11_TYPE_CASTER(Value, const_name("int"));
 
-  bool load(handle src, bool /*convert*/) {
+  bool load(handle src, bool convert) {
+    if (!convert && !rasterkit_py::is_int(src)) return false;
     value.value = static_cast<T>(rasterkit_py::ranged_int(src, noun.text, low, high));
     return true;
   }
@@ -107,7 +118,8 @@ struct type_caster<rasterkit_py::InstanceArg<T, what, wanted>> {
   using Value = rasterkit_py::InstanceArg<T, what, wanted>;
   PYBIND11_TYPE_CASTER(Value, make_caster<std::remove_const_t<T>>::name);
 
-  bool load(handle src, bool /*convert*/) {
+  bool load(handle src, bool convert) {
+    if (!convert && !isinstance<std::remove_const_t<T>>(src)) return false;
     value.object = &rasterkit_py::instance_arg<std::remove_const_t<T>>(src, what.text, wanted.text);
     return true;
   }
@@ -116,7 +128,8 @@ struct type_caster<rasterkit_py::InstanceArg<T, what, wanted>> {
 template <>
 struct type_caster<rasterkit_py::PathArg> {
   PYBIND11_TYPE_CASTER(rasterkit_py::PathArg, const_name("os.PathLike | str"));
-  bool load(handle src, bool /*convert*/) {
+  bool load(handle src, bool convert) {
+    if (!convert && !rasterkit_py::is_path(src)) return false;
     static_cast<std::filesystem::path&>(value) = rasterkit_py::path_arg(src);
     return true;
   }
@@ -125,7 +138,8 @@ struct type_caster<rasterkit_py::PathArg> {
 template <>
 struct type_caster<rasterkit_py::SpriteListArg> {
   PYBIND11_TYPE_CASTER(rasterkit_py::SpriteListArg, const_name("list[SPRITE]"));
-  bool load(handle src, bool /*convert*/) {
+  bool load(handle src, bool convert) {
+    if (!convert && !PyList_Check(src.ptr())) return false;
     if (!PyList_Check(src.ptr())) rasterkit_py::wrong_kind("sprites", "a list of SPRITE", src);
     value.list = reinterpret_borrow<list>(src);
     return true;
