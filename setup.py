@@ -50,7 +50,7 @@ setup(
     version=kit_version(),
     packages=["rasterkit"],
     package_dir={"": "python"},
-    package_data={"rasterkit": ["__init__.pyi", "py.typed"]},
+    package_data={"rasterkit": ["__init__.pyi", "far_heap.pyi", "py.typed"]},
     ext_modules=[Extension("rasterkit._rasterkit", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},

@@ -21,11 +21,12 @@ Written, each whole or not at all:
 import argparse
 import sys
 from pathlib import Path
+from typing import List, Optional, Tuple
 
 import rasterkit
 
 
-def tile_size(text):
+def tile_size(text: str) -> Tuple[int, int]:
     width, _, height = text.lower().partition("x")
     if not (width.isdigit() and height.isdigit()) or not 0 < int(width) <= 255 \
             or not 0 < int(height) <= 200:
@@ -33,18 +34,20 @@ def tile_size(text):
     return int(width), int(height)
 
 
-def game_palette(path):
+def game_palette(path: Path) -> rasterkit.Palette:
     kept = rasterkit.read(path)
+    if isinstance(kept, list):
+        raise ValueError(f"{path}: an RSD sprite set, which holds no palette")
     return kept if isinstance(kept, rasterkit.Palette) else kept.palette
 
 
-def cut(sheet, width, height):
+def cut(sheet: rasterkit.Picture, width: int, height: int) -> List[rasterkit.Picture]:
     return [sheet.cut(x, y, width, height)
             for y in range(0, sheet.height - height + 1, height)
             for x in range(0, sheet.width - width + 1, width)]
 
 
-def main(argv=None):
+def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("sheet", type=Path)
     parser.add_argument("tile", type=tile_size, metavar="WxH")

@@ -198,18 +198,19 @@ void text(std::int16_t x, std::int16_t y, std::int16_t colour, const char* s, st
 // build has no thread-local storage): the file routines are called one at a
 // time, as every other part of the library's state is used.
 enum class FileErrorKind {
-  kNone,          // the last call succeeded
-  kNoArgument,    // a null sprite, array, palette, frame buffer or name
-  kMissing,       // no file of that name
-  kUnreadable,    // a folder, no permission, a stream that cannot seek, ...
-  kNotThisKind,   // another kind of file, or none the kit knows
-  kUnsupported,   // of the kind, but a shape the routine does not take
-  kTooBig,        // a picture larger than a sprite holds (255 x 255)
-  kCutShort,      // the file ends before what it describes
-  kNoRoom,        // more sprites than the array holds
-  kNoMemory,      // the far heap refused a sprite's block
-  kNoPixels,      // a sprite with a size but no block to write
-  kCouldNotWrite  // the file could not be written whole (the old one is kept)
+  kNone,           // the last call succeeded
+  kNoArgument,     // a null sprite, array, palette, frame buffer or name
+  kMissing,        // no file of that name
+  kUnreadable,     // a folder, no permission, a stream that cannot seek, ...
+  kNotThisKind,    // another kind of file, or none the kit knows
+  kUnsupported,    // of the kind, but a shape the routine does not take
+  kTooBig,         // a picture larger than a sprite holds (255 x 255)
+  kCutShort,       // the file ends before what it describes
+  kNoRoom,         // more sprites than the array holds
+  kNoMemory,       // the far heap refused a sprite's block
+  kNoPixels,       // a sprite with a size but no block to write
+  kCouldNotWrite,  // the file could not be written whole (the old one is kept)
+  kBadCount        // a count below 0 given to save_RSD (no file is touched)
 };
 struct FileError {
   FileErrorKind kind = FileErrorKind::kNone;
@@ -231,6 +232,8 @@ std::int16_t save_CEL(const SPRITE* sprite, const char* name);
 // RSD sprite-set files. load_RSD fills up to `capacity` empty sprites and
 // returns the count read from the file (0 on failure, the count itself when
 // it is 0 or negative); a file holding more sprites than the array gives 0.
+// save_RSD writes sprites 0 to count - 1; a negative count is refused (0,
+// kBadCount, no file touched): it would be stored as a count no set holds.
 std::int16_t save_RSD(const SPRITE* sprites, std::int16_t count, const char* name);
 std::int16_t load_RSD(SPRITE* sprites, std::int16_t capacity, const char* name);
 template <std::size_t N>

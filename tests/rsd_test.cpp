@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,6 @@ TEST(SaveRsd, WritesTheLayoutByteForByte) {
   };
   const Case cases[] = {
       {"no sprites", {}, 0, cat(kSignature, {0x00, 0x00})},
-      {"negative count", {}, -1, cat(kSignature, {0xFF, 0xFF})},
       {"one 2x3 sprite",
        {{2, 3}},
        1,
@@ -286,6 +286,27 @@ TEST(SaveRsd, SizeWithoutBlockIsRefusedBeforeTheFileIsOpened) {
 
     // Beyond the count the array is not looked at.
     EXPECT_EQ(rasterlib::save_RSD(sprites, 1, fresh.c_str()), 1);
+  }
+}
+
+// A negative count fits the count field, but no caller means a set of -3
+// sprites: it is refused as a failure, not written and reported as done.
+TEST(SaveRsd, NegativeCountIsRefusedBeforeTheFileIsOpened) {
+  for (const std::int16_t count : {std::int16_t{-1}, std::int16_t{-3}, std::int16_t{-32768}}) {
+    SCOPED_TRACE(count);
+    testsupport::TempDir dir;
+    SPRITE sprites[1];
+    const std::string kept = (dir / "kept.rsd");
+    testsupport::write_bytes(kept, {'k', 'e', 'e', 'p'});
+    EXPECT_EQ(rasterlib::save_RSD(sprites, count, kept.c_str()), 0);
+    EXPECT_EQ(rasterlib::last_file_error().kind, rasterlib::FileErrorKind::kBadCount);
+    EXPECT_NE(rasterlib::last_file_error().message.find(std::to_string(count)), std::string::npos)
+        << rasterlib::last_file_error().message;
+    EXPECT_EQ(testsupport::read_bytes(kept), (Bytes{'k', 'e', 'e', 'p'}));
+
+    const std::string fresh = (dir / "fresh.rsd");
+    EXPECT_EQ(rasterlib::save_RSD(nullptr, count, fresh.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
   }
 }
 

@@ -23,14 +23,33 @@ The kit's C++ library, emulated PC and tools, exact to their C++ results:
 * The tools as functions: tilt, greyout and the converter's commands.
 
 Errors of the file functions and tools are exceptions carrying the
-converter's and tools' messages: OSError for the file system, ValueError for
-a file that is not what it should be. When the emulated PC ends the run (a
-bad PCEMU_INPUT script, its window closed), the call raises RunEnded, a
-RuntimeError with the status a C++ program would end with.
+converter's and tools' messages: OSError for the file system (of the
+errno's subclass, with errno, strerror and filename set), ValueError for a
+file that is not what it should be. Arguments are checked before anything
+is written or drawn: TypeError for the wrong kind (None or a Picture where a
+file is wanted), ValueError for a value out of range (a colour above 255, a
+palette level above 63, a frame buffer of another shape), so that no call
+writes a file its readers refuse or draws with a value other than the one
+given. When the emulated PC ends the run (a bad PCEMU_INPUT script, its
+window closed), the call raises RunEnded, a RuntimeError with the status a
+C++ program would end with. docs/python.md has the whole table.
 """
+import inspect as _inspect
+import os as _os
+from typing import Optional as _Optional, Union as _Union
+
 from ._rasterkit import *  # noqa: F401,F403
-from ._rasterkit import __version__, far_heap  # noqa: F401
+from ._rasterkit import __version__  # noqa: F401
 from . import _rasterkit
+from . import far_heap  # noqa: F401
+
+# The kinds of argument the type stubs name, here as at run time so that
+# annotations using them can be evaluated.
+Path = _Union[str, _os.PathLike]
+#: Where a reader takes its file from: a path, or the file's bytes.
+Source = _Union[str, _os.PathLike, bytes, bytearray, memoryview]
+#: What a converter function gives: the output's bytes, or None once written.
+Output = _Optional[bytes]
 
 # Each drawing routine as a method of FrameBuffer: fb.fbox(x1, y1, x2, y2,
 # colour) is fbox(x1, y1, x2, y2, colour, fb).
@@ -41,12 +60,24 @@ _FRAME_METHODS = (
 )
 
 
+def _routine_parameters(routine):
+    """The parameter names of a compiled routine, from the signature line
+    that begins its docstring: "dot(x: int, y: int, colour: int, fb: object) -> None"."""
+    line = routine.__doc__.split("\n", 1)[0]
+    inside = line[line.index("(") + 1:line.rindex(") ->")]
+    return [part.split(":")[0].strip() for part in inside.split(", ") if part]
+
+
 def _frame_method(name):
     routine = getattr(_rasterkit, name)
 
     def method(self, *args, **kwargs):
         return routine(*args, fb=self, **kwargs)
 
+    P = _inspect.Parameter
+    method.__signature__ = _inspect.Signature(
+        [P("self", P.POSITIONAL_OR_KEYWORD)]
+        + [P(n, P.POSITIONAL_OR_KEYWORD) for n in _routine_parameters(routine) if n != "fb"])
     method.__name__ = name
     method.__qualname__ = "FrameBuffer." + name
     method.__doc__ = (routine.__doc__ or "") + "\n\nThe method form: fb is this frame buffer."
@@ -88,12 +119,18 @@ def _picture_from_pil(image):
     brought to the nearest 6-bit levels (entries it lacks are black). Any
     other mode is taken as the converter takes a PNG of that kind: at most
     256 colours, which get a palette in increasing red, green, blue order."""
+    if not all(hasattr(image, name) for name in ("mode", "tobytes", "convert", "save")):
+        raise TypeError(f"image must be a Pillow image, not {type(image).__name__}")
     if image.mode == "P":
         channels = bytes(image.getpalette("RGB") or b"")[:768]
         palette = Palette.from_8bit(channels.ljust(768, b"\0"))  # noqa: F405
         return Picture(image.width, image.height, image.tobytes(), palette)  # noqa: F405
     import io
 
+    # Kinds PNG cannot hold (CMYK, YCbCr, LAB, HSV) are taken in their RGB
+    # colours, as any other program shows them.
+    if image.mode not in ("1", "L", "LA", "I", "I;16", "RGB", "RGBA"):
+        image = image.convert("RGBA" if "A" in image.mode or "a" in image.mode else "RGB")
     png = io.BytesIO()
     image.save(png, "PNG")
     return read_picture(png.getvalue())
@@ -204,13 +241,24 @@ Picture.from_pil = staticmethod(_picture_from_pil)  # noqa: F405
 # output run in process on the bytes (_rasterkit._direct_commands()); those
 # on folders of sprites run the command line, bytes passing through a
 # private temporary folder.
-import os as _os
 import tempfile as _tempfile
 import warnings as _warnings
 
 
 def _is_path(thing):
     return isinstance(thing, (str, _os.PathLike))
+
+
+def _is_buffer(thing):
+    try:
+        memoryview(thing)
+    except TypeError:
+        return False
+    return True
+
+
+# Objects whose buffers are pixels or levels, never a file's bytes.
+_KIT_OBJECTS = (Picture, Palette, FrameBuffer)  # noqa: F405
 
 
 def _option_words(options, folder):
@@ -235,12 +283,18 @@ def _option_words(options, folder):
 
 def _renamed(error, names):
     """The error with each temporary's name replaced by what it stood for."""
-    text = error.strerror if isinstance(error, OSError) and error.strerror else str(error)
-    for temporary, shown in names.items():
-        text = text.replace(temporary, shown)
-    if isinstance(error, OSError) and error.errno:
-        return type(error)(error.errno, text)
-    return type(error)(text)
+    def renamed(text):
+        for temporary, shown in names.items():
+            text = text.replace(temporary, shown)
+        return text
+
+    if isinstance(error, OSError):
+        filename = error.filename
+        if isinstance(filename, str) and filename in names:
+            filename = None  # bytes given, not a file of the caller's
+        return _rasterkit._os_error(renamed(str(error)), error.errno or 0, filename,
+                                    renamed(error.strerror or str(error)))
+    return type(error)(renamed(str(error)))
 
 
 # What a command's docstring adds to the common text.
@@ -256,27 +310,58 @@ _NOTES = {
 }
 
 
+def _operand_name(word):
+    """An operand's parameter name: IN.cel is in_cel, IN is in_ (in is a keyword)."""
+    name = word.lower().replace(".", "_")
+    return name + "_" if name in ("in",) else name
+
+
+def _signature(words, takes_output):
+    """The parameters of a command's function: its operands (an output last,
+    None by default for its bytes), then its options as keywords."""
+    P = _inspect.Parameter
+    params = [P(_operand_name(w), P.POSITIONAL_OR_KEYWORD,
+                default=None if takes_output and i == len(words) - 1 else P.empty)
+              for i, w in enumerate(words)]
+    params.append(P("options", P.VAR_KEYWORD))
+    return _inspect.Signature(params)
+
+
 def _command_function(command, operands):
     name = command.replace("-", "_")
     words = operands.split()
     takes_output = len(words) > 1 and words[-1].upper().startswith("OUT")
     direct = command in _DIRECT
 
-    def run(*args, **options):
-        if takes_output and len(args) == len(words) - 1:
-            args += (None,)
-        if len(args) != len(words):
-            raise TypeError(f"{name}() takes {len(words)} operands, {operands}, not {len(args)}")
+    signature = _signature(words, takes_output)
+
+    def run(*given, **keywords):
+        try:
+            bound = signature.bind(*given, **keywords)
+        except TypeError as error:
+            raise TypeError(f"{name}() takes {len(words)} operands, {operands} "
+                            f"({error})") from None
+        bound.apply_defaults()
+        options = bound.arguments.pop("options", {})
+        args = tuple(bound.arguments.values())
         if direct:
             return _rasterkit._run_command(command, args, options)
         with _tempfile.TemporaryDirectory(prefix="rasterkit-") as folder:
             argv, names, output = [], {}, None
-            for word, arg in zip(words, args):
+            for i, (word, arg) in enumerate(zip(words, args)):
                 if _is_path(arg):
                     argv.append(_os.fspath(arg))
                     continue
                 if word == "DIR":
-                    raise TypeError(f"{name}(): {word} must be a path")
+                    raise TypeError(f"{name}(): {word} must be a path, not {type(arg).__name__}")
+                is_output = takes_output and i == len(words) - 1
+                if is_output and arg is not None:
+                    raise TypeError(f"{name}(): {word} must be a path (str or os.PathLike) or "
+                                    f"None for the bytes, not {type(arg).__name__}")
+                if not is_output and (arg is None or isinstance(arg, _KIT_OBJECTS)
+                                      or not _is_buffer(arg)):
+                    raise TypeError(f"source must be a path (str or os.PathLike) or the file's "
+                                    f"bytes, not {type(arg).__name__}")
                 path = _os.path.join(folder, word.lower())
                 if arg is None:
                     output = path
@@ -301,7 +386,8 @@ def _command_function(command, operands):
             return printed if command == "info" else None
 
     run.__name__ = run.__qualname__ = name
-    shown = ", ".join(w.lower().replace(".", "_") for w in words)
+    run.__signature__ = signature
+    shown = ", ".join(_operand_name(w) for w in words)
     run.__doc__ = (
         f"{name}({shown}, **options)\n\ncelconv {command} {operands}, giving what the "
         "converter gives" + (", run in process on the bytes" if direct else "") + ". "

@@ -12,9 +12,11 @@
 #include "pc/devices.h"
 #include "pc/display.h"
 #include "pc/machine.h"
+#include "python/src/arguments.h"
 #include "python/src/borrowed_bytes.h"
 #include "python/src/errors.h"
 #include "python/src/pictures.h"
+#include "python/src/sources.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
 
@@ -31,6 +33,20 @@ void sum_to_grey(std::uint16_t first, std::uint16_t count) {
   rasterlib::adapter::video_bios(regs);
 }
 
+namespace {
+
+using GreyCount = Ranged<"count", 0, 256, std::uint16_t>;
+
+void checked_sum_to_grey(Register first, GreyCount count) {
+  // The BIOS would wrap from register 255 to 0.
+  if (first + count > 256) {
+    throw py::value_error("first + count is at most 256, not " + std::to_string(first + count));
+  }
+  sum_to_grey(static_cast<std::uint16_t>(first.value), count);
+}
+
+}  // namespace
+
 void bind_dac(py::module_& m) {
   m.def("on", &rasterlib::on, "Sets video mode 13h (320 x 200, 256 colours), clearing the screen.");
   m.def("off", &rasterlib::off, "Sets text mode 03h.");
@@ -41,8 +57,13 @@ void bind_dac(py::module_& m) {
       "reset_machine", [] { pc::machine().reset(); },
       "Returns the emulated PC to power-on: text mode, display memory and DAC zero.");
 
-  m.def("rgb", &rasterlib::rgb, "index"_a, "red"_a, "green"_a, "blue"_a,
-        "Sets DAC register index to the levels red, green, blue (0-63) through the BIOS.");
+  m.def(
+      "rgb",
+      [](Register index, Level red, Level green, Level blue) {
+        rasterlib::rgb(index, red, green, blue);
+      },
+      "index"_a, "red"_a, "green"_a, "blue"_a,
+      "Sets DAC register index to the levels red, green, blue (0-63) through the BIOS.");
   m.def(
       "pal_set",
       [](py::object palette) {
@@ -70,7 +91,7 @@ void bind_dac(py::module_& m) {
       "palette"_a = py::none(),
       "Reads all 256 DAC registers: into palette (a Palette or a writable buffer of 768 bytes) "
       "when given, which is returned, or into a new Palette.");
-  m.def("sum_to_grey", &sum_to_grey, "first"_a = 0, "count"_a = 256,
+  m.def("sum_to_grey", &checked_sum_to_grey, "first"_a = Register{0}, "count"_a = GreyCount{256},
         "Video BIOS service 101Bh: DAC registers first to first + count - 1 become the grey "
         "min(63, (77 red + 151 green + 28 blue + 128) >> 8) in all three levels.");
 
@@ -78,7 +99,7 @@ void bind_dac(py::module_& m) {
       "screenshot",
       [](py::object path) -> py::object {
         if (!path.is_none()) {
-          const std::filesystem::path name = path.cast<std::filesystem::path>();
+          const std::filesystem::path name = path_string(path);
           errno = 0;
           if (!pc::save_screenshot(name.c_str())) {
             const int error = errno;

@@ -9,6 +9,8 @@
 #include "formats/cel.h"
 #include "formats/palette.h"
 #include "formats/swatch.h"
+#include "python/src/arguments.h"
+#include "python/src/frames.h"
 #include "python/src/kit_files.h"
 #include "python/src/pictures.h"
 #include "tools/convert/celconv.h"
@@ -78,6 +80,14 @@ CallOptions call_options(const std::string& command, py::dict options, Warnings&
     const bool flagged = py::isinstance<py::bool_>(value);
     if (option->value == nullptr && !flagged) bad_option(flag + " takes no value");
     if (option->value != nullptr && flagged) bad_option(flag + " " + option->needs);
+    if (flag == "--palette" &&
+        (py::isinstance<Picture>(value) || py::isinstance<FrameBuffer>(value))) {
+      // Its buffer is pixels; the palette wanted is most likely picture.palette.
+      wrong_kind("palette",
+                 "a Palette, a palette file's bytes or its path (a picture's is "
+                 "picture.palette)",
+                 value);
+    }
     if (flag == "--palette" && !is_path(value)) {
       given_palette = py::reinterpret_borrow<py::object>(value);
       continue;

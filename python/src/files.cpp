@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/rsd.h"
+#include "python/src/arguments.h"
 #include "python/src/borrowed_bytes.h"
 #include "python/src/pictures.h"
 #include "python/src/sprites.h"
@@ -23,10 +25,14 @@ using Path = std::filesystem::path;
 namespace rasterkit_py {
 namespace {
 
-std::int16_t save_set(const py::list& sprites, std::int16_t count, const Path& name) {
-  if (count > static_cast<py::ssize_t>(sprites.size())) {
+using SetCount = Ranged<"count", 0, 32767, std::int16_t>;
+
+// The count an RSD file stores is 0-32767; a longer list, or a count the
+// list does not hold, would be a set other than the one asked for.
+std::int16_t save_set(SpriteListArg sprites, SetCount count, const PathArg& name) {
+  if (count > static_cast<py::ssize_t>(sprites.list.size())) {
     throw py::value_error("count is " + std::to_string(count) + " but the list holds " +
-                          std::to_string(sprites.size()) + " sprites");
+                          std::to_string(sprites.list.size()) + " sprites");
   }
   SpriteArray array(sprites);
   return rasterlib::save_RSD(array.data(), count, name.c_str());
@@ -37,7 +43,8 @@ std::int16_t save_set(const py::list& sprites, std::int16_t count, const Path& n
 void bind_files(py::module_& m) {
   m.def(
       "load_CEL",
-      [](Sprite& sprite, const Path& name) {
+      [](InstanceArg<Sprite, "sprite", "a SPRITE"> given, const PathArg& name) {
+        Sprite& sprite = given;
         sprite.require_unviewed("load into");
         return rasterlib::load_CEL(&sprite.s, name.c_str());
       },
@@ -46,15 +53,15 @@ void bind_files(py::module_& m) {
       "success, 0 on failure, as in C++; read_cel raises instead and keeps the palette.");
   m.def(
       "save_CEL",
-      [](const Sprite& sprite, const Path& name) {
-        return rasterlib::save_CEL(&sprite.s, name.c_str());
+      [](InstanceArg<const Sprite, "sprite", "a SPRITE"> sprite, const PathArg& name) {
+        return rasterlib::save_CEL(&static_cast<const Sprite&>(sprite).s, name.c_str());
       },
       "sprite"_a, "name"_a,
       "Writes the sprite as a CEL file with the palette the DAC holds. 1 on success, 0 on "
       "failure.");
   m.def(
       "load_RSD",
-      [](py::list sprites, const Path& name) {
+      [](SpriteListArg sprites, const PathArg& name) {
         SpriteArray array(sprites);
         return rasterlib::load_RSD(array.data(), array.size(), name.c_str());
       },
@@ -64,10 +71,11 @@ void bind_files(py::module_& m) {
       "a new list and raises instead.");
   m.def(
       "load_RSD",
-      [](py::list sprites, std::int16_t capacity, const Path& name) {
-        if (capacity > static_cast<py::ssize_t>(sprites.size())) {
+      [](SpriteListArg sprites, Ranged<"capacity", 0, 32767, std::int16_t> capacity,
+         const PathArg& name) {
+        if (capacity > static_cast<py::ssize_t>(sprites.list.size())) {
           throw py::value_error("capacity is " + std::to_string(capacity) + " but the list holds " +
-                                std::to_string(sprites.size()) + " sprites");
+                                std::to_string(sprites.list.size()) + " sprites");
         }
         SpriteArray array(sprites);
         return rasterlib::load_RSD(array.data(), capacity, name.c_str());
@@ -76,18 +84,23 @@ void bind_files(py::module_& m) {
       "load_RSD filling at most the first capacity sprites of the list.");
   m.def(
       "save_RSD",
-      [](py::list sprites, const Path& name) {
-        return save_set(
-            sprites, static_cast<std::int16_t>(std::min<std::size_t>(sprites.size(), 32767)), name);
+      [](SpriteListArg sprites, const PathArg& name) {
+        if (sprites.list.size() > formats::rsd::kMaxRecords) {
+          throw py::value_error("a list of " + std::to_string(sprites.list.size()) +
+                                " sprites; an RSD set holds at most 32767");
+        }
+        return save_set(sprites, SetCount{static_cast<std::int16_t>(sprites.list.size())}, name);
       },
       "sprites"_a, "name"_a,
       "Writes the list's sprites as an RSD set. 1 on success, 0 on failure (a sprite with a "
-      "size but no block is refused before the file is opened).");
+      "size but no block is refused before the file is opened). A list of more than 32767 "
+      "sprites, which the file's count cannot hold, is a ValueError.");
   m.def("save_RSD", &save_set, "sprites"_a, "count"_a, "name"_a,
-        "Writes sprites 0 to count - 1 of the list as an RSD set.");
+        "Writes sprites 0 to count - 1 of the list as an RSD set; count is 0 to the list's "
+        "length (ValueError otherwise).");
   m.def(
       "PCX",
-      [](const Path& name, py::object fb, py::object palette) {
+      [](const PathArg& name, py::object fb, py::object palette) {
         FrameArg to(fb, true);
         if (palette.is_none()) return rasterlib::PCX(name.c_str(), to.data(), nullptr);
         if (py::isinstance<Palette>(palette)) {
@@ -102,7 +115,7 @@ void bind_files(py::module_& m) {
       "DAC when palette is None, else into palette. 1 on success, 0 on failure.");
   m.def(
       "load_PAL",
-      [](py::object palette, const Path& name) {
+      [](py::object palette, const PathArg& name) {
         if (py::isinstance<Palette>(palette)) {
           return rasterlib::load_PAL(palette.cast<const Palette&>().data(), name.c_str());
         }
@@ -115,7 +128,7 @@ void bind_files(py::module_& m) {
       "unchanged).");
   m.def(
       "save_PAL",
-      [](py::object palette, const Path& name) {
+      [](py::object palette, const PathArg& name) {
         const PaletteBytes levels = palette_arg(palette);
         return rasterlib::save_PAL(levels.data(), name.c_str());
       },

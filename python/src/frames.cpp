@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "python/src/arguments.h"
 #include "python/src/borrowed_bytes.h"
 #include "python/src/pictures.h"
 #include "rasterlib/rasterlib.h"
@@ -57,7 +58,7 @@ using Transfer = void (*)(i16, i16, u16, const std::uint8_t*, std::uint8_t*);
 void def_transfer(py::module_& m, const char* name, Transfer routine, const char* doc) {
   m.def(
       name,
-      [routine](i16 x, i16 y, u16 WxH, py::object block, py::object fb) {
+      [routine](Coordinate x, Coordinate y, SizeWord WxH, py::object block, py::object fb) {
         BlockArg from(block, WxH, false);
         FrameArg to(fb, true);
         routine(x, y, WxH, from.data(), to.data());
@@ -84,12 +85,17 @@ FrameBuffer() is an off-screen buffer of colour 0; FrameBuffer(source) copies
 64,000 bytes from any buffer. screen() gives the screen itself, a view of the
 emulated display memory. The buffer protocol exposes the bytes as a writable
 200 x 320 array of unsigned bytes, so numpy.asarray(fb) views them without a
-copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
-64,000 bytes) as its last argument, fb; the same routines are methods here.)doc")
+copy. Every drawing routine takes a FrameBuffer (or any writable C-contiguous
+buffer of uint8 shaped (200, 320), or of 64,000 bytes in a row) as its last
+argument, fb; the same routines are methods here. A colour is 0-255 and a
+coordinate -32768 to 32767: any other value is a ValueError, where C++ would
+draw with its low bits, and an array of another shape, such as (320, 200),
+is a ValueError rather than a picture drawn sheared.)doc")
       .def(py::init<>())
       .def(py::init([](py::object source) {
              FrameBuffer fb;
              BorrowedBytes from(source, false, "source");
+             from.require_rows(rasterlib::kHeight, rasterlib::kWidth, "a frame buffer");
              from.require_size(rasterlib::kFrameBytes, "a frame buffer");
              std::memcpy(fb.data(), from.data(), rasterlib::kFrameBytes);
              return fb;
@@ -135,33 +141,33 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
 
   m.def(
       "dot",
-      [](i16 x, i16 y, i16 colour, py::object fb) {
+      [](Coordinate x, Coordinate y, Colour colour, py::object fb) {
         rasterlib::dot(x, y, colour, FrameArg(fb, true).data());
       },
       "x"_a, "y"_a, "colour"_a, "fb"_a, "Stores colour at pixel (x, y).");
   m.def(
       "point",
-      [](i16 x, i16 y, py::object fb) {
+      [](Coordinate x, Coordinate y, py::object fb) {
         return rasterlib::point(x, y, FrameArg(fb, false).data());
       },
       "x"_a, "y"_a, "fb"_a, "The colour of pixel (x, y), 0-255; 0 outside the frame buffer.");
   m.def(
       "hline",
-      [](i16 x1, i16 x2, i16 y, i16 colour, py::object fb) {
+      [](Coordinate x1, Coordinate x2, Coordinate y, Colour colour, py::object fb) {
         rasterlib::hline(x1, x2, y, colour, FrameArg(fb, true).data());
       },
       "x1"_a, "x2"_a, "y"_a, "colour"_a, "fb"_a,
       "Run on row y from column x1 to x2 inclusive, ends in either order.");
   m.def(
       "vline",
-      [](i16 x, i16 y1, i16 y2, i16 colour, py::object fb) {
+      [](Coordinate x, Coordinate y1, Coordinate y2, Colour colour, py::object fb) {
         rasterlib::vline(x, y1, y2, colour, FrameArg(fb, true).data());
       },
       "x"_a, "y1"_a, "y2"_a, "colour"_a, "fb"_a,
       "Run in column x from row y1 to y2 inclusive, ends in either order.");
   m.def(
       "fbox",
-      [](i16 x1, i16 y1, i16 x2, i16 y2, i16 colour, py::object fb) {
+      [](Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2, Colour colour, py::object fb) {
         rasterlib::fbox(x1, y1, x2, y2, colour, FrameArg(fb, true).data());
       },
       "x1"_a, "y1"_a, "x2"_a, "y2"_a, "colour"_a, "fb"_a,
@@ -169,21 +175,21 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
       "reordered (filled_box does that).");
   m.def(
       "box",
-      [](i16 x1, i16 y1, i16 x2, i16 y2, i16 colour, py::object fb) {
+      [](Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2, Colour colour, py::object fb) {
         rasterlib::box(x1, y1, x2, y2, colour, FrameArg(fb, true).data());
       },
       "x1"_a, "y1"_a, "x2"_a, "y2"_a, "colour"_a, "fb"_a,
       "Outline of the rectangle with opposite corners (x1, y1) and (x2, y2), in any order.");
   m.def(
       "filled_box",
-      [](i16 x1, i16 y1, i16 x2, i16 y2, i16 colour, py::object fb) {
+      [](Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2, Colour colour, py::object fb) {
         rasterlib::filled_box(x1, y1, x2, y2, colour, FrameArg(fb, true).data());
       },
       "x1"_a, "y1"_a, "x2"_a, "y2"_a, "colour"_a, "fb"_a,
       "Filled rectangle with opposite corners (x1, y1) and (x2, y2), in any order.");
   m.def(
       "line",
-      [](i16 x1, i16 y1, i16 x2, i16 y2, i16 colour, py::object fb) {
+      [](Coordinate x1, Coordinate y1, Coordinate x2, Coordinate y2, Colour colour, py::object fb) {
         rasterlib::line(x1, y1, x2, y2, colour, FrameArg(fb, true).data());
       },
       "x1"_a, "y1"_a, "x2"_a, "y2"_a, "colour"_a, "fb"_a,
@@ -191,14 +197,14 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
       "values: pixels outside 0-319 x 0-199 are skipped.");
   m.def(
       "circle",
-      [](i16 xc, i16 yc, i16 r, i16 colour, py::object fb) {
+      [](Coordinate xc, Coordinate yc, Coordinate r, Colour colour, py::object fb) {
         rasterlib::circle(xc, yc, r, colour, FrameArg(fb, true).data());
       },
       "xc"_a, "yc"_a, "r"_a, "colour"_a, "fb"_a,
       "Outline of the circle of radius r about (xc, yc).");
   m.def(
       "ellipse",
-      [](i16 xc, i16 yc, i16 a, i16 b, i16 colour, py::object fb) {
+      [](Coordinate xc, Coordinate yc, Coordinate a, Coordinate b, Colour colour, py::object fb) {
         rasterlib::ellipse(xc, yc, a, b, colour, FrameArg(fb, true).data());
       },
       "xc"_a, "yc"_a, "a"_a, "b"_a, "colour"_a, "fb"_a,
@@ -215,14 +221,14 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
       "Copies fb onto the whole screen.");
   m.def(
       "putblit",
-      [](i16 x, i16 y, u16 WxH, py::object fb) {
+      [](Coordinate x, Coordinate y, SizeWord WxH, py::object fb) {
         rasterlib::putblit(x, y, WxH, FrameArg(fb, false).data());
       },
       "x"_a, "y"_a, "WxH"_a, "fb"_a,
       "Copies the rectangle of size WxH at (x, y) from fb to the same place on the screen.");
   m.def(
       "partial_blit",
-      [](i16 x, i16 y, i16 width, i16 height, py::object fb) {
+      [](Coordinate x, Coordinate y, Coordinate width, Coordinate height, py::object fb) {
         rasterlib::partial_blit(x, y, width, height, FrameArg(fb, false).data());
       },
       "x"_a, "y"_a, "width"_a, "height"_a, "fb"_a,
@@ -236,7 +242,7 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
   def_transfer(m, "inv1", &rasterlib::inv1, "put1 storing each byte complemented.");
   m.def(
       "get1",
-      [](i16 x, i16 y, u16 WxH, py::object block, py::object fb) {
+      [](Coordinate x, Coordinate y, SizeWord WxH, py::object block, py::object fb) {
         BlockArg to(block, WxH, true);
         FrameArg from(fb, false);
         rasterlib::get1(x, y, WxH, to.data(), from.data());
@@ -246,7 +252,7 @@ copy. Every drawing routine takes a FrameBuffer (or any writable buffer of
 
   m.def(
       "RFP",
-      [](u16 seg, u16 off) {
+      [](SegmentWord seg, SegmentWord off) {
         const rasterlib::FarPtr p = rasterlib::RFP({seg, off});
         return py::make_tuple(p.seg, p.off);
       },

@@ -7,16 +7,20 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/colour.h"
 #include "base/quote.h"
 #include "formats/cel.h"
+#include "formats/encode.h"
 #include "formats/palette.h"
 #include "formats/rsd.h"
 #include "formats/swatch.h"
+#include "python/src/arguments.h"
 #include "python/src/sources.h"
 #include "python/src/sprites.h"
 #include "tools/convert/file_info.h"
@@ -43,6 +47,9 @@ Picture picture_from(celconv::Picture&& picture) {
 }
 
 celconv::Picture picture_of(const Picture& picture) {
+  // Its palette's buffer is writable, so a level of 64 may have been put
+  // there; no file is written with one, as no reader takes it.
+  require_levels(picture.palette().data());
   celconv::Picture p;
   p.width = picture.width();
   p.height = picture.height();
@@ -100,6 +107,16 @@ void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes
 
 }  // namespace
 
+std::string require_picture_ending(const std::string& name, const char* writer) {
+  std::string ending = std::filesystem::path(name).extension().string();
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending != ".png" && ending != ".gif" && ending != ".bmp") {
+    throw py::value_error(base::quote(name) + ": " + writer +
+                          " writes PNG, GIF and BMP, told by the ending .png, .gif or .bmp");
+  }
+  return ending;
+}
+
 // What a writer gives: the bytes without a path, nothing with one.
 py::object written(py::object path, const std::vector<std::uint8_t>& bytes) {
   if (path.is_none()) return bytes_of(bytes);
@@ -116,15 +133,41 @@ std::string output_name(py::object path) {
 }
 
 // The picture as write_picture writes it: the format told by the name's
-// ending, PNG for any other.
+// ending (picture_name has made sure it tells one).
 std::vector<std::uint8_t> picture_bytes(const std::string& name, const Picture& picture) {
   return unlocked([&] { return celconv::encode_picture(name, picture_of(picture), {}); });
 }
 
+// The name write_picture's format is told from: the path, whose ending must
+// be one of the formats (no file gets bytes of another kind than its name
+// says), or "picture." and the format asked for.
+std::string picture_name(py::object path, py::object format) {
+  std::string word;
+  if (!format.is_none()) {
+    if (!py::isinstance<py::str>(format)) wrong_kind("format", "a str", format);
+    word = format.cast<std::string>();
+    if (!formats::picture_format_named(word)) {
+      throw py::value_error("format is 'png', 'gif' or 'bmp', not " + base::quote(word));
+    }
+  }
+  if (path.is_none()) return "picture." + (word.empty() ? std::string("png") : word);
+  const std::string name = path_string(path);
+  const std::string ending = require_picture_ending(name, "write_picture");
+  if (!word.empty() && ending != "." + word) {
+    throw py::value_error(base::quote(name) + ": format " + base::quote(word) +
+                          " is not what the ending " + ending + " says");
+  }
+  return name;
+}
+
+// The sprites are only read, so one may stand in the list many times (a
+// tile repeated in a set).
 std::vector<std::uint8_t> rsd_bytes(const std::string& name, py::list sprites) {
-  SpriteArray array(sprites);
   std::vector<formats::rsd::Record> records;
-  for (const rasterlib::SPRITE& s : array.sprites()) {
+  std::size_t i = 0;
+  for (py::handle item : sprites) {
+    const std::string what = "sprites[" + std::to_string(i++) + "]";
+    const rasterlib::SPRITE& s = instance_arg<Sprite>(item, what.c_str(), "a SPRITE").s;
     const auto width = static_cast<unsigned>(s.get_width());
     const auto height = static_cast<unsigned>(s.get_height());
     records.push_back({width, height, {s.spr, s.spr ? std::size_t{width} * height : 0}});
@@ -161,7 +204,7 @@ void bind_kit_files(py::module_& m) {
 
   m.def(
       "write_cel",
-      [](const Picture& picture, py::object path) {
+      [](PictureArg picture, py::object path) {
         const std::string name = output_name(path);
         return written(path, converting([&] {
                          return celconv::value_or_fail(name,
@@ -173,14 +216,15 @@ void bind_kit_files(py::module_& m) {
       "as the converter does) or, without a path, returned as bytes.");
   m.def(
       "write_picture",
-      [](const Picture& picture, py::object path, const std::string& format) {
-        const std::string name = path.is_none() ? "picture." + format : path_string(path);
+      [](PictureArg picture, py::object path, py::object format) {
+        const std::string name = picture_name(path, format);
         return written(path, picture_bytes(name, picture));
       },
-      "picture"_a, "path"_a = py::none(), "format"_a = "png",
-      "The picture as the converter writes pictures: PNG, GIF or BMP told by the path's ending "
-      "(PNG for any other), 8-bit indexed with its palette in 8-bit channels. Without a path, "
-      "the bytes of the format named by format ('png', 'gif' or 'bmp').");
+      "picture"_a, "path"_a = py::none(), "format"_a = py::none(),
+      "The picture as the converter writes pictures: PNG, GIF or BMP, 8-bit indexed with its "
+      "palette in 8-bit channels. The format is told by the path's ending (.png, .gif or .bmp, "
+      "any other a ValueError) or, without a path, named by format ('png', the default, 'gif' "
+      "or 'bmp'); a format that is not the path's ending is a ValueError.");
   m.def(
       "write_pal",
       [](py::object palette, py::object path) {
@@ -192,7 +236,7 @@ void bind_kit_files(py::module_& m) {
       "palette"_a, "path"_a = py::none(), "The palette as a PAL file; to path, or as bytes.");
   m.def(
       "write_rsd",
-      [](py::list sprites, py::object path) {
+      [](SpriteListArg sprites, py::object path) {
         return written(path, rsd_bytes(output_name(path), sprites));
       },
       "sprites"_a, "path"_a = py::none(),

@@ -26,6 +26,13 @@ pybind11::bytes bytes_of(const std::vector<std::uint8_t>& bytes);
 // the bytes written there whole or not at all, as the converter writes.
 pybind11::object written(pybind11::object path, const std::vector<std::uint8_t>& bytes);
 
+// The ending of a picture's path, lowercased, when it names a format pictures
+// are written in (.png, .gif, .bmp); else the ValueError saying so, so that
+// no file gets bytes of another kind than its name says. (The converter's
+// commands, and their functions, write PNG for any other ending, as their
+// command line always has.)
+std::string require_picture_ending(const std::string& name, const char* writer);
+
 void bind_kit_files(pybind11::module_& m);
 
 }  // namespace rasterkit_py

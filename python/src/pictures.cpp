@@ -3,13 +3,16 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "base/colour.h"
 #include "base/default_palette.h"
+#include "python/src/arguments.h"
 #include "python/src/borrowed_bytes.h"
 
 namespace py = pybind11;
@@ -23,14 +26,38 @@ void Palette::set(const std::uint8_t* levels) const {
 
 namespace {
 
+[[noreturn]] void level_too_high(std::size_t entry, long long level) {
+  throw py::value_error("palette entry " + std::to_string(entry) + " has a level of " +
+                        std::to_string(level) + "; palette levels are 6-bit, 0-63");
+}
+
+// One level of entry `entry`, given as an int.
+std::uint8_t level_of(py::handle item, std::size_t entry) {
+  if (PyBool_Check(item.ptr()) || !PyIndex_Check(item.ptr())) {
+    throw py::type_error("palette entry " + std::to_string(entry) + ": a level is an int, not " +
+                         type_name(item));
+  }
+  const long long level = ranged_int(item, "a level", std::numeric_limits<long long>::min(),
+                                     std::numeric_limits<long long>::max());
+  if (level < 0 || level > base::kHighestLevel) level_too_high(entry, level);
+  return static_cast<std::uint8_t>(level);
+}
+
 // 256 (red, green, blue) triples, or 768 levels in a row.
 PaletteBytes palette_from_sequence(py::handle source) {
-  std::vector<int> levels;
+  std::vector<py::handle> levels;
+  std::vector<py::object> kept;  // the triples, held while their levels are read
   for (py::handle item : source) {
-    if (py::isinstance<py::int_>(item)) {
-      levels.push_back(item.cast<int>());
+    if (PyIndex_Check(item.ptr())) {
+      levels.push_back(item);
+    } else if (py::isinstance<py::sequence>(item) && !py::isinstance<py::str>(item)) {
+      kept.push_back(py::reinterpret_borrow<py::object>(item));
+      for (py::handle level : item) levels.push_back(level);
     } else {
-      for (py::handle level : item) levels.push_back(level.cast<int>());
+      throw py::type_error(
+          "a palette is 256 (red, green, blue) triples or 768 levels, not a "
+          "sequence holding " +
+          type_name(item));
     }
   }
   if (levels.size() != kPaletteBytes) {
@@ -38,30 +65,40 @@ PaletteBytes palette_from_sequence(py::handle source) {
                           std::to_string(levels.size()) + " levels");
   }
   PaletteBytes bytes;
-  for (std::size_t i = 0; i < kPaletteBytes; ++i) {
-    if (levels[i] < 0 || levels[i] > 255) {
-      throw py::value_error("palette levels are bytes, 0-255; entry " + std::to_string(i / 3) +
-                            " has " + std::to_string(levels[i]));
-    }
-    bytes[i] = static_cast<std::uint8_t>(levels[i]);
-  }
+  for (std::size_t i = 0; i < kPaletteBytes; ++i) bytes[i] = level_of(levels[i], i / 3);
   return bytes;
 }
 
-}  // namespace
-
-PaletteBytes palette_arg(py::handle object, const char* what) {
+// Any 768 bytes, checked for nothing but their number.
+PaletteBytes bytes_768(py::handle object, const char* what) {
   PaletteBytes bytes;
   if (py::isinstance<Palette>(object)) {
     std::memcpy(bytes.data(), object.cast<const Palette&>().data(), kPaletteBytes);
     return bytes;
   }
-  if (!PyObject_CheckBuffer(object.ptr()) && py::isinstance<py::sequence>(object)) {
-    return palette_from_sequence(object);
-  }
+  if (object.is_none())
+    wrong_kind(what, "a Palette, 768 bytes or 256 (red, green, blue) triples", object);
   BorrowedBytes from(object, false, what);
   from.require_size(kPaletteBytes, what);
   std::memcpy(bytes.data(), from.data(), kPaletteBytes);
+  return bytes;
+}
+
+}  // namespace
+
+void require_levels(const std::uint8_t* levels) {
+  const auto high = std::find_if(levels, levels + kPaletteBytes,
+                                 [](std::uint8_t v) { return v > base::kHighestLevel; });
+  if (high != levels + kPaletteBytes) level_too_high((high - levels) / 3, *high);
+}
+
+PaletteBytes palette_arg(py::handle object, const char* what) {
+  const PaletteBytes bytes = !PyObject_CheckBuffer(object.ptr()) &&
+                                     py::isinstance<py::sequence>(object) &&
+                                     !py::isinstance<py::str>(object)
+                                 ? palette_from_sequence(object)
+                                 : bytes_768(object, what);
+  require_levels(bytes.data());
   return bytes;
 }
 
@@ -117,26 +154,25 @@ std::string palette_repr(const Palette& p) {
 void bind_palette(py::module_& m) {
   py::class_<Palette>(m, "Palette", py::buffer_protocol(), R"doc(
 A palette: 256 entries of red, green and blue levels, entry k being DAC
-register k. Levels are 6-bit, 0-63, as the DAC holds them.
+register k. Levels are 6-bit, 0-63, as the DAC holds them: a higher one,
+wherever a palette is made or changed, is a ValueError naming the entry, and
+so is one put in through the buffer, when a writer is given the palette.
 
 Palette() is all black; Palette(source) copies 768 bytes from any buffer, or
 takes 256 (red, green, blue) triples or 768 levels from a sequence.
 Palette.standard() is the palette a mode set loads. The buffer protocol
 exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
       .def(py::init<>())
-      .def(py::init([](py::object source) {
-             if (PyObject_CheckBuffer(source.ptr()))
-               return Palette(palette_arg(source, "source").data());
-             return Palette(palette_from_sequence(source).data());
-           }),
-           "source"_a)
+      .def(
+          py::init([](py::object source) { return Palette(palette_arg(source, "source").data()); }),
+          "source"_a)
       .def_static(
           "standard", [] { return Palette(base::kDefaultPalette.data()); },
           "The standard mode-13h palette, which every mode set loads into the DAC.")
       .def_static(
           "from_8bit",
           [](py::object channels) {
-            const PaletteBytes c = palette_arg(channels, "channels");
+            const PaletteBytes c = bytes_768(channels, "channels");
             PaletteBytes levels;
             for (std::size_t i = 0; i < kPaletteBytes; ++i)
               levels[i] = base::level_from_channel(c[i]);
@@ -170,9 +206,15 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
           "__setitem__",
           [](const Palette& p, long k, py::object rgb) {
             std::uint8_t* e = p.data() + 3 * entry_index(k);
+            const std::size_t entry = (e - p.data()) / 3;
+            if (!py::isinstance<py::sequence>(rgb) || py::isinstance<py::str>(rgb)) {
+              wrong_kind("a palette entry", "(red, green, blue)", rgb);
+            }
             const py::sequence s = rgb;
             if (s.size() != 3) throw py::value_error("a palette entry is (red, green, blue)");
-            for (int i = 0; i < 3; ++i) e[i] = s[i].cast<std::uint8_t>();
+            std::uint8_t levels[3];
+            for (int i = 0; i < 3; ++i) levels[i] = level_of(s[i], entry);
+            std::memcpy(e, levels, 3);
           },
           "k"_a, "rgb"_a)
       .def(
@@ -198,6 +240,9 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
   m.attr("Palette").attr("__hash__") = py::none();
 }
 
+using PictureSide = Ranged<"a picture's width or height", 0, 0xFFFFFFFF, unsigned>;
+using PicturePlace = Ranged<"a place in a picture", 0, 0xFFFFFFFF, unsigned>;
+
 std::string size_text(unsigned width, unsigned height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -212,20 +257,22 @@ Up to 65535 x 65535 pixels, as a CEL file holds. The buffer protocol exposes
 the pixels as a writable height x width array of unsigned bytes, so
 numpy.asarray(picture) views them without a copy; picture.palette is a
 view of the picture's own palette.)doc")
-      .def(py::init([](unsigned width, unsigned height, py::object pixels, py::object palette) {
-             if (width > 65535 || height > 65535) {
-               throw py::value_error("a " + size_text(width, height) +
-                                     " picture; a CEL file holds at most 65535 x 65535 pixels");
-             }
-             Picture p(width, height);
-             if (!pixels.is_none()) {
-               BorrowedBytes from(pixels, false, "pixels");
-               from.require_size(p.pixel_count(), "pixels of this size");
-               if (p.pixel_count() > 0) std::memcpy(p.pixels(), from.data(), p.pixel_count());
-             }
-             if (!palette.is_none()) p.palette().set(palette_arg(palette).data());
-             return p;
-           }),
+      .def(py::init(
+               [](PictureSide width, PictureSide height, py::object pixels, py::object palette) {
+                 if (width > 65535 || height > 65535) {
+                   throw py::value_error("a " + size_text(width, height) +
+                                         " picture; a CEL file holds at most 65535 x 65535 pixels");
+                 }
+                 Picture p(width, height);
+                 if (!pixels.is_none()) {
+                   BorrowedBytes from(pixels, false, "pixels");
+                   from.require_rows(height, width, "a pixel array of this picture");
+                   from.require_size(p.pixel_count(), "pixels of this size");
+                   if (p.pixel_count() > 0) std::memcpy(p.pixels(), from.data(), p.pixel_count());
+                 }
+                 if (!palette.is_none()) p.palette().set(palette_arg(palette).data());
+                 return p;
+               }),
            "width"_a, "height"_a, "pixels"_a = py::none(), "palette"_a = py::none())
       .def_buffer([](Picture& p) {
         return py::buffer_info(p.pixels(), 1, py::format_descriptor<std::uint8_t>::format(), 2,
@@ -254,7 +301,8 @@ view of the picture's own palette.)doc")
           "A copy with pixels and palette of its own.")
       .def(
           "cut",
-          [](const Picture& p, unsigned x, unsigned y, unsigned width, unsigned height) {
+          [](const Picture& p, PicturePlace x, PicturePlace y, PictureSide width,
+             PictureSide height) {
             if (std::size_t{x} + width > p.width() || std::size_t{y} + height > p.height()) {
               throw py::value_error("the " + size_text(width, height) + " rectangle at (" +
                                     std::to_string(x) + ", " + std::to_string(y) +

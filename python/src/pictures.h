@@ -54,8 +54,13 @@ class Picture {
 };
 
 // A palette argument, copied: a Palette, any buffer of exactly 768 bytes,
-// or a sequence of 256 (red, green, blue) triples or 768 levels.
+// or a sequence of 256 (red, green, blue) triples or 768 levels; every
+// level 0-63, else the ValueError naming the first entry that is not (a
+// Palette's buffer is writable, so even one may hold a level of 64).
 PaletteBytes palette_arg(pybind11::handle object, const char* what = "palette");
+
+// ValueError naming the first entry of the 768 levels above 63.
+void require_levels(const std::uint8_t* levels);
 
 // What a repr shows of pixels: "4 colours used: 0, 5, 7, 9", the colours
 // listed while there are few.

@@ -1,8 +1,13 @@
 #include "python/src/readers.h"
 
+#include <cctype>
+#include <filesystem>
+
+#include "base/quote.h"
 #include "formats/encode.h"
 #include "formats/kind.h"
 #include "formats/palette.h"
+#include "python/src/arguments.h"
 #include "python/src/commands.h"
 #include "python/src/direct.h"
 #include "python/src/kit_files.h"
@@ -63,7 +68,11 @@ Palette read_palette(py::handle source, const py::kwargs& options) {
 
 // The picture as its 8-bit indexed PNG would be read: its indices and its
 // palette in 8-bit channels, its colours then found in the palette.
-Picture remap(const Picture& picture, py::object palette, bool nearest, py::object original) {
+Picture remap(PictureArg picture, py::object palette, bool nearest, py::object original) {
+  // None would leave the option out, and the picture come back as it was.
+  if (palette.is_none()) {
+    wrong_kind("palette", "a Palette, a palette file's bytes or its path", palette);
+  }
   Warnings w;
   py::dict given;
   given["palette"] = palette;
@@ -78,6 +87,18 @@ Picture remap(const Picture& picture, py::object palette, bool nearest, py::obje
 }
 
 py::object write_palette(py::handle palette, py::object path, py::object form) {
+  // The form told by an ending the converter does not know would be the
+  // kit's PAL whatever the name says (a JASC palette is .pal too).
+  if (form.is_none() && !path.is_none()) {
+    const std::string name = path_string(path);
+    std::string ending = std::filesystem::path(name).extension().string();
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending != ".pal" && ending != ".gpl" && ending != ".png") {
+      throw py::value_error(base::quote(name) +
+                            ": write_palette tells the form by the ending .pal (the kit's), .gpl "
+                            "(GIMP) or .png (a swatch); form= names any other");
+    }
+  }
   Warnings w;
   py::dict given;
   given["form"] = form;
@@ -92,7 +113,7 @@ py::object write_palette(py::handle palette, py::object path, py::object form) {
                    o.settings.form));
 }
 
-py::object write_pcx(const Picture& picture, py::object path) {
+py::object write_pcx(PictureArg picture, py::object path) {
   const Output out = output_to(path, "out.pcx");
   return written(path, converting([&] {
                    return celconv::value_or_fail(out.name,
@@ -115,7 +136,21 @@ py::object read_any(py::handle source) {
   const InputBytes in(source, o.settings.max_pixels);
   const formats::Result<formats::Kind> kind = formats::identify(in.bytes());
   py::object result;
-  // What no test names is read as a picture, whose reader says what it takes.
+  // What no test names is offered to the palette reader, which takes forms
+  // no first bytes tell (read_palette reads them, so read does too), and
+  // else read as a picture, whose reader says what it takes.
+  if (!kind && !in.bytes().empty()) {
+    Warnings palette_warnings;
+    try {
+      const Palette p(
+          load_palette(in, formats::RawLevels::kGuess, o.settings.max_pixels, palette_warnings)
+              .levels.data());
+      palette_warnings.emit();
+      return py::cast(p);
+    } catch (const py::value_error&) {
+      // Not a palette either: the picture reader's message says what is read.
+    }
+  }
   if (!kind || formats::is_picture(kind.value())) {
     const bool pcx = kind && kind.value() == formats::Kind::kPcx;
     result = py::cast(kind && kind.value() == formats::Kind::kCel ? picture_from(decode_cel(in))
@@ -167,8 +202,9 @@ void bind_readers(py::module_& m) {
         "entries is a UserWarning naming them.");
   m.def("write_palette", &write_palette, "palette"_a, "path"_a = py::none(), "form"_a = py::none(),
         "The palette as a palette file of the form given ('kit', '8bit', 'gpl', 'jasc' or "
-        "'swatch'; by default told by the path's ending, as pal-convert tells it), to path "
-        "(replaced whole or not at all), or its bytes (the kit's PAL without a form).");
+        "'swatch'; by default told by the path's ending, .pal, .gpl or .png, as pal-convert "
+        "tells it, any other a ValueError), to path (replaced whole or not at all), or its "
+        "bytes (the kit's PAL without a form).");
   m.def("write_pcx", &write_pcx, "picture"_a, "path"_a = py::none(),
         "The picture as an 8-bit PCX, as cel-to-pcx writes it; to path, or its bytes.");
   m.def("read", &read_any, "source"_a,

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "python/src/arguments.h"
 #include "python/src/borrowed_bytes.h"
 #include "python/src/frames.h"
 
@@ -26,9 +27,16 @@ void Sprite::require_unviewed(const char* what) const {
 
 SpriteArray::SpriteArray(const py::list& list) : list_(list) {
   std::set<PyObject*> seen;
+  std::size_t i = 0;
   for (py::handle item : list_) {
+    const std::string what = "sprites[" + std::to_string(i++) + "]";
+    instance_arg<Sprite>(item, what.c_str(), "a SPRITE");
     // Each would be moved out twice and back twice, the second time empty.
-    if (!seen.insert(item.ptr()).second) throw py::value_error("a sprite is in the list twice");
+    if (!seen.insert(item.ptr()).second) {
+      throw py::value_error(what +
+                            " is a sprite already in the list; the library fills or "
+                            "writes each sprite of an array once (copy() makes another)");
+    }
   }
   for (py::handle item : list_) {
     Sprite& s = item.cast<Sprite&>();
@@ -48,8 +56,6 @@ std::int16_t SpriteArray::size() const {
 }
 
 namespace {
-
-using i16 = std::int16_t;
 
 std::size_t pixel_count(const rasterlib::SPRITE& s) {
   return std::size_t{static_cast<std::uint8_t>(s.WxH >> 8)} * static_cast<std::uint8_t>(s.WxH);
@@ -77,13 +83,9 @@ void fill_block(Sprite& sprite, py::handle pixels) {
     return;
   }
   BorrowedBytes from(pixels, false, "pixels");
+  from.require_rows(sprite.s.get_height(), sprite.s.get_width(), "a pixel array of this sprite");
   from.require_size(n, "pixels of this size");
   if (n > 0) std::memcpy(sprite.s.spr, from.data(), n);
-}
-
-std::uint8_t side(unsigned value, const char* what) {
-  if (value > 255) throw py::value_error(std::string(what) + " of a sprite is at most 255");
-  return static_cast<std::uint8_t>(value);
 }
 
 }  // namespace
@@ -108,9 +110,9 @@ pixels is a writable height x width memoryview of the block (None without
 one); while any view of it is alive the sprite refuses allocate, free and
 loads. Sprites are not copied by assignment; copy() makes a new block.)doc")
       .def(py::init<>())
-      .def(py::init([](unsigned width, unsigned height, py::object pixels) {
+      .def(py::init([](SpriteWidth width, SpriteHeight height, py::object pixels) {
              auto sprite = std::make_unique<Sprite>();
-             if (!sprite->s.allocate(side(width, "the width"), side(height, "the height"))) {
+             if (!sprite->s.allocate(width, height)) {
                PyErr_SetString(PyExc_MemoryError, "the far heap refused the sprite's block");
                throw py::error_already_set();
              }
@@ -149,7 +151,7 @@ loads. Sprites are not copied by assignment; copy() makes a new block.)doc")
           "The height: the low byte of WxH.")
       .def(
           "allocate",
-          [](Sprite& s, std::uint8_t width, std::uint8_t height) {
+          [](Sprite& s, SpriteWidth width, SpriteHeight height) {
             s.require_unviewed("allocate");
             const std::int16_t got = s.s.allocate(width, height);
             if (got) std::memset(s.s.spr, 0, pixel_count(s.s));
@@ -168,25 +170,25 @@ loads. Sprites are not copied by assignment; copy() makes a new block.)doc")
           "Releases the block; the sprite is empty afterwards.")
       .def(
           "block_put_sprite",
-          [](const Sprite& s, i16 x, i16 y, py::object fb) {
+          [](const Sprite& s, Coordinate x, Coordinate y, py::object fb) {
             s.s.block_put_sprite(x, y, FrameArg(fb, true).data());
           },
           "x"_a, "y"_a, "fb"_a, "put1 of the sprite at (x, y); nothing without a block.")
       .def(
           "cel_put_sprite",
-          [](const Sprite& s, i16 x, i16 y, py::object fb) {
+          [](const Sprite& s, Coordinate x, Coordinate y, py::object fb) {
             s.s.cel_put_sprite(x, y, FrameArg(fb, true).data());
           },
           "x"_a, "y"_a, "fb"_a, "cel1 of the sprite at (x, y), colour 0 transparent.")
       .def(
           "inverse_put_sprite",
-          [](const Sprite& s, i16 x, i16 y, py::object fb) {
+          [](const Sprite& s, Coordinate x, Coordinate y, py::object fb) {
             s.s.inverse_put_sprite(x, y, FrameArg(fb, true).data());
           },
           "x"_a, "y"_a, "fb"_a, "inv1 of the sprite at (x, y), each byte complemented.")
       .def(
           "get_sprite",
-          [](Sprite& s, i16 x, i16 y, py::object fb) {
+          [](Sprite& s, Coordinate x, Coordinate y, py::object fb) {
             s.s.get_sprite(x, y, FrameArg(fb, false).data());
           },
           "x"_a, "y"_a, "fb"_a, "get1 of the sprite's rectangle at (x, y) into its block.")

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/mode13h.h"
+#include "base/quote.h"
+#include "pc/video_bios.h"
+#include "python/src/arguments.h"
 #include "python/src/captured_output.h"
 #include "python/src/errors.h"
 #include "python/src/pictures.h"
@@ -24,11 +28,26 @@ using namespace py::literals;
 namespace rasterkit_py {
 namespace {
 
-// A tool's failure line as the exception a Python caller expects.
-[[noreturn]] void raise_tool_failure(const std::string& line, py::handle path) {
-  if (line.rfind("Could not", 0) == 0) raise_os_error(line, 0, path);
+// A tool's failure line as the exception a Python caller expects, its
+// message the line the program prints and the reason it prints on standard
+// error kept as a note; a file the system refused gives the errno's OSError.
+[[noreturn]] void raise_tool_failure(const std::string& line, py::handle path,
+                                     const std::string& reason) {
+  if (line.rfind("Could not", 0) == 0) {
+    raise_os_error(line, errno_of_reason(reason), path, reason, reason);
+  }
   if (line.rfind("Not enough memory", 0) == 0) raise_memory_error(line);
-  throw py::value_error(line);
+  raise_value_error(line, reason);
+}
+
+// What the tool said on standard error about `name`, after its own and the
+// file's names: "tiltbig: 'x.cel': No such file or directory" gives the last.
+std::string reason_said(const std::string& said, const std::string& name) {
+  std::string text = said;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::string file = ": " + base::quote(name) + ": ";
+  const std::size_t at = text.find(file);
+  return at == std::string::npos ? text : text.substr(at + file.size());
 }
 
 Picture copy_of(const Picture& p) {
@@ -58,11 +77,11 @@ py::object run_tilt_tool(std::size_t n, py::object target) {
     CapturedOutput out;
     CapturedOutput err;
     if (tilt::run_tilt(n, args, out.stream(), err.stream()) != 0) {
-      raise_tool_failure(out.text(), target);
+      raise_tool_failure(out.text(), target, reason_said(err.text(), name));
     }
     return py::none();
   }
-  const Picture& tile = target.cast<const Picture&>();
+  const Picture& tile = instance_arg<Picture>(target, "target", "a path or a Picture");
   if (tile.width() != n || tile.height() != n) {
     throw py::value_error("Not a " + std::to_string(n) + " x " + std::to_string(n) +
                           " CEL file: the picture is " + std::to_string(tile.width()) + " x " +
@@ -71,49 +90,40 @@ py::object run_tilt_tool(std::size_t n, py::object target) {
   return py::cast(tilt_picture(tile));
 }
 
-// Turns the display back to text mode however a greying ends.
-struct TextModeAtEnd {
-  TextModeAtEnd() = default;
-  TextModeAtEnd(const TextModeAtEnd&) = delete;
-  TextModeAtEnd& operator=(const TextModeAtEnd&) = delete;
-  ~TextModeAtEnd() { rasterlib::off(); }
-};
-
-// greyout: the program's run on a file, or the same road through the
-// display for a picture, which comes back with the DAC's grey palette.
+// greyout: the program's run on a file, or for a picture the same result
+// without the display: its pixels as they were (the program shows them and
+// grabs them back unchanged) and palette entries 0-254 the grey the video
+// BIOS sums, entry 255 kept. The screen, the DAC and the mode are left as
+// they are, so that greying a picture in memory disturbs nothing on show.
 py::object run_greyout(py::object target) {
   if (is_path(target)) {
     const std::string name = path_string(target);
-    if (const char* failure = greyout::grey_cel(name.c_str())) raise_tool_failure(failure, target);
+    std::string reason;
+    if (const char* failure = greyout::grey_cel(name.c_str(), reason)) {
+      raise_tool_failure(failure, target, reason);
+    }
     return py::none();
   }
-  const Picture& picture = target.cast<const Picture&>();
-  rasterlib::on();
-  TextModeAtEnd text_mode;
-  Picture grey(picture.width(), picture.height());
-  if (!greyout::fits_screen(picture.width(), picture.height())) {
-    // As the program does: the palette alone through the DAC, pixels kept.
-    greyout::grey_on_dac(picture.palette().data(), grey.palette().data());
-    if (grey.pixel_count() > 0) std::memcpy(grey.pixels(), picture.pixels(), grey.pixel_count());
-    return py::cast(std::move(grey));
+  const Picture& picture = instance_arg<Picture>(target, "target", "a path or a Picture");
+  require_levels(picture.palette().data());
+  Picture grey = copy_of(picture);
+  std::uint8_t* entry = grey.palette().data();
+  for (unsigned k = 0; k + 1 < base::kPaletteEntries; ++k, entry += 3) {
+    const std::uint8_t level = pc::grey_level(entry[0], entry[1], entry[2]);
+    entry[0] = entry[1] = entry[2] = level;
   }
-  rasterlib::SPRITE x;
-  if (!x.allocate(static_cast<std::uint8_t>(picture.width()),
-                  static_cast<std::uint8_t>(picture.height()))) {
-    raise_memory_error("Not enough memory for the picture");
-  }
-  if (picture.pixel_count() > 0) std::memcpy(x.spr, picture.pixels(), picture.pixel_count());
-  greyout::grey_on_screen(x, picture.palette().data(), grey.palette().data());
-  if (grey.pixel_count() > 0) std::memcpy(grey.pixels(), x.spr, grey.pixel_count());
   return py::cast(std::move(grey));
 }
 
 }  // namespace
 
 void bind_tools(py::module_& m) {
-  m.def("tilt", &tilt_picture, "tile"_a,
-        "The row-wrap shear of a square picture, as a new picture: row i is rotated right by i "
-        "pixels, the pixels leaving the right edge coming back at the left.");
+  m.def(
+      "tilt",
+      [](InstanceArg<const Picture, "tile", "a Picture"> tile) { return tilt_picture(tile); },
+      "tile"_a,
+      "The row-wrap shear of a square picture, as a new picture: row i is rotated right by i "
+      "pixels, the pixels leaving the right edge coming back at the left.");
   m.def(
       "tiltbig", [](py::object target) { return run_tilt_tool(tilt::kBigTile, target); },
       "target"_a,
@@ -127,10 +137,10 @@ void bind_tools(py::module_& m) {
   m.def("greyout", &run_greyout, "target"_a,
         "The greyout program on target: a path, whose CEL file is replaced with its palette "
         "entries 0-254 turned grey exactly as the program replaces it (returns None), or a "
-        "Picture, returned with the grey palette. Both go through the emulated display as the "
-        "program does: mode 13h, the picture shown, the BIOS grey sum, the DAC read back, text "
-        "mode 3; a picture wider than 255 or taller than 200 has only its palette put on the "
-        "DAC and keeps its pixels. The program's line is the message: OSError for the "
+        "Picture, returned with the same pixels and palette entries 0-254 the grey shades the "
+        "video BIOS sums, min(63, (77 red + 151 green + 28 blue + 128) >> 8), as the program "
+        "writes them; the screen, the DAC and the video mode are not touched. "
+        "The program's line is the message: OSError for the "
         "file system, MemoryError for a refused block, ValueError for a bad file.");
 }
 

@@ -32,6 +32,12 @@ std::string str(std::size_t n) {
 std::int16_t save_RSD(const SPRITE* sprites, std::int16_t count, const char* name) {
   clear_file_error();
   if (name == nullptr) return fail(FileErrorKind::kNoArgument, name, "no file name given");
+  // A negative count fits the field, but names no sprites: writing it would
+  // report success for a set of nothing that no caller meant.
+  if (count < 0) {
+    return fail(FileErrorKind::kBadCount, name,
+                "a count of " + std::to_string(count) + " sprites; the count is 0 or more");
+  }
   if (count > 0 && sprites == nullptr) {
     return fail(FileErrorKind::kNoArgument, name, "no sprites given");
   }

@@ -20,7 +20,7 @@ cd "$work"
 import pathlib, rasterkit
 package = pathlib.Path(rasterkit.__file__).parent
 assert package.is_relative_to(pathlib.Path("venv").resolve()), package
-for name in ("__init__.pyi", "py.typed"):
+for name in ("__init__.pyi", "far_heap.py", "far_heap.pyi", "py.typed"):
     assert (package / name).is_file(), name
 print("installed", rasterkit.__version__, "in", package)
 PY

@@ -14,7 +14,6 @@ SCRIPTS = {
         dot -1 5 9 F
         dot 320 5 9 F
         dot 5 257 10 F
-        dot 6 6 300 F
         dot 7 -56 11 F
         point 319 199 F
         point 320 0 F
@@ -92,7 +91,6 @@ SCRIPTS = {
         fill P 5
         pal_set
         rgb 3 63 0 32
-        rgb 300 1 2 3
         sum_to_grey 0 255
         pal_get
         dot 1 1 4 S

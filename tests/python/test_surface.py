@@ -9,10 +9,14 @@ import pytest
 import rasterkit as rk
 
 STUBS = Path(rk.__file__).with_name("__init__.pyi")
-ALIASES = {"Buffer", "WritableBuffer", "Frame", "Path", "Source", "Output"}
+# The kinds of argument the stubs name, which exist at run time as typing
+# aliases (no docstring of their own).
+ALIASES = {"Path", "Source", "Output"}
 
 
 def stub_names():
+    """The public names the stubs give: a leading underscore marks the
+    stubs' own helpers (buffer kinds, the classes' metaclass)."""
     tree = ast.parse(STUBS.read_text())
     names = set()
     for node in tree.body:
@@ -22,7 +26,9 @@ def stub_names():
             names.add(node.target.id)
         elif isinstance(node, ast.Assign):
             names.update(t.id for t in node.targets)
-    return names - ALIASES
+        elif isinstance(node, ast.ImportFrom):
+            names.update(a.asname for a in node.names if a.asname)
+    return {n for n in names if not n.startswith("_") or n == "__version__"}
 
 
 def public_names():
@@ -34,7 +40,7 @@ def test_stubs_name_exactly_what_the_module_has():
 
 
 def test_every_function_and_class_says_what_it_does():
-    for name in public_names():
+    for name in public_names() - ALIASES:
         thing = getattr(rk, name)
         if callable(thing):
             # pybind11 puts the signature first; the words must follow it.

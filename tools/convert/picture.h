@@ -29,14 +29,22 @@ using formats::Picture;
 // can tell it from a file that is not what it should be.
 class Failure : public std::runtime_error {
  public:
-  explicit Failure(const std::string& what, bool file_system = false, int error_number = 0)
-      : std::runtime_error(what), file_system_(file_system), error_number_(error_number) {}
+  explicit Failure(const std::string& what, bool file_system = false, int error_number = 0,
+                   std::string file = {})
+      : std::runtime_error(what),
+        file_system_(file_system),
+        error_number_(error_number),
+        file_(std::move(file)) {}
   bool file_system() const { return file_system_; }
   int error_number() const { return error_number_; }  // 0 when none is known
+  // The file the system refused, as named (unquoted), for front ends that
+  // report it apart from the message; empty when not known.
+  const std::string& file() const { return file_; }
 
  private:
   bool file_system_;
   int error_number_;
+  std::string file_;
 };
 
 // The name is quoted as messages quote names (base/quote.h), so that one
@@ -48,7 +56,7 @@ class Failure : public std::runtime_error {
 
 [[noreturn]] inline void fail_file_system(const std::string& file, const std::string& why,
                                           int error_number = 0) {
-  throw Failure(base::quote(file) + ": " + why, true, error_number);
+  throw Failure(base::quote(file) + ": " + why, true, error_number, file);
 }
 
 // The value of a decoder of formats/, or a Failure with its message.
