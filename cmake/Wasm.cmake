@@ -20,6 +20,10 @@ set(GIFLIB_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libgif.a" CACHE FILEPATH "" FORCE
 # memcpy and memset single instructions rather than calls into the C library.
 add_compile_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
 add_link_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
+# Everything is compiled for size, which took a tenth off the tools' module;
+# the code the benchmarks time asks for -O3 again itself (rasterlib, formats,
+# bench/portable), as the later option wins.
+add_compile_options(-Oz)
 # The converter reports its failures by exception; emscripten leaves catching
 # them out unless asked.
 add_compile_options(-fexceptions)
