@@ -9,6 +9,11 @@ left the same picture.
 
     bench/web_ratio.py [--no-build] [--rounds N] [--batches N] [--batch-ms MS]
                        [--filter TEXT] [--markdown] [--native-dir D] [--wasm-dir D]
+                       [--skip-when-missing]
+
+--native-dir and --wasm-dir take builds made elsewhere (with --no-build);
+--skip-when-missing ends with status 77, as CTest's skipped test, when one of
+them, node or the browser is not there (unless RASTERKIT_REQUIRE_PAGE=1).
 
 Every workload runs in a process (and a browser) of its own, once per round,
 the engines taking turns; each time printed is the fastest batch of all the
@@ -20,6 +25,7 @@ Needs node, and Debian's python3-selenium, chromium and chromium-driver
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -140,6 +146,23 @@ def workload_names(native, filter_text):
     return [line.split()[0] for line in out.splitlines()]
 
 
+def missing(opts):
+    wanted = [opts.native_dir / "bench" / "portable" / "rasterkit_workloads",
+              opts.wasm_dir / "bench" / "portable" / "rasterkit_workloads.mjs",
+              opts.wasm_dir / "bench" / "portable" / "rasterkit_workloads_node.js"]
+    for path in wanted:
+        if not path.exists():
+            return f"no {path}: cmake --preset wasm && cmake --build --preset wasm builds it"
+    for tool in ("node", "/usr/bin/chromium", "/usr/bin/chromedriver"):
+        if not shutil.which(tool):
+            return f"{tool} is not installed (scripts/setup installs it)"
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return f"selenium is missing for {sys.executable} (scripts/setup installs it)"
+    return None
+
+
 def keep_fastest(best, results):
     for name, (checksum, ns) in results.items():
         if name not in best or ns < best[name][1]:
@@ -156,9 +179,15 @@ def main():
     ap.add_argument("--markdown", action="store_true")
     ap.add_argument("--native-dir", type=Path, default=NATIVE_BUILD)
     ap.add_argument("--wasm-dir", type=Path, default=WASM_BUILD)
+    ap.add_argument("--skip-when-missing", action="store_true")
     opts = ap.parse_args()
     if not opts.no_build:
         build(opts.native_dir)
+    if opts.skip_when_missing:
+        why = missing(opts)
+        if why:
+            print(f"web_ratio skipped: {why}")
+            return 1 if os.environ.get("RASTERKIT_REQUIRE_PAGE") == "1" else 77
 
     engines = {"native_16": Native(opts.native_dir, 16)}
     wide = Native(opts.native_dir, 32)
