@@ -20,6 +20,12 @@ set(GIFLIB_LIBRARY "${RASTERKIT_WASM_DEPS}/lib/libgif.a" CACHE FILEPATH "" FORCE
 # memcpy and memset single instructions rather than calls into the C library.
 add_compile_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
 add_link_options(-msimd128 -mbulk-memory -msign-ext -mnontrapping-fptoint)
+# Everything is compiled for size, but for the code the benchmarks time: a
+# target whose property RASTERKIT_SPEED is on (rasterlib, formats,
+# bench/portable) keeps the build type's -O3. The two are never given
+# together, as -O3 after -Oz still compiles differently from -O3 alone (the
+# library's inline pixel store was left a call).
+add_compile_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:RASTERKIT_SPEED>>>:-Oz>")
 # The converter reports its failures by exception; emscripten leaves catching
 # them out unless asked.
 add_compile_options(-fexceptions)

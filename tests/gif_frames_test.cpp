@@ -342,6 +342,29 @@ TEST(GifFrames, AnimationsGoToSetsAndBackExactlyWithTheirDelays) {
   }
 }
 
+// A set's delays file is read a line at a time: blank lines are passed over
+// and the last line counts whether or not a newline ends it.
+TEST(GifFrames, DelaysAreReadLineByLine) {
+  if (!testsupport::have_pillow()) GTEST_SKIP() << "no Pillow";
+  TempDir dir;
+  write_bytes(dir / "two.rsd", formats::rsd::encode_sprites(
+                                   std::vector<formats::rsd::Sprite>{{1, 1, {1}}, {1, 1, {2}}})
+                                   .value());
+  struct Case {
+    Bytes delays;
+    std::vector<unsigned> seen;
+  };
+  const Case cases[] = {
+      {{'3', '0', '\n', '5', '0', '0'}, {30, 500}},
+      {{'\n', '4', '0', '\n', '\n', '\n', '6', '0', '\n'}, {40, 60}},
+  };
+  for (const Case& c : cases) {
+    write_bytes(dir / "two.rsd.delays", c.delays);
+    ASSERT_EQ(celconv({"rsd-to-gif", dir / "two.rsd", dir / "out.gif"}).status, 0);
+    EXPECT_EQ(pillow_frames(dir / "out.gif").delays, c.seen);
+  }
+}
+
 TEST(GifFrames, RefusalsSayWhatHoldsNoMore) {
   if (!testsupport::have_pillow()) GTEST_SKIP() << "no Pillow";
   TempDir dir;

@@ -2,8 +2,10 @@
 // without Google Benchmark, so that the same program builds natively and for
 // WebAssembly and the two can be held side by side (bench/web_ratio.py).
 //
-//   rasterkit_workloads [--batches N] [--batch-ms MS] [--filter TEXT]
+//   rasterkit_workloads [--batches N] [--batch-ms MS] [--filter TEXT] [--lanes 16|32]
 //
+// --lanes holds the row kernels to lanes of that many bytes; without it they
+// are the widest this processor has, as the library picks them.
 // For each workload: the picture it leaves, as a checksum, and the fastest
 // batch's time per run, one line each: "workload checksum nanoseconds".
 #include <chrono>
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
   int batches = 7;
   double batch_ms = 40;
   std::string filter;
+  int lanes = 0;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
     if (std::strcmp(argv[i], "--batches") == 0 && has_value) {
@@ -72,19 +75,26 @@ int main(int argc, char** argv) {
       batch_ms = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--filter") == 0 && has_value) {
       filter = argv[++i];
+    } else if (std::strcmp(argv[i], "--lanes") == 0 && has_value) {
+      lanes = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr,
-                   "usage: rasterkit_workloads [--batches N] [--batch-ms MS] [--filter TEXT]\n");
+                   "usage: rasterkit_workloads [--batches N] [--batch-ms MS] [--filter TEXT] "
+                   "[--lanes 16|32]\n");
       return 2;
     }
   }
   if (batches < 1) batches = 1;
+  if (lanes == 0) lanes = rasterlib::rows::has_lane_width(32) ? 32 : 16;
+  if (!rasterlib::rows::has_lane_width(lanes)) {
+    std::fprintf(stderr, "rasterkit_workloads: no row kernels of %d-byte lanes here\n", lanes);
+    return 2;
+  }
 
   try {
     bench::Scene scene = bench::make_scene();
     bench::write_files(scene);
-    // The widest row lanes this processor has, as the library picks them.
-    auto lib = bench::make_rasterlib(scene, rasterlib::rows::has_lane_width(32) ? 32 : 16);
+    auto lib = bench::make_rasterlib(scene, lanes);
     for (int i = 0; i < bench::kWorkCount; ++i) {
       const auto w = static_cast<bench::Work>(i);
       const std::string name = bench::name_of(w);

@@ -23,6 +23,18 @@ struct Steps {
   std::int16_t y_dir;   // +1 or -1, the row step in rows
 };
 
+// Keeps the minor step of the walk inside the frame buffer a branch.
+// Natively GCC keeps it one by itself. Clang, compiling for WebAssembly,
+// takes the step by selection instead, which puts the error term's test on
+// every pixel's chain: lines took twice their native time so, where the
+// branch is one the processor foresees well. An empty statement of the
+// assembler's cannot be moved into a selection, so the branch stays.
+#if defined(__wasm__)
+#define RASTERLIB_KEEP_BRANCH() __asm__ volatile("")
+#else
+#define RASTERLIB_KEEP_BRANCH() ((void)0)
+#endif
+
 constexpr std::int16_t wrap16(int v) {
   return static_cast<std::int16_t>(v);
 }
@@ -102,6 +114,7 @@ void walk_inside(int offset, Steps steps, int adx, int ady, std::uint8_t value, 
       at += columns;
       error += ady;
       if (error > 0) {
+        RASTERLIB_KEEP_BRANCH();
         error -= adx;
         at += rows;
       }
@@ -112,6 +125,7 @@ void walk_inside(int offset, Steps steps, int adx, int ady, std::uint8_t value, 
       at += rows;
       error += adx;
       if (error > 0) {
+        RASTERLIB_KEEP_BRANCH();
         error -= ady;
         at += columns;
       }

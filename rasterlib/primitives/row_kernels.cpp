@@ -60,16 +60,20 @@ constexpr int kLibraryFill = 128;
 // out of line.
 #define RASTERLIB_FLAT __attribute__((flatten))
 
-RASTERLIB_FLAT void copy16(const Rows& r) {
+}  // namespace
+
+// The 16-byte lanes are named outside this file (row_kernels.h), so that
+// WebAssembly, which has no other width, calls them directly.
+RASTERLIB_FLAT void detail::copy16(const Rows& r) {
   rows_of<Lanes16>(Copy{}, r);
 }
-RASTERLIB_FLAT void cel16(const Rows& r) {
+RASTERLIB_FLAT void detail::cel16(const Rows& r) {
   rows_of<Lanes16>(Cel{}, r);
 }
-RASTERLIB_FLAT void inv16(const Rows& r) {
+RASTERLIB_FLAT void detail::inv16(const Rows& r) {
   rows_of<Lanes16>(Inv{}, r);
 }
-RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
+RASTERLIB_FLAT void detail::fill16(const Rows& r, std::uint8_t value) {
   if (r.width >= kLibraryFill) {
     std::uint8_t* d = r.dst;
     for (int i = r.height; i > 0; --i, d += r.dst_step) std::memset(d, value, r.width);
@@ -79,13 +83,22 @@ RASTERLIB_FLAT void fill16(const Rows& r, std::uint8_t value) {
 }
 #if defined(__wasm__)
 // Full-width runs as stores in a straight line, as run32 has them.
-RASTERLIB_FLAT void run16(std::uint8_t* d, int width, std::uint8_t value) {
+RASTERLIB_FLAT void detail::run16(std::uint8_t* d, int width, std::uint8_t value) {
   if (width == kWidth) {
     row<Lanes16>(Fill{value}, d, nullptr, Width<kWidth>{});
   } else {
     row<Lanes16>(Fill{value}, d, nullptr, width);
   }
 }
+#endif
+
+namespace {
+using detail::cel16;
+using detail::copy16;
+using detail::fill16;
+using detail::inv16;
+#if defined(__wasm__)
+using detail::run16;
 constexpr Kernels kLanes16{16, copy16, cel16, inv16, fill16, run16};
 #else
 // Runs are the C library's fill itself: it stores wider than 16 bytes where

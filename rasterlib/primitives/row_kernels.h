@@ -51,16 +51,37 @@ struct Kernels {
 // through the table of global addresses.
 namespace detail {
 extern Kernels active __attribute__((visibility("hidden")));
+
+#define RASTERLIB_HIDDEN __attribute__((visibility("hidden")))
+// The loops of 16-byte lanes, which every processor has.
+RASTERLIB_HIDDEN void copy16(const Rows& r);
+RASTERLIB_HIDDEN void cel16(const Rows& r);
+RASTERLIB_HIDDEN void inv16(const Rows& r);
+RASTERLIB_HIDDEN void fill16(const Rows& r, std::uint8_t value);
+#if defined(__wasm__)
+RASTERLIB_HIDDEN void run16(std::uint8_t* dst, int width, std::uint8_t value);
+
+// WebAssembly has 16-byte lanes only. Its table is known when compiling, so
+// each call through it is a direct call: the engines' indirect calls test
+// the table's bounds and the callee's signature first, which cost 1,000
+// fills of 16 x 16 and 200 runs a third of their time.
+inline constexpr Kernels kOnlyLanes{16, copy16, cel16, inv16, fill16, run16};
+#endif
+#undef RASTERLIB_HIDDEN
 }  // namespace detail
 
 inline const Kernels& kernels() {
+#if defined(__wasm__)
+  return detail::kOnlyLanes;
+#else
   return detail::active;
+#endif
 }
 
 // width bytes of value from dst, through the table in use.
 inline void run(std::uint8_t* dst, int width, std::uint8_t value) {
 #if defined(__wasm__)
-  detail::active.run(dst, width, value);
+  detail::run16(dst, width, value);
 #else
   detail::active.run(dst, value, static_cast<std::size_t>(width));
 #endif

@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <span>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "formats/gif.h"
@@ -27,15 +28,31 @@ std::string limit_text(std::uint64_t max_pixels) {
   return "celconv reads at most " + std::to_string(max_pixels) + " (--max-pixels N sets the limit)";
 }
 
+// The next line of `file` without its newline, as std::getline gives it:
+// false at the end, and for a last line only when it is empty.
+bool read_line(std::FILE* file, std::string& line) {
+  line.clear();
+  int c;
+  while ((c = std::getc(file)) != EOF) {
+    if (c == '\n') return true;
+    line.push_back(static_cast<char>(c));
+  }
+  return !line.empty();
+}
+
 // The delays a set's file gives, one a line; none when there is no file.
 std::optional<std::vector<unsigned>> read_delays(const std::string& name, std::size_t frames) {
   struct stat st;
   if (stat(name.c_str(), &st) != 0) return std::nullopt;
-  std::ifstream file(name);
+  // Read through the C library's stream rather than a file stream: the
+  // streams' locale machinery would be half the converter's code in the
+  // WebAssembly module.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "r"),
+                                                             std::fclose);
   if (!file) fail_file_system(name, "cannot be opened");
   std::vector<unsigned> delays;
   std::string line;
-  while (std::getline(file, line) && delays.size() <= frames) {
+  while (read_line(file.get(), line) && delays.size() <= frames) {
     if (line.empty()) continue;
     std::size_t used = 0;
     unsigned long ms = 0;
