@@ -61,8 +61,8 @@ void play_script(py::object script, py::object name) {
     shown = name.is_none() ? path : py::str(name).cast<std::string>();
     if (!pc::InputScript::load(path.c_str(), parsed, error)) {
       // A file that cannot be read is the file system's; a bad line the script's.
-      if (!std::filesystem::exists(path)) raise_os_error(error, ENOENT, script);
-      if (!std::ifstream(path)) raise_os_error(error, EACCES, script);
+      if (!std::filesystem::exists(path)) raise_os_error(shown + ": " + error, ENOENT, script);
+      if (!std::ifstream(path)) raise_os_error(shown + ": " + error, EACCES, script);
       throw py::value_error(shown + ": " + error);
     }
   } else {

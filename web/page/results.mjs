@@ -2,10 +2,10 @@
 // that wrote several as one zip of them too, the members named as the run
 // named its files (a folder's files under the folder's name).
 
-// The zip of `files`, made on a worker of its own (zip_worker.mjs).
+// The zip of `files`, made on a worker of its own (zip_worker.js).
 function zipped(files) {
   return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./zip_worker.mjs', import.meta.url), { type: 'module' });
+    const worker = new Worker(new URL('./zip_worker.js', import.meta.url));
     worker.onmessage = ({ data }) => {
       worker.terminate();
       if (data.error) reject(new Error(`the zip could not be made: ${data.error}`));
