@@ -27,6 +27,7 @@ class RaisedFlag {
 
 Machine::Machine() : bios_(vga_), keyboard_bios_(keyboard_), timer_(vga_), frame_start_(*this) {
   vga_.set_display(&frame_start_);
+  bios_.set_bell([this] { beep(); });
   keyboard_bios_.set_input_wait(this);
   mouse_.set_input_wait(this);
 }
@@ -39,6 +40,8 @@ void Machine::end_run() {
   if (run_ended_) return;
   run_ended_ = true;
   frame_start_.run_ending(vga_);
+  play_frame();
+  for (const auto& sink : sound_sinks_) sink->run_ending();
   if (!record_path_.empty()) save_recording();
 }
 
@@ -51,6 +54,8 @@ void Machine::reset() {
   mouse_.reset();
   timer_.reset();
   game_port_.reset();
+  interval_timer_.reset();
+  timer_reads_ = 0;
   keyboard_handler_ = nullptr;
   keyboard_irq_pending_ = false;
   frame_ = 0;
@@ -84,6 +89,10 @@ std::uint8_t Machine::in(std::uint16_t port) {
     input_polled();
     return game_port_.in();
   }
+  if (port == kPortTimerChannel2 || port == kPortSystemControl || port == kPortTimerControl) {
+    timer_read();
+    return interval_timer_.in(port, speaker_time());
+  }
   return vga_.in(port);
 }
 
@@ -92,6 +101,10 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
   if (port == kPortKeyboardData || port == kPortKeyboardStatus) return;
   if (port == kPortGame) {
     game_port_.out();
+    return;
+  }
+  if (port == kPortTimerChannel2 || port == kPortSystemControl || port == kPortTimerControl) {
+    interval_timer_.out(port, value, speaker_time());
     return;
   }
   vga_.out(port, value);
@@ -221,9 +234,50 @@ bool Machine::take_screenshot(const char* path) {
   return false;
 }
 
+SpeakerTime Machine::speaker_time() const {
+  const std::uint64_t steps = timer_reads_ < kTimerReadSteps ? timer_reads_ : kTimerReadSteps;
+  return (frame_ * kSamplesPerFrame + steps * kTimerReadSamples) * kUnitsPerSample;
+}
+
+void Machine::timer_read() {
+  if (timer_reads_ < kTimerReadSteps) {
+    ++timer_reads_;
+    return;
+  }
+  if (!in_keyboard_interrupt_ && !in_frame_start_) vga_.in(kPortInputStatus1);
+}
+
+void Machine::play_frame() {
+  if (sound_sinks_.empty()) return;
+  std::int16_t samples[kSamplesPerFrame];
+  render_wave(interval_timer_.wave(), frame_ * kSamplesPerFrame, samples, kSamplesPerFrame);
+  for (const auto& sink : sound_sinks_) sink->play(samples, kSamplesPerFrame);
+}
+
+void Machine::beep() {
+  out(kPortTimerControl, 0xB6);  // channel 2, low then high byte, square wave
+  out(kPortTimerChannel2, static_cast<std::uint8_t>(kBellDivisor & 0xFF));
+  out(kPortTimerChannel2, static_cast<std::uint8_t>(kBellDivisor >> 8));
+  const std::uint8_t was = in(kPortSystemControl);
+  out(kPortSystemControl, static_cast<std::uint8_t>(was | kSpeakerGate | kSpeakerEnable));
+  delay(kBellMilliseconds);
+  out(kPortSystemControl, was);
+}
+
+SoundSink& Machine::attach_sound(std::unique_ptr<SoundSink> sink) {
+  sound_sinks_.push_back(std::move(sink));
+  return *sound_sinks_.back();
+}
+
+void Machine::detach_sound(const SoundSink* sink) {
+  std::erase_if(sound_sinks_, [sink](const auto& s) { return s.get() == sink; });
+}
+
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
   Machine& m = m_;
+  m.play_frame();
   ++m.frame_;
+  m.timer_reads_ = 0;
   m.check_quit_deadline();
   m.check_input_ended();
   {
