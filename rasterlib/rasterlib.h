@@ -265,7 +265,9 @@ void nosound();
 // A tune, a note at a time: `hz` for `ms` milliseconds of the emulated
 // clock (pc::delay), the speaker off for the last kNoteGapMs of them so
 // that two notes alike are heard as two; hz 0 is a rest. The call returns
-// when the note has ended.
+// when the note has ended. tune() plays notes one after another, each timed
+// from where the one before should have ended, so that a tune keeps its
+// length however the notes round to the 70 frames a second.
 inline constexpr unsigned kNoteGapMs = 15;
 struct Note {
   std::uint16_t hz;

@@ -10,6 +10,21 @@ namespace {
 constexpr std::uint8_t kChannel2SquareWave = 0xB6;  // channel 2, low then high byte, mode 3
 constexpr unsigned kLargestCount = 0x10000;         // written as 0
 
+void wait_until(std::uint64_t ms) {
+  const std::uint64_t now = pc::milliseconds();
+  if (ms > now) pc::delay(ms - now);
+}
+
+// `hz` from `start` to `start` + `ms` on the emulated clock, the last
+// kNoteGapMs of it silent.
+void sound_for(unsigned hz, std::uint64_t start, unsigned ms) {
+  const unsigned gap = ms < kNoteGapMs ? ms : kNoteGapMs;
+  if (hz != 0) sound(hz);
+  wait_until(start + ms - gap);
+  nosound();
+  wait_until(start + ms);
+}
+
 }  // namespace
 
 void sound(unsigned hz) {
@@ -34,16 +49,18 @@ void nosound() {
 }
 
 void note(unsigned hz, unsigned ms) {
-  const unsigned gap = ms < kNoteGapMs ? ms : kNoteGapMs;
-  if (hz != 0) sound(hz);
-  pc::delay(ms - gap);
-  nosound();
-  pc::delay(gap);
+  sound_for(hz, pc::milliseconds(), ms);
 }
 
 void tune(const Note* notes, std::size_t count) {
   if (notes == nullptr) return;
-  for (std::size_t i = 0; i < count; ++i) note(notes[i].hz, notes[i].ms);
+  // Each note is timed from where the last should have ended, so that the
+  // frames the waits round up to do not add up over a tune.
+  std::uint64_t at = pc::milliseconds();
+  for (std::size_t i = 0; i < count; ++i) {
+    sound_for(notes[i].hz, at, notes[i].ms);
+    at += notes[i].ms;
+  }
 }
 
 }  // namespace rasterlib

@@ -2,6 +2,8 @@
 // and the speaker's stream they make: the tones a program programs, their
 // lengths in frames, silence where the gate or the speaker is off, the
 // teletype's bell, and the library's sound calls.
+#include "pc/speaker.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "pc/interval_timer.h"
 #include "pc/machine.h"
-#include "pc/speaker.h"
 #include "rasterlib/rasterlib.h"
 #include "support/sound_analysis.h"
 
@@ -66,8 +67,17 @@ TEST(IntervalTimer, CountsAndOutputsOfEachModeOverTime) {
        1000,
        0x01,
        0,
-       {{0, 1000, false}, {400, 600, false}, {999, 1, false}, {1000, 0, true}, {1010, 0xFFF6, true}}},
-      {"mode 0 with the gate low holds its count", 0, 1000, 0x00, 0, {{0, 1000, false}, {5000, 1000, false}}},
+       {{0, 1000, false},
+        {400, 600, false},
+        {999, 1, false},
+        {1000, 0, true},
+        {1010, 0xFFF6, true}}},
+      {"mode 0 with the gate low holds its count",
+       0,
+       1000,
+       0x00,
+       0,
+       {{0, 1000, false}, {5000, 1000, false}}},
       {"mode 1 waits for the gate, then is low for its count",
        1,
        500,
@@ -85,8 +95,18 @@ TEST(IntervalTimer, CountsAndOutputsOfEachModeOverTime) {
        100,
        0x01,
        0,
-       {{0, 100, true}, {10, 80, true}, {49, 2, true}, {50, 100, false}, {99, 2, false}, {100, 100, true}}},
-      {"mode 3 odd: the larger half high", 3, 7, 0x01, 0, {{3, 1, true}, {4, 7, false}, {6, 3, false}, {7, 7, true}}},
+       {{0, 100, true},
+        {10, 80, true},
+        {49, 2, true},
+        {50, 100, false},
+        {99, 2, false},
+        {100, 100, true}}},
+      {"mode 3 odd: the larger half high",
+       3,
+       7,
+       0x01,
+       0,
+       {{3, 1, true}, {4, 7, false}, {6, 3, false}, {7, 7, true}}},
       {"mode 3 gated off is held high", 3, 100, 0x02, 0, {{0, 100, true}, {60, 100, true}}},
       {"mode 3 restarts its period when the gate rises",
        3,
@@ -94,7 +114,12 @@ TEST(IntervalTimer, CountsAndOutputsOfEachModeOverTime) {
        0x00,
        1030,
        {{1030, 100, true}, {1079, 2, true}, {1080, 100, false}}},
-      {"a count of 0 is 65536", 0, 0, 0x01, 0, {{0, 0, false}, {1, 0xFFFF, false}, {65536, 0, true}}},
+      {"a count of 0 is 65536",
+       0,
+       0,
+       0x01,
+       0,
+       {{0, 0, false}, {1, 0xFFFF, false}, {65536, 0, true}}},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,7 +325,7 @@ TEST(SpeakerStream, PortReadsMoveTheTimeWithinAFrameAndThenTheFrames) {
   EXPECT_EQ(m->frame(), start);
   // A program polling for the output to drop gets there.
   int reads = 0;
-  while ((m->in(kPortSystemControl) & pc::kChannel2Output) && reads < 100000) ++reads;
+  while ((m->in(kPortSystemControl)&pc::kChannel2Output) && reads < 100000) ++reads;
   EXPECT_LT(reads, 100000);
   // Into the second frame: the first's reads stepped it to 624 of its 630
   // samples and then moved the beam on.
@@ -319,7 +344,7 @@ TEST(SpeakerStream, TheTeletypeBellSoundsHalfASecondAt896Hz) {
   m->int10(r);
   // The call returns once the bell has ended, the speaker as it was.
   EXPECT_EQ(m->milliseconds(), 500u);
-  EXPECT_EQ(m->in(kPortSystemControl) & 3, 0);
+  EXPECT_EQ(m->in(kPortSystemControl)&3, 0);
   EXPECT_EQ(m->bios().cursor_column(), 0);
   EXPECT_TRUE(std::equal(screen_before.begin(), screen_before.end(), m->screen()));
   run_frames(*m, 5);
@@ -343,7 +368,8 @@ TEST(LibrarySound, SoundNosoundNoteAndTune) {
     unsigned hz;
     double heard;
   };
-  for (const Tone t : {Tone{440, 440}, Tone{5000, 5000}, Tone{19, 19}, Tone{3, 1193182.0 / 65536}}) {
+  for (const Tone t :
+       {Tone{440, 440}, Tone{5000, 5000}, Tone{19, 19}, Tone{3, 1193182.0 / 65536}}) {
     SCOPED_TRACE(testing::Message() << t.hz << " Hz");
     samples.clear();
     rasterlib::sound(t.hz);
@@ -353,15 +379,15 @@ TEST(LibrarySound, SoundNosoundNoteAndTune) {
     EXPECT_NEAR(testsupport::fundamental(samples), t.heard, t.heard / 100);
     const testsupport::Span span = testsupport::sounding_span(samples);
     EXPECT_NEAR(static_cast<double>(span.end - span.begin) / kSamplesPerFrame, 70, 1);
-    EXPECT_EQ(m.in(kPortSystemControl) & 3, 0);
+    EXPECT_EQ(m.in(kPortSystemControl)&3, 0);
   }
 
   // The other bits of port 61h are the program's.
   m.out(kPortSystemControl, 0x0C);
   rasterlib::sound(1000);
-  EXPECT_EQ(m.in(kPortSystemControl) & 0x0F, 0x0F);
+  EXPECT_EQ(m.in(kPortSystemControl)&0x0F, 0x0F);
   rasterlib::sound(0);
-  EXPECT_EQ(m.in(kPortSystemControl) & 0x0F, 0x0C);
+  EXPECT_EQ(m.in(kPortSystemControl)&0x0F, 0x0C);
 
   // A tune: two notes alike, a rest, a third; each as long as it says,
   // the last kNoteGapMs of a note silent.
