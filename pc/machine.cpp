@@ -1,6 +1,7 @@
 // The machine's ports, input and frames.
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/file_replace.h"
@@ -39,9 +40,10 @@ Machine::~Machine() {
 void Machine::end_run() {
   if (run_ended_) return;
   run_ended_ = true;
-  frame_start_.run_ending(vga_);
-  play_frame();
+  // The sound first: a window's audio is played out before the window goes.
+  play_until(timer_.retraces() + 1);
   for (const auto& sink : sound_sinks_) sink->run_ending();
+  frame_start_.run_ending(vga_);
   if (!record_path_.empty()) save_recording();
 }
 
@@ -56,6 +58,8 @@ void Machine::reset() {
   game_port_.reset();
   interval_timer_.reset();
   timer_reads_ = 0;
+  reads_retrace_ = 0;
+  played_ = 0;
   keyboard_handler_ = nullptr;
   keyboard_irq_pending_ = false;
   frame_ = 0;
@@ -234,12 +238,19 @@ bool Machine::take_screenshot(const char* path) {
   return false;
 }
 
-SpeakerTime Machine::speaker_time() const {
-  const std::uint64_t steps = timer_reads_ < kTimerReadSteps ? timer_reads_ : kTimerReadSteps;
-  return (frame_ * kSamplesPerFrame + steps * kTimerReadSamples) * kUnitsPerSample;
+SpeakerTime Machine::speaker_time() {
+  const std::uint64_t retraces = timer_.retraces();
+  std::uint64_t steps = 0;
+  if (retraces == reads_retrace_) steps = std::min(timer_reads_, kTimerReadSteps);
+  return (retraces * kSamplesPerFrame + steps * kTimerReadSamples) * kUnitsPerSample;
 }
 
 void Machine::timer_read() {
+  const std::uint64_t retraces = timer_.retraces();
+  if (retraces != reads_retrace_) {
+    reads_retrace_ = retraces;
+    timer_reads_ = 0;
+  }
   if (timer_reads_ < kTimerReadSteps) {
     ++timer_reads_;
     return;
@@ -247,11 +258,17 @@ void Machine::timer_read() {
   if (!in_keyboard_interrupt_ && !in_frame_start_) vga_.in(kPortInputStatus1);
 }
 
-void Machine::play_frame() {
-  if (sound_sinks_.empty()) return;
+void Machine::play_until(std::uint64_t retraces) {
+  if (sound_sinks_.empty()) {
+    played_ = std::max(played_, retraces);
+    return;
+  }
   std::int16_t samples[kSamplesPerFrame];
-  render_wave(interval_timer_.wave(), frame_ * kSamplesPerFrame, samples, kSamplesPerFrame);
-  for (const auto& sink : sound_sinks_) sink->play(samples, kSamplesPerFrame);
+  const SpeakerWave wave = interval_timer_.wave();
+  for (; played_ < retraces; ++played_) {
+    render_wave(wave, played_ * kSamplesPerFrame, samples, kSamplesPerFrame);
+    for (const auto& sink : sound_sinks_) sink->play(samples, kSamplesPerFrame);
+  }
 }
 
 void Machine::beep() {
@@ -275,9 +292,8 @@ void Machine::detach_sound(const SoundSink* sink) {
 
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
   Machine& m = m_;
-  m.play_frame();
+  m.play_until(m.timer_.retraces());
   ++m.frame_;
-  m.timer_reads_ = 0;
   m.check_quit_deadline();
   m.check_input_ended();
   {

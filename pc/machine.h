@@ -44,15 +44,19 @@
 // asked to quit, waits for input that can no longer come.
 //
 // Sound. The timer chip's channel 2 and port 61h (interval_timer.h) are
-// ports 42h, 43h and 61h. Their time is the frame the machine counts plus,
-// within it, a step of kTimerReadSamples samples for each read of 42h or 61h
-// since the frame began (at most kTimerReadSteps of them; reads past those
-// move the beam, as a loop polling the status register does, so a program
-// that polls the timer lets the frames go on). So the chip reads the same
-// at the same point of every run, and a read never costs a frame in a
-// window. The speaker's stream (speaker.h) goes to the sound sinks
-// attached, a frame at a time, as the next frame begins and when the run
-// ends. The BIOS teletype's bell (video_bios.h) programs the same ports.
+// ports 42h, 43h and 61h. Their time is the retraces the BIOS clock counts
+// (TimerBios::retraces, the clock of milliseconds() and delay) plus, within
+// a frame, a step of kTimerReadSamples samples for each read of 42h, 43h or
+// 61h since the frame began (at most kTimerReadSteps of them; reads past
+// those move the beam, as a loop polling the status register does, so a
+// program that polls the timer lets the frames go on). So the chip reads
+// the same at the same point of every run, and a read never costs a frame
+// in a window. The speaker's stream (speaker.h) goes to the sound sinks
+// attached, as each frame begins: one frame of samples for every retrace
+// since the last, so that in a window, where a slow program misses
+// retraces, the stream still keeps up with real time. When the run ends
+// the frame in progress is played too. The BIOS teletype's bell
+// (video_bios.h) programs the same ports.
 //
 // A handler of one's own on IRQ 1 (set_keyboard_handler) is still possible
 // for a program that wants every byte, but is not needed to know which keys
@@ -112,7 +116,7 @@ class Machine final : private InputWait {
   GamePort& game_port() { return game_port_; }
   IntervalTimer& interval_timer() { return interval_timer_; }
   // The timer chip's time now (see Sound above).
-  SpeakerTime speaker_time() const;
+  SpeakerTime speaker_time();
 
   // The mode-13h screen: display memory at segment A000h, offset 0.
   std::uint8_t* screen() { return vga_.display_memory(); }
@@ -246,8 +250,9 @@ class Machine final : private InputWait {
   [[noreturn]] void end_for_want_of_input(const char* what);
   std::string input_ended_because() const;
   bool take_screenshot(const char* path);
-  // The speaker's samples of the frame in progress, to every sink.
-  void play_frame();
+  // The speaker's samples of every frame before `retraces` not yet played,
+  // to every sink.
+  void play_until(std::uint64_t retraces);
   // A read of a timer port: a step of time within the frame, or past the
   // steps a move of the beam.
   void timer_read();
@@ -261,7 +266,9 @@ class Machine final : private InputWait {
   TimerBios timer_;
   GamePort game_port_;
   IntervalTimer interval_timer_;
-  std::uint64_t timer_reads_ = 0;  // since the frame began
+  std::uint64_t timer_reads_ = 0;  // since retrace reads_retrace_ began
+  std::uint64_t reads_retrace_ = 0;
+  std::uint64_t played_ = 0;  // frames of sound played (or let go by, with no sink)
   // Before the displays, so that a window going with them can still detach
   // the sink it attached.
   std::vector<std::unique_ptr<SoundSink>> sound_sinks_;
