@@ -246,16 +246,20 @@ SpeakerTime Machine::speaker_time() {
 }
 
 void Machine::timer_read() {
+  const bool may_move = !in_keyboard_interrupt_ && !in_frame_start_;
   const std::uint64_t retraces = timer_.retraces();
   if (retraces != reads_retrace_) {
+    // A retrace the reads have moved the beam into: this read sees it
+    // begin, as a program polling the status register would next.
     reads_retrace_ = retraces;
     timer_reads_ = 0;
+    if (may_move) vga_.in(kPortInputStatus1);
   }
   if (timer_reads_ < kTimerReadSteps) {
     ++timer_reads_;
     return;
   }
-  if (!in_keyboard_interrupt_ && !in_frame_start_) vga_.in(kPortInputStatus1);
+  if (may_move) vga_.in(kPortInputStatus1);
 }
 
 void Machine::play_until(std::uint64_t retraces) {
