@@ -254,9 +254,9 @@ std::int16_t save_PAL(const std::uint8_t* palette, const char* name);
 
 // The PC speaker, as the C libraries of the time drove it, through the timer
 // chip's channel 2 and port 61h (pc/interval_timer.h). sound(hz) programs a
-// square wave of 1,193,182 / hz ticks (rounded; 19 Hz is the lowest the
-// 16-bit count gives, and anything lower is played as that) and turns the
-// speaker on, keeping port 61h's other bits; it goes on until nosound().
+// square wave of 1,193,182 / hz ticks (rounded; about 18.2 Hz is the lowest
+// the 16-bit count gives, and anything lower is played as that) and turns
+// the speaker on, keeping port 61h's other bits; it goes on until nosound().
 // sound(0) is nosound(). The tone is heard from the frame it starts in, to
 // the frame it stops in (pc/speaker.h).
 void sound(unsigned hz);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "rasterlib/rasterlib.h"
 #include "support/cel_bytes.h"
 #include "support/files.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
 
@@ -625,4 +627,85 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowReplaysHeadlessToTheSameScreen) {
   const testsupport::Bytes replayed = testsupport::read_bytes(last_graphics_shot(dir / "replay"));
   EXPECT_FALSE(shown.empty());
   EXPECT_EQ(shown, replayed);
+}
+
+// The speaker in the window, through SDL's file-writing audio driver: what
+// the device received is the stream a headless run writes, sample for
+// sample, with only the device's silence around it.
+class WindowSoundTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!server.running()) server.start();
+  }
+  static void TearDownTestSuite() { server.stop(); }
+  void SetUp() override {
+    if (!server.running()) GTEST_SKIP() << "no Xvfb to open a window on";
+  }
+
+  static testsupport::RunResult run_child(std::vector<std::string> environment) {
+    testsupport::RunOptions options;
+    options.environment = std::move(environment);
+    options.capture_stderr = true;
+    options.timeout_seconds = 60;
+    return testsupport::run_tool(SOUND_CHILD, {}, options);
+  }
+};
+
+std::vector<std::int16_t> samples_of(const testsupport::Bytes& bytes, std::size_t skip) {
+  std::vector<std::int16_t> s((bytes.size() - std::min(skip, bytes.size())) / 2);
+  std::memcpy(s.data(), bytes.data() + skip, 2 * s.size());
+  return s;
+}
+
+std::size_t pcemu_lines(const std::string& err) {
+  std::size_t n = 0;
+  for (std::size_t at = err.find("pcemu:"); at != std::string::npos;
+       at = err.find("pcemu:", at + 1))
+    ++n;
+  return n;
+}
+
+TEST_F(WindowSoundTest, TheDeviceReceivesTheSamplesAHeadlessRunWrites) {
+  testsupport::TempDir dir;
+  const testsupport::RunResult headless = run_child({"PCEMU_SOUND=" + dir / "headless.wav"});
+  ASSERT_TRUE(headless.exited && headless.status == 0) << headless;
+  // The file driver takes 512 samples every 13 ms, a little slower than
+  // the 11.6 ms they last, so that it never runs dry on a busy machine.
+  const testsupport::RunResult window = run_child(
+      {"PCEMU_DISPLAY=window", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir / "device.raw",
+       "SDL_DISKAUDIODELAY=13", "PCEMU_SOUND=" + dir / "window.wav"});
+  ASSERT_TRUE(window.exited && window.status == 0) << window;
+  EXPECT_EQ(pcemu_lines(window.err), 0u) << window.err;
+  EXPECT_EQ(window.out, "played\n");
+
+  const testsupport::Bytes wav = testsupport::read_bytes(dir / "headless.wav");
+  EXPECT_EQ(testsupport::read_bytes(dir / "window.wav"), wav);
+  const std::vector<std::int16_t> stream = samples_of(wav, 44);
+  const std::vector<std::int16_t> device =
+      samples_of(testsupport::read_bytes(dir / "device.raw"), 0);
+  ASSERT_FALSE(stream.empty());
+  ASSERT_NE(stream.front(), 0);  // the child sounds from its first frame
+  const auto first = std::find_if(device.begin(), device.end(), [](std::int16_t v) { return v; });
+  ASSERT_NE(first, device.end()) << "the device heard nothing";
+  const auto at = static_cast<std::size_t>(first - device.begin());
+  ASSERT_GE(device.size() - at, stream.size());
+  std::size_t same = 0;
+  while (same < stream.size() && device[at + same] == stream[same]) ++same;
+  EXPECT_EQ(same, stream.size()) << "the device's samples part from the stream at sample " << same
+                                 << " of " << stream.size();
+  EXPECT_TRUE(std::all_of(device.begin() + static_cast<std::ptrdiff_t>(at + stream.size()),
+                          device.end(), [](std::int16_t v) { return v == 0; }));
+}
+
+TEST_F(WindowSoundTest, NoSoundDeviceIsOneLineAndTheRunGoesOn) {
+  testsupport::TempDir dir;
+  const testsupport::RunResult r =
+      run_child({"PCEMU_DISPLAY=window", "SDL_AUDIODRIVER=no-such-driver",
+                 "PCEMU_SOUND=" + dir / "still.wav"});
+  ASSERT_TRUE(r.exited && r.status == 0) << r;
+  EXPECT_EQ(r.out, "played\n");
+  EXPECT_EQ(pcemu_lines(r.err), 1u) << r.err;
+  EXPECT_NE(r.err.find("pcemu: no sound device ("), std::string::npos) << r.err;
+  // The file is written all the same.
+  EXPECT_GT(testsupport::read_bytes(dir / "still.wav").size(), 44u);
 }
