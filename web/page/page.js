@@ -2,6 +2,7 @@
 // its header fields beside it, and the kit's tools work on it. Every tool
 // runs through rasterkit.mjs, in this page; nothing leaves it.
 import { kindOf, run, start } from './rasterkit.mjs';
+import { attachSound } from './sound.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -286,6 +287,7 @@ function runProgram(program, args, files = {}) {
     canvasSize,
     module: (m) => {
       m.input = [];  // taken by the program's window at each retrace
+      attachSound(m);  // its speaker, heard once the page has had a gesture
       entry.instance = m;
     },
   }).then((r) => {
