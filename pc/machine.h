@@ -1,7 +1,7 @@
 // The emulated PC as the kit's programs see it: one VGA card and its video
 // BIOS, the keyboard and its BIOS, the mouse driver, the BIOS clock, the
-// processor state the library can observe, and the displays that show the
-// card's picture.
+// timer chip's speaker channel, the processor state the library can
+// observe, and the displays that show the card's picture.
 //
 // The machine is global, as a real PC's is: machine() is the default
 // instance that the library's routines use. It is made on first use and then

@@ -1,13 +1,13 @@
 // The speaker's sound as a stream of samples, made from the emulated clock.
 //
 // The stream is mono, 16-bit, at kSoundRate (44,100) samples a second: 630
-// for each frame of the 70 a second the machine counts, so that a run
-// gives the same samples every time, headless or in a window. A frame's
-// samples are made when the next frame begins (or the run ends), from the
-// timer chip as it is then (interval_timer.h): the speaker is heard in
-// steps of a frame, and a tone turned on and off again within one frame is
-// not heard. The wave keeps its phase from the moment its count was
-// written, so a tone held across frames runs on without a seam.
+// for each frame of the 70 a second the BIOS clock counts, so that a run
+// gives the same samples every time. A frame's samples are made as the next
+// frame begins (or the run ends), from the timer chip as it is then
+// (interval_timer.h): the speaker is heard in steps of a frame, and a tone
+// turned on and off again within one frame is not heard. The wave keeps its
+// phase from the moment its count was written, so a tone held across frames
+// runs on without a seam. Machine (machine.h) says which clock and when.
 //
 // Each sample is the speaker's level averaged over the sample's span of
 // time, between -kSpeakerAmplitude (the output low) and +kSpeakerAmplitude
