@@ -33,7 +33,9 @@ int run_child() {
     m.out(pc::kPortTimerChannel2, testsupport::kChildDivisor & 0xFF);
     m.out(pc::kPortTimerChannel2, testsupport::kChildDivisor >> 8);
     m.out(pc::kPortSystemControl, static_cast<std::uint8_t>(m.in(pc::kPortSystemControl) | 3));
-    for (int f = 0; f < testsupport::kChildPortFrames; ++f) rasterlib::wait_retrace();
+    // Timed by the BIOS clock, as the stream is: in a window a busy machine
+    // may let a retrace go unseen, but never uncounted.
+    pc::delay(testsupport::kChildPortMs);
     m.out(pc::kPortSystemControl, static_cast<std::uint8_t>(m.in(pc::kPortSystemControl) & ~3));
     rasterlib::tune(testsupport::kChildTune);
     rasterlib::off();

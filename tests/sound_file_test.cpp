@@ -68,13 +68,14 @@ TEST(SoundFile, TheRunIsWrittenWholeTheSameOnEveryRun) {
   constexpr std::size_t k = pc::kSamplesPerFrame;
   const std::size_t tone_end = frame_at(testsupport::kChildFirstMs);
   const std::size_t port_begin = frame_at(testsupport::kChildFirstMs + testsupport::kChildRestMs);
-  const std::size_t port_end = port_begin + testsupport::kChildPortFrames;
+  const std::size_t port_end =
+      frame_at(testsupport::kChildFirstMs + testsupport::kChildRestMs + testsupport::kChildPortMs);
   EXPECT_NEAR(testsupport::fundamental(&s[0], tone_end * k), 440, 4.4);
   EXPECT_FALSE(testsupport::silent(&s[(tone_end - 1) * k], k));
   EXPECT_TRUE(testsupport::silent(&s[tone_end * k], (port_begin - tone_end) * k));
   EXPECT_FALSE(testsupport::silent(&s[port_begin * k], k));
-  EXPECT_NEAR(testsupport::fundamental(&s[port_begin * k], testsupport::kChildPortFrames * k),
-              1193.182, 11.9);
+  EXPECT_NEAR(testsupport::fundamental(&s[port_begin * k], (port_end - port_begin) * k), 1193.182,
+              11.9);
   // The tune's last note ends the sound; the run is its frames and one.
   unsigned tune_ms = 0;
   for (const rasterlib::Note& n : testsupport::kChildTune) tune_ms += n.ms;

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +30,7 @@
 #include "rasterlib/rasterlib.h"
 #include "support/cel_bytes.h"
 #include "support/files.h"
-#include "support/run_tool.h"
+#include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/x11_window.h"
 
@@ -145,50 +144,7 @@ TEST(WindowLayout, TheCursorIsCutAtThePicturesAndTheCanvassEdges) {
 }
 
 // An X server of the test's own, for every case of this program.
-class PrivateXServer {
- public:
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                          "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-    int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (spawned != 0) {
-      pid_ = -1;
-      return false;
-    }
-    if (number.empty()) {
-      stop();
-      return false;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-PrivateXServer server;
+testsupport::PrivateXServer server;
 
 using testsupport::Capture;
 
@@ -627,114 +583,4 @@ TEST_F(WindowTest, ASessionRecordedInTheWindowReplaysHeadlessToTheSameScreen) {
   const testsupport::Bytes replayed = testsupport::read_bytes(last_graphics_shot(dir / "replay"));
   EXPECT_FALSE(shown.empty());
   EXPECT_EQ(shown, replayed);
-}
-
-// The speaker in the window, through SDL's file-writing audio driver: what
-// the device received is the stream a headless run writes, sample for
-// sample, with only the device's silence around it.
-class WindowSoundTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!server.running()) server.start();
-  }
-  static void TearDownTestSuite() { server.stop(); }
-  void SetUp() override {
-    if (!server.running()) GTEST_SKIP() << "no Xvfb to open a window on";
-  }
-
-  static testsupport::RunResult run_child(std::vector<std::string> environment) {
-    testsupport::RunOptions options;
-    options.environment = std::move(environment);
-    options.capture_stderr = true;
-    options.timeout_seconds = 60;
-    return testsupport::run_tool(SOUND_CHILD, {}, options);
-  }
-};
-
-std::vector<std::int16_t> samples_of(const testsupport::Bytes& bytes, std::size_t skip) {
-  std::vector<std::int16_t> s((bytes.size() - std::min(skip, bytes.size())) / 2);
-  std::memcpy(s.data(), bytes.data() + skip, 2 * s.size());
-  return s;
-}
-
-std::size_t pcemu_lines(const std::string& err) {
-  std::size_t n = 0;
-  for (std::size_t at = err.find("pcemu:"); at != std::string::npos;
-       at = err.find("pcemu:", at + 1))
-    ++n;
-  return n;
-}
-
-// Whether `device` holds `stream` whole, with nothing but silence around it;
-// why not, otherwise.
-std::string holds_alone(const std::vector<std::int16_t>& device,
-                        const std::vector<std::int16_t>& stream) {
-  const auto first = std::find_if(device.begin(), device.end(), [](std::int16_t v) { return v; });
-  if (first == device.end()) return "the device heard nothing";
-  const auto at = static_cast<std::size_t>(first - device.begin());
-  if (device.size() - at < stream.size()) return "the device heard less than the stream";
-  std::size_t same = 0;
-  while (same < stream.size() && device[at + same] == stream[same]) ++same;
-  if (same != stream.size()) {
-    return "the device's samples part from the stream at sample " + std::to_string(same) + " of " +
-           std::to_string(stream.size());
-  }
-  if (!std::all_of(device.begin() + static_cast<std::ptrdiff_t>(at + stream.size()), device.end(),
-                   [](std::int16_t v) { return v == 0; })) {
-    return "the device heard more after the stream";
-  }
-  return "";
-}
-
-TEST_F(WindowSoundTest, TheDeviceReceivesTheSamplesAHeadlessRunWrites) {
-  testsupport::TempDir dir;
-  const testsupport::RunResult headless = run_child({"PCEMU_SOUND=" + dir / "headless.wav"});
-  ASSERT_TRUE(headless.exited && headless.status == 0) << headless;
-  const testsupport::Bytes wav = testsupport::read_bytes(dir / "headless.wav");
-  const std::vector<std::int16_t> stream = samples_of(wav, 44);
-  ASSERT_FALSE(stream.empty());
-  ASSERT_NE(stream.front(), 0);  // the child sounds from its first frame
-
-  // In the window the frames follow real time: the window may take frames
-  // to open before the first sound, and a machine too busy to let the child
-  // keep to its frames moves a tone by a frame, or holds the device up long
-  // enough to run it dry. Such a run is tried again: one of
-  // three must give the device exactly the stream it wrote, and that stream
-  // the headless one.
-  std::string why = "not run";
-  for (int attempt = 0; attempt < 3 && !why.empty(); ++attempt) {
-    SCOPED_TRACE(testing::Message() << "attempt " << attempt + 1);
-    const std::string device_file = dir / ("device" + std::to_string(attempt) + ".raw");
-    const std::string window_file = dir / ("window" + std::to_string(attempt) + ".wav");
-    // The file driver takes 512 samples every 13 ms, a little slower than
-    // the 11.6 ms they last, so that it does not run dry for want of pace.
-    const testsupport::RunResult window = run_child(
-        {"PCEMU_DISPLAY=window", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + device_file,
-         "SDL_DISKAUDIODELAY=13", "PCEMU_SOUND=" + window_file});
-    ASSERT_TRUE(window.exited && window.status == 0) << window;
-    EXPECT_EQ(pcemu_lines(window.err), 0u) << window.err;
-    EXPECT_EQ(window.out, "played\n");
-    const std::vector<std::int16_t> own = samples_of(testsupport::read_bytes(window_file), 44);
-    why = holds_alone(samples_of(testsupport::read_bytes(device_file), 0), own);
-    // Before its first sound the child waits for nothing; the window may
-    // have taken real frames to open by then.
-    const auto sounding = std::find_if(own.begin(), own.end(), [](std::int16_t v) { return v; });
-    if (why.empty() && !std::equal(sounding, own.end(), stream.begin(), stream.end())) {
-      why = "the window's stream is not the headless one";
-    }
-  }
-  EXPECT_EQ(why, "");
-}
-
-TEST_F(WindowSoundTest, NoSoundDeviceIsOneLineAndTheRunGoesOn) {
-  testsupport::TempDir dir;
-  const testsupport::RunResult r =
-      run_child({"PCEMU_DISPLAY=window", "SDL_AUDIODRIVER=no-such-driver",
-                 "PCEMU_SOUND=" + dir / "still.wav"});
-  ASSERT_TRUE(r.exited && r.status == 0) << r;
-  EXPECT_EQ(r.out, "played\n");
-  EXPECT_EQ(pcemu_lines(r.err), 1u) << r.err;
-  EXPECT_NE(r.err.find("pcemu: no sound device ("), std::string::npos) << r.err;
-  // The file is written all the same.
-  EXPECT_GT(testsupport::read_bytes(dir / "still.wav").size(), 44u);
 }
