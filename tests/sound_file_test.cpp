@@ -38,8 +38,9 @@ formats::WavSound decode(const Bytes& bytes) {
   return sound;
 }
 
-// Frames counted from `first_ms` of the emulated clock for `ms` of it, as
-// pc::delay waits them: frame n starts at n * 1000 / 70 ms, rounded down.
+// The frame in which waits on the emulated clock reaching `ms` (counted
+// from 0) end, as pc::delay ends them: the first frame n whose start,
+// n * 1000 / 70 ms rounded down, is not before it.
 std::size_t frame_at(unsigned ms) {
   std::size_t n = 0;
   while (n * 1000 / 70 < ms) ++n;

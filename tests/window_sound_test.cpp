@@ -63,7 +63,7 @@ std::string holds(const std::vector<std::int16_t>& device,
     while (d != device.end() && *d == 0 && *d != *s) ++d;
     const auto at = std::to_string(s - stream.begin());
     if (d == device.end()) return "the device heard the stream only to sample " + at;
-    if (*d != *s) return "the device's samples part from the stream at sample " + at;
+    if (*d != *s) return "the device's samples leave the stream at sample " + at;
   }
   if (!std::all_of(d, device.end(), [](std::int16_t v) { return v == 0; })) {
     return "the device heard more after the stream";
