@@ -57,11 +57,11 @@ install(FILES base/file_replace.h base/file_set.h base/failure.h base/mode13h.h 
 
 # ------------------------------------------------------------ display side
 
-# The adapter's PNG screenshots, and its window where this build has one, go
+# The adapter's PNG screenshots, its WAV file of the speaker, and its window where this build has one, go
 # into a package component of their own, `view`, so that programs which stay
 # headless need no libpng. The window loads SDL when a program first opens
 # it, so linking it takes only the dynamic loader.
-set(RASTERKIT_VIEW_PARTS pc_png)
+set(RASTERKIT_VIEW_PARTS pc_png pc_wav)
 if(TARGET pc_window)
   list(APPEND RASTERKIT_VIEW_PARTS pc_window)
 endif()
@@ -73,7 +73,7 @@ install(TARGETS pc_view pc_view_registration ${RASTERKIT_VIEW_PARTS}
 install(EXPORT rasterlibViewTargets
   NAMESPACE rasterlib::
   DESTINATION ${RASTERKIT_CMAKE_DIR})
-foreach(dir window png)
+foreach(dir window png wav)
   if(TARGET pc_${dir})
     file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/pc/${dir}/*.h")
     install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pc/${dir})

@@ -1,5 +1,6 @@
 // arrows: a sprite moved with the arrow keys, a score in the BIOS font, 70
-// frames a second; Escape ends.
+// frames a second, a blip on the PC speaker for each move; Escape ends, with
+// a tune.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,12 +35,15 @@ int play() {
 
   on();
   for (;;) {
-    const int scan = next_key() >> 8;
+    const int scan = next_key() >> 8, was = moves;
     if (scan == 0x01) break;            // Escape
     if (scan == 0x4B) x -= 4, ++moves;  // Left
     if (scan == 0x4D) x += 4, ++moves;  // Right
     if (scan == 0x48) y -= 4, ++moves;  // Up
     if (scan == 0x50) y += 4, ++moves;  // Down
+    // A blip a frame long for each move, higher as the score goes up.
+    if (moves != was) sound(440 + 40 * (moves % 8));
+    if (moves == was) nosound();
 
     clear(frame.data());
     ship.cel_put_sprite(x, y, frame.data());
@@ -47,6 +51,8 @@ int play() {
     wait_retrace();  // once a frame: 70 frames a second
     blit_from(frame.data());
   }
+  const Note bye[] = {{523, 120}, {659, 120}, {784, 240}};
+  tune(bye);
   off();
   return 0;
 }

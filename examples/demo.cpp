@@ -11,7 +11,8 @@
 // Escape ends it. The keys are read as games read them, from port 60h in a
 // keyboard handler of the program's own that keeps a table of the keys held
 // down; the score is drawn with the BIOS font, and the loop keeps pace with
-// the retrace.
+// the retrace. Each point chimes on the PC speaker, and a tune ends the game
+// (unless the window was closed).
 //
 //   rasterdemo [--window] [--screenshot FILE]      FILE is rasterdemo.png unless given
 #include <algorithm>
@@ -235,13 +236,18 @@ class HeldKeys {
 constexpr int kKeyUp = 0x80 | 0x48, kKeyDown = 0x80 | 0x50, kKeyLeft = 0x80 | 0x4B,
               kKeyRight = 0x80 | 0x4D, kKeyEsc = 0x01;  // Escape as the BIOS gives its scan code
 
+// A point's chime, and the tune at the end: C, E, G, C.
+constexpr unsigned kChimeHz = 1320;
+constexpr int kChimeFrames = 5;
+constexpr Note kEndTune[] = {{523, 110}, {659, 110}, {784, 110}, {1047, 300}};
+
 // The game, until Escape: the ball (movers[0]) is steered, the gem
 // (movers[1]) is to be caught.
 void play(const Frame& scene, const Palette& full, Frame& work, Mover& ball, Mover& gem) {
   pal_set(full.data());
   HeldKeys keys;
   keys.install();
-  int score = 0;
+  int score = 0, chime_frames = 0;
   unsigned seed = 12345;
   ball.x = 40;
   ball.y = 100;
@@ -265,8 +271,11 @@ void play(const Frame& scene, const Palette& full, Frame& work, Mover& ball, Mov
       if ((read.ax >> 8) == kKeyEsc) break;
     }
     const bool touching = std::abs(ball.x - gem.x) < 16 && std::abs(ball.y - gem.y) < 16;
+    if (chime_frames > 0 && --chime_frames == 0) nosound();
     if (touching) {
       ++score;
+      sound(kChimeHz);
+      chime_frames = kChimeFrames;
       seed = seed * 1103515245u + 12345u;
       gem.x = 10 + static_cast<int>(seed >> 8) % 290;
       gem.y = 20 + static_cast<int>(seed >> 20) % 160;
@@ -281,6 +290,8 @@ void play(const Frame& scene, const Palette& full, Frame& work, Mover& ball, Mov
     wait_retrace();
     blit_from(work.data());
   }
+  nosound();
+  if (!pc::quit_requested()) tune(kEndTune);
   keys.remove();
 }
 

@@ -16,6 +16,21 @@ namespace {
 // Set before main by the libraries' registration (see provide_*.cpp).
 WindowOpener window_opener = nullptr;
 ScreenshotWriter screenshot_writer = nullptr;
+SoundFileOpener sound_file_opener = nullptr;
+
+void apply_sound_setting(Machine& m) {
+  const char* path = std::getenv("PCEMU_SOUND");
+  if (path == nullptr || *path == '\0') return;
+  std::string why = "this program was built without it";
+  std::unique_ptr<SoundSink> sink;
+  if (sound_file_opener != nullptr) sink = sound_file_opener(path, why);
+  if (!sink) {
+    std::fprintf(stderr, "pcemu: no sound file %s (%s); running on without it\n",
+                 base::quote(path).c_str(), why.c_str());
+    return;
+  }
+  m.attach_sound(std::move(sink));
+}
 
 }  // namespace
 
@@ -25,6 +40,10 @@ void provide_window(WindowOpener opener) {
 
 void provide_screenshot_writer(ScreenshotWriter writer) {
   screenshot_writer = writer;
+}
+
+void provide_sound_file(SoundFileOpener opener) {
+  sound_file_opener = opener;
 }
 
 bool open_window(Machine& m, const WindowOptions& options, std::string* error) {
@@ -73,6 +92,7 @@ void apply_environment(Machine& m) {
   }
 
   m.set_screenshot_writer(screenshot_writer);
+  apply_sound_setting(m);
   const char* record = std::getenv("PCEMU_RECORD");
   if (record && *record) m.record_input(record);
 

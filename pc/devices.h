@@ -22,6 +22,18 @@
 //   PCEMU_RECORD=<file>         write every key and mouse event the machine
 //                               receives (from the window, or a script) to
 //                               <file> as a script, when the run ends
+//   PCEMU_SOUND=<file>          write the speaker's sound (speaker.h) of the
+//                               whole run to <file> as a WAV file, mono,
+//                               16-bit, 44,100 samples a second, replaced
+//                               whole when the run ends; the same samples
+//                               on every run of the same input
+//
+// A PCEMU_SOUND file that cannot be written (a folder, a file the user may
+// not write, a folder that does not exist) is a `pcemu:` line at the start;
+// one that fails later is a line when it does. Either way the run goes on
+// without the file, and its exit status is its own: sound is never what
+// fails a run. In a window the speaker is heard as well (pc/window); no
+// sound device there is a `pcemu:` line and a silent run.
 //
 // A screenshot (of PCEMU_SCREENSHOTS or of a script's `screenshot` line) or a
 // recording that cannot be written, or a PCEMU_SCREENSHOTS folder that
@@ -82,6 +94,9 @@ void apply_environment(Machine& m);
 // Entry points of the optional libraries, handed over when they are linked.
 using WindowOpener = std::unique_ptr<Display> (*)(Machine& m, const WindowOptions& options,
                                                   std::string& error);
+// Makes the sink of PCEMU_SOUND for `path`; null, with `why`, when it cannot.
+using SoundFileOpener = std::unique_ptr<SoundSink> (*)(const char* path, std::string& why);
+void provide_sound_file(SoundFileOpener opener);
 void provide_window(WindowOpener opener);
 void provide_screenshot_writer(ScreenshotWriter writer);
 

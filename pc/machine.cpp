@@ -1,6 +1,7 @@
 // The machine's ports, input and frames.
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/file_replace.h"
@@ -27,6 +28,7 @@ class RaisedFlag {
 
 Machine::Machine() : bios_(vga_), keyboard_bios_(keyboard_), timer_(vga_), frame_start_(*this) {
   vga_.set_display(&frame_start_);
+  bios_.set_bell([this] { beep(); });
   keyboard_bios_.set_input_wait(this);
   mouse_.set_input_wait(this);
 }
@@ -38,6 +40,9 @@ Machine::~Machine() {
 void Machine::end_run() {
   if (run_ended_) return;
   run_ended_ = true;
+  // The sound first: a window's audio is played out before the window goes.
+  play_until(timer_.retraces() + 1);
+  for (const auto& sink : sound_sinks_) sink->run_ending();
   frame_start_.run_ending(vga_);
   if (!record_path_.empty()) save_recording();
 }
@@ -51,6 +56,10 @@ void Machine::reset() {
   mouse_.reset();
   timer_.reset();
   game_port_.reset();
+  interval_timer_.reset();
+  timer_reads_ = 0;
+  reads_retrace_ = 0;
+  played_ = 0;
   keyboard_handler_ = nullptr;
   keyboard_irq_pending_ = false;
   frame_ = 0;
@@ -84,6 +93,10 @@ std::uint8_t Machine::in(std::uint16_t port) {
     input_polled();
     return game_port_.in();
   }
+  if (port == kPortTimerChannel2 || port == kPortSystemControl || port == kPortTimerControl) {
+    timer_read();
+    return interval_timer_.in(port, speaker_time());
+  }
   return vga_.in(port);
 }
 
@@ -92,6 +105,10 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
   if (port == kPortKeyboardData || port == kPortKeyboardStatus) return;
   if (port == kPortGame) {
     game_port_.out();
+    return;
+  }
+  if (port == kPortTimerChannel2 || port == kPortSystemControl || port == kPortTimerControl) {
+    interval_timer_.out(port, value, speaker_time());
     return;
   }
   vga_.out(port, value);
@@ -221,8 +238,65 @@ bool Machine::take_screenshot(const char* path) {
   return false;
 }
 
+SpeakerTime Machine::speaker_time() {
+  const std::uint64_t retraces = timer_.retraces();
+  std::uint64_t steps = 0;
+  if (retraces == reads_retrace_) steps = std::min(timer_reads_, kTimerReadSteps);
+  return (retraces * kSamplesPerFrame + steps * kTimerReadSamples) * kUnitsPerSample;
+}
+
+void Machine::timer_read() {
+  const bool may_move = !in_keyboard_interrupt_ && !in_frame_start_;
+  const std::uint64_t retraces = timer_.retraces();
+  if (retraces != reads_retrace_) {
+    // A retrace the reads have moved the beam into: this read sees it
+    // begin, as a program polling the status register would next.
+    reads_retrace_ = retraces;
+    timer_reads_ = 0;
+    if (may_move) vga_.in(kPortInputStatus1);
+  }
+  if (timer_reads_ < kTimerReadSteps) {
+    ++timer_reads_;
+    return;
+  }
+  if (may_move) vga_.in(kPortInputStatus1);
+}
+
+void Machine::play_until(std::uint64_t retraces) {
+  if (sound_sinks_.empty()) {
+    played_ = std::max(played_, retraces);
+    return;
+  }
+  std::int16_t samples[kSamplesPerFrame];
+  const SpeakerWave wave = interval_timer_.wave();
+  for (; played_ < retraces; ++played_) {
+    render_wave(wave, played_ * kSamplesPerFrame, samples, kSamplesPerFrame);
+    for (const auto& sink : sound_sinks_) sink->play(samples, kSamplesPerFrame);
+  }
+}
+
+void Machine::beep() {
+  out(kPortTimerControl, 0xB6);  // channel 2, low then high byte, square wave
+  out(kPortTimerChannel2, static_cast<std::uint8_t>(kBellDivisor & 0xFF));
+  out(kPortTimerChannel2, static_cast<std::uint8_t>(kBellDivisor >> 8));
+  const std::uint8_t was = in(kPortSystemControl);
+  out(kPortSystemControl, static_cast<std::uint8_t>(was | kSpeakerGate | kSpeakerEnable));
+  delay(kBellMilliseconds);
+  out(kPortSystemControl, was);
+}
+
+SoundSink& Machine::attach_sound(std::unique_ptr<SoundSink> sink) {
+  sound_sinks_.push_back(std::move(sink));
+  return *sound_sinks_.back();
+}
+
+void Machine::detach_sound(const SoundSink* sink) {
+  std::erase_if(sound_sinks_, [sink](const auto& s) { return s.get() == sink; });
+}
+
 void Machine::FrameStart::retrace_began(const VgaHardware& vga) {
   Machine& m = m_;
+  m.play_until(m.timer_.retraces());
   ++m.frame_;
   m.check_quit_deadline();
   m.check_input_ended();

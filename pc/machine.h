@@ -1,7 +1,7 @@
 // The emulated PC as the kit's programs see it: one VGA card and its video
 // BIOS, the keyboard and its BIOS, the mouse driver, the BIOS clock, the
-// processor state the library can observe, and the displays that show the
-// card's picture.
+// timer chip's speaker channel, the processor state the library can
+// observe, and the displays that show the card's picture.
 //
 // The machine is global, as a real PC's is: machine() is the default
 // instance that the library's routines use. It is made on first use and then
@@ -43,6 +43,21 @@
 // later ends by RunEnded, RunEndReason::window_closed, as does one that,
 // asked to quit, waits for input that can no longer come.
 //
+// Sound. The timer chip's channel 2 and port 61h (interval_timer.h) are
+// ports 42h, 43h and 61h. Their time is the retraces the BIOS clock counts
+// (TimerBios::retraces, the clock of milliseconds() and delay) plus, within
+// a frame, a step of kTimerReadSamples samples for each read of 42h, 43h or
+// 61h since the frame began (at most kTimerReadSteps of them; reads past
+// those move the beam, as a loop polling the status register does, so a
+// program that polls the timer lets the frames go on). So the chip reads
+// the same at the same point of every run, and a read never costs a frame
+// in a window. The speaker's stream (speaker.h) goes to the sound sinks
+// attached, as each frame begins: one frame of samples for every retrace
+// since the last, so that in a window, where a slow program misses
+// retraces, the stream still keeps up with real time. When the run ends
+// the frame in progress is played too. The BIOS teletype's bell
+// (video_bios.h) programs the same ports.
+//
 // A handler of one's own on IRQ 1 (set_keyboard_handler) is still possible
 // for a program that wants every byte, but is not needed to know which keys
 // are down (key_held) nor to let the BIOS fill its buffer.
@@ -59,6 +74,7 @@
 #include "pc/game_port.h"
 #include "pc/input_script.h"
 #include "pc/input_wait.h"
+#include "pc/interval_timer.h"
 #include "pc/keyboard_bios.h"
 #include "pc/keyboard_controller.h"
 #include "pc/keys.h"
@@ -66,6 +82,7 @@
 #include "pc/registers.h"
 #include "pc/retrace_clock.h"
 #include "pc/run_ended.h"
+#include "pc/speaker.h"
 #include "pc/timer_bios.h"
 #include "pc/vga_hardware.h"
 #include "pc/video_bios.h"
@@ -73,6 +90,11 @@
 namespace pc {
 
 inline constexpr std::uint64_t kPollingGraceFrames = 700;  // ten seconds at 70 Hz
+inline constexpr std::uint64_t kTimerReadSamples = 39;
+inline constexpr std::uint64_t kTimerReadSteps = 16;  // 624 of a frame's 630 samples
+// The bell of the teletype: divisor 1331 (about 896 Hz) for half a second.
+inline constexpr std::uint16_t kBellDivisor = 1331;
+inline constexpr std::uint64_t kBellMilliseconds = 500;
 
 class Machine final : private InputWait {
  public:
@@ -92,12 +114,16 @@ class Machine final : private InputWait {
   const MouseDriver& mouse() const { return mouse_; }
   TimerBios& timer() { return timer_; }
   GamePort& game_port() { return game_port_; }
+  IntervalTimer& interval_timer() { return interval_timer_; }
+  // The timer chip's time now (see Sound above).
+  SpeakerTime speaker_time();
 
   // The mode-13h screen: display memory at segment A000h, offset 0.
   std::uint8_t* screen() { return vga_.display_memory(); }
 
   // I/O ports: 60h and 64h are the keyboard controller's, 201h the game
-  // port's (game_port.h), the rest the card's.
+  // port's (game_port.h), 42h, 43h and 61h the timer chip's and the
+  // speaker's (interval_timer.h), the rest the card's.
   std::uint8_t in(std::uint16_t port);
   void out(std::uint16_t port, std::uint8_t value);
 
@@ -171,6 +197,16 @@ class Machine final : private InputWait {
   void output_failed() { output_failed_ = true; }
   bool an_output_failed() const { return output_failed_; }
 
+  // Sounds the bell as the BIOS does: kBellDivisor on channel 2, the
+  // speaker on for kBellMilliseconds (waited for as delay waits), then port
+  // 61h as it was.
+  void beep();
+
+  // What hears the speaker's stream, owned by the machine; kept across
+  // reset, as the displays are. Each is told of the run's end.
+  SoundSink& attach_sound(std::unique_ptr<SoundSink> sink);
+  void detach_sound(const SoundSink* sink);
+
   // Displays attached to the card, owned by the machine. They stay attached
   // across reset, as monitors stay plugged in.
   Display& attach_display(std::unique_ptr<Display> display) {
@@ -189,8 +225,8 @@ class Machine final : private InputWait {
   // Power-on state: text mode, memory and DAC zero, interrupts enabled, an
   // 80386, the virtual beam at the start of a frame, no key down, buffer
   // empty, no mouse driver call made, joystick centred and no joystick button
-  // held, frame 0, no script playing, no output
-  // failed, a run not yet ended, no quit requested. A recording goes on.
+  // held, the timer chip's channel 2 unprogrammed and the speaker off, frame 0, no script playing,
+  // no output failed, a run not yet ended, no quit requested. A recording goes on.
   void reset();
 
  private:
@@ -214,6 +250,12 @@ class Machine final : private InputWait {
   [[noreturn]] void end_for_want_of_input(const char* what);
   std::string input_ended_because() const;
   bool take_screenshot(const char* path);
+  // The speaker's samples of every frame before `retraces` not yet played,
+  // to every sink.
+  void play_until(std::uint64_t retraces);
+  // A read of a timer port: a step of time within the frame, or past the
+  // steps a move of the beam.
+  void timer_read();
 
   VgaHardware vga_;
   Cpu cpu_;
@@ -223,6 +265,13 @@ class Machine final : private InputWait {
   MouseDriver mouse_;
   TimerBios timer_;
   GamePort game_port_;
+  IntervalTimer interval_timer_;
+  std::uint64_t timer_reads_ = 0;  // since retrace reads_retrace_ began
+  std::uint64_t reads_retrace_ = 0;
+  std::uint64_t played_ = 0;  // frames of sound played (or let go by, with no sink)
+  // Before the displays, so that a window going with them can still detach
+  // the sink it attached.
+  std::vector<std::unique_ptr<SoundSink>> sound_sinks_;
   DisplayList displays_;
   FrameStart frame_start_;
   Display* window_ = nullptr;

@@ -19,21 +19,27 @@ void TimerBios::reset() {
   last_day_ = 0;
 }
 
-std::uint64_t TimerBios::count_retraces(std::uint64_t& during_read) {
-  const std::uint64_t earlier = vga_.retrace_count();
-  vga_.in(kPortInputStatus1);
+std::uint64_t TimerBios::retraces() {
   RetraceClock* clock = vga_.retrace_clock();
   const std::uint64_t count = vga_.retrace_count();
-  during_read = count - earlier;
   if (clock != clock_seen_) {
     // The old clock's retraces stay counted; the new one counts from here.
     retraces_before_ += last_count_ - retrace_base_;
     clock_seen_ = clock;
     retrace_base_ = count;
-    during_read = 0;
   }
   last_count_ = count;
   return retraces_before_ + (count - retrace_base_);
+}
+
+std::uint64_t TimerBios::count_retraces(std::uint64_t& during_read) {
+  // A clock new since the last call counts from this read.
+  const bool exchanged = vga_.retrace_clock() != clock_seen_;
+  const std::uint64_t earlier = retraces();
+  vga_.in(kPortInputStatus1);
+  const std::uint64_t now = retraces();
+  during_read = exchanged ? 0 : now - earlier;
+  return now;
 }
 
 std::uint64_t TimerBios::milliseconds() {

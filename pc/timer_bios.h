@@ -40,6 +40,10 @@ class TimerBios {
   // time move, as ticks() does): a headless program that calls it after
   // frame() became n sees n * 1000 / 70.
   std::uint64_t milliseconds();
+  // Retraces begun on every clock since the machine started or was reset,
+  // as milliseconds() counts them but without reading the status register:
+  // the time base of the speaker's stream (machine.h).
+  std::uint64_t retraces();
   void reset();
 
  private:

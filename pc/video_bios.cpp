@@ -150,6 +150,7 @@ void VideoBios::scroll_up() {
 void VideoBios::teletype(std::uint8_t c, std::uint8_t colour) {
   switch (c) {
     case 0x07:
+      if (bell_) bell_();
       return;
     case 0x08:
       if (cursor_column_ > 0) --cursor_column_;

@@ -9,7 +9,9 @@
 //                 cursor left where it is
 //   AH=0Ah        the same; in mode 13h the colour is BL too
 //   AH=0Eh        teletype: AL written at the cursor in colour BL and the
-//                 cursor moved on; 07h (bell) is ignored, 08h moves back a
+//                 cursor moved on; 07h sounds the bell (the machine's beep,
+//                 machine.h: about 896 Hz for half a second, the call
+//                 returning when it ends) and draws nothing, 08h moves back a
 //                 column, 0Ah down a row, 0Dh to column 0; past the last
 //                 column the cursor goes to the next row, and past the last
 //                 row the screen scrolls up a row, the new row in colour 0
@@ -32,6 +34,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "base/default_palette.h"
 #include "pc/registers.h"
@@ -59,6 +63,8 @@ class VideoBios {
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
   void reset() { cursor_row_ = cursor_column_ = 0; }
+  // What the bell character sounds; none, and it is silent.
+  void set_bell(std::function<void()> bell) { bell_ = std::move(bell); }
 
  private:
   void set_mode(std::uint8_t al);
@@ -71,6 +77,7 @@ class VideoBios {
   void scroll_up();
 
   VgaHardware& vga_;
+  std::function<void()> bell_;
   int cursor_row_ = 0;
   int cursor_column_ = 0;
 };

@@ -33,6 +33,7 @@
 //               blit_from put1 cel1 inv1 get1 putblit rgb pal_set pal_get line
 //   sprites:    clear RFP partial_blit SPRITE box filled_box circle ellipse
 //               text load_CEL save_CEL save_RSD load_RSD PCX load_PAL save_PAL
+//   sound:      sound nosound note tune
 #pragma once
 
 #include <cstddef>
@@ -251,5 +252,35 @@ std::int16_t PCX(const char* name, std::uint8_t* fb, std::uint8_t* palette);
 // Bare 768-byte palette files.
 std::int16_t load_PAL(std::uint8_t* palette, const char* name);
 std::int16_t save_PAL(const std::uint8_t* palette, const char* name);
+
+// --------------------------------------------------------------------- sound
+
+// The PC speaker, as the C libraries of the time drove it, through the timer
+// chip's channel 2 and port 61h (pc/interval_timer.h). sound(hz) programs a
+// square wave of 1,193,182 / hz ticks (rounded; about 18.2 Hz is the lowest
+// the 16-bit count gives, and anything lower is played as that) and turns
+// the speaker on, keeping port 61h's other bits; it goes on until nosound().
+// sound(0) is nosound(). The tone is heard from the frame it starts in, to
+// the frame it stops in (pc/speaker.h).
+void sound(unsigned hz);
+void nosound();
+
+// A tune, a note at a time: `hz` for `ms` milliseconds of the emulated
+// clock (pc::delay), the speaker off for the last kNoteGapMs of them so
+// that two notes alike are heard as two; hz 0 is a rest. The call returns
+// when the note has ended. tune() plays notes one after another, each timed
+// from where the one before should have ended, so that a tune keeps its
+// length however the notes round to the 70 frames a second.
+inline constexpr unsigned kNoteGapMs = 15;
+struct Note {
+  std::uint16_t hz;
+  std::uint16_t ms;
+};
+void note(unsigned hz, unsigned ms);
+void tune(const Note* notes, std::size_t count);
+template <std::size_t N>
+void tune(const Note (&notes)[N]) {
+  tune(notes, N);
+}
 
 }  // namespace rasterlib

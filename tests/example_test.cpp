@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/wav.h"
 #include "pc/font8x8.h"
+#include "pc/speaker.h"
 #include "support/files.h"
 #include "support/png_read.h"
 #include "support/run_tool.h"
+#include "support/sound_analysis.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -115,6 +118,38 @@ TEST(CatchGame, ItsScriptPlaysToTheExpectedScreenAndEscapeEndsItCleanly) {
     fs::copy_file(dir / "game.png", kept, fs::copy_options::overwrite_existing);
     ADD_FAILURE() << "the game's screen differs from game.png; it is kept as " << kept;
   }
+}
+
+// The same play heard: a chime for each of the two gems caught, then the
+// four notes of the end, falling.
+TEST(CatchGame, EachCatchChimesAndATuneEndsTheGame) {
+  testsupport::TempDir dir;
+  fs::copy_file(CATCH_SCRIPT, dir / "play.input");
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.environment = {"PCEMU_INPUT=play.input", "PCEMU_SOUND=game.wav"};
+  const testsupport::RunResult run = testsupport::run_tool(CATCH_GAME, {}, options);
+  ASSERT_TRUE(run.exited && run.status == 0) << run;
+  const testsupport::Bytes bytes = testsupport::read_bytes(dir / "game.wav");
+  formats::WavSound sound;
+  std::string why;
+  ASSERT_TRUE(formats::decode_wav(bytes.data(), bytes.size(), sound, why)) << why;
+  // The sounding stretches, a frame at a time, and the tone of each.
+  constexpr std::size_t k = pc::kSamplesPerFrame;
+  std::vector<double> tones;
+  std::size_t begin = 0;
+  bool on = false;
+  for (std::size_t f = 0; f * k <= sound.samples.size(); ++f) {
+    const bool now = f * k < sound.samples.size() && !testsupport::silent(&sound.samples[f * k], k);
+    if (now && !on) begin = f;
+    if (!now && on) {
+      tones.push_back(testsupport::fundamental(&sound.samples[begin * k], (f - begin) * k));
+    }
+    on = now;
+  }
+  const std::vector<double> want = {1760, 1760, 784, 659, 523, 262};
+  ASSERT_EQ(tones.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(tones[i], want[i], want[i] / 100);
 }
 
 TEST(CatchGame, AMissingSpriteSetIsNamedWithItsReason) {

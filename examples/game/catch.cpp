@@ -1,6 +1,7 @@
 // catch: a basket moved with the held arrow keys catches gems falling from
 // above the top edge. The score sits in a bar of paper colour, the mouse
-// pointer's position beside it. Escape, or a request to quit (closing the
+// pointer's position beside it. A caught gem chimes on the PC speaker, and
+// a short tune ends the game. Escape, or a request to quit (closing the
 // window), ends the game; it writes no file.
 //
 //   catch [SPRITES.rsd]
@@ -34,6 +35,10 @@ constexpr int kGemSpeed = 60;       // pixels a second
 constexpr int kGems = 4;            // falling at once
 constexpr int kBarColour = 1;       // the score bar's paper
 constexpr int kFloorColour = 2;
+constexpr unsigned kChimeHz = 1760;  // a caught gem's tone
+constexpr unsigned kChimeMs = 60;
+// The end: G, E, C, an octave's fall.
+constexpr rasterlib::Note kEndTune[] = {{784, 150}, {659, 150}, {523, 150}, {262, 400}};
 
 struct Gem {
   int x = 0;
@@ -89,6 +94,7 @@ int play(const char* sprite_file) {
   Gem gems[kGems];
   for (int i = 0; i < kGems; ++i) drop(gems[i], seed, i * 50);
   int basket_x = 160 - kSize / 2, score = 0;
+  std::uint64_t chime_until = 0;  // the catch's tone stops then
   // Moves are whole pixels from the time passed, the remainder carried.
   std::uint64_t last = pc::milliseconds();
   std::uint64_t basket_ms = 0, gem_ms = 0;
@@ -96,6 +102,10 @@ int play(const char* sprite_file) {
   rasterlib::on();
   while (!pc::quit_requested() && !escape_pressed()) {
     const std::uint64_t now = pc::milliseconds();
+    if (chime_until != 0 && now >= chime_until) {
+      rasterlib::nosound();
+      chime_until = 0;
+    }
     basket_ms += now - last;
     gem_ms += now - last;
     last = now;
@@ -114,6 +124,8 @@ int play(const char* sprite_file) {
       const bool over = gem.x + kSize > basket_x + 2 && gem.x < basket_x + kSize - 2;
       if (level && over) {
         ++score;
+        rasterlib::sound(kChimeHz);
+        chime_until = now + kChimeMs;
         drop(gem, seed, 0);
       } else if (gem.y >= 200 - 8) {
         drop(gem, seed, 0);  // lost in the grass
@@ -132,6 +144,8 @@ int play(const char* sprite_file) {
     rasterlib::wait_retrace();
     rasterlib::blit_from(frame.data());
   }
+  rasterlib::nosound();
+  rasterlib::tune(kEndTune);
   rasterlib::off();
   return 0;
 }

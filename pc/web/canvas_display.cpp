@@ -9,6 +9,7 @@
 
 #include "pc/mouse.h"
 #include "pc/web/browser_keys.h"
+#include "pc/web/page_sound.h"
 #include "pc/window/picture_layout.h"
 
 // The size of the page's canvas; none (0 x 0) when the page shows no canvas
@@ -86,9 +87,11 @@ CanvasDisplay::CanvasDisplay(Machine& m)
       picture_(std::make_unique<ScreenPicture>()),
       real_time_(rasterkit_can_yield() != 0) {
   if (real_time_) machine_.vga().set_retrace_clock(&beam_);
+  sound_ = &machine_.attach_sound(std::make_unique<PageSound>());
 }
 
 CanvasDisplay::~CanvasDisplay() {
+  machine_.detach_sound(sound_);
   if (machine_.vga().retrace_clock() == &beam_) machine_.vga().set_retrace_clock(nullptr);
 }
 

@@ -29,6 +29,9 @@
 // 'button_up', button: 'left'|'middle'|'right'}); they reach the machine at
 // the next retrace, as the native window's do, and the mouse cursor is
 // painted over the picture as the window paints it.
+//
+// Sound: while the canvas is the program's window, the speaker's stream goes
+// to the page as well (page_sound.h).
 #pragma once
 
 #include <memory>
@@ -78,6 +81,7 @@ class CanvasDisplay final : public Display {
   void take_input();
 
   Machine& machine_;
+  SoundSink* sound_ = nullptr;  // attached to the machine while shown
   BrowserTime time_;
   WallClockBeam beam_;
   std::unique_ptr<ScreenPicture> picture_;

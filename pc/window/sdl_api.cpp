@@ -40,11 +40,19 @@ const SdlApi* load_sdl_api(const char* library, SdlApi& api, std::string& error)
   controllers = look_up(handle, #symbol, api.name) && controllers;
   PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(PC_WINDOW_SDL_LOOK_UP_OPTIONAL)
 #undef PC_WINDOW_SDL_LOOK_UP_OPTIONAL
-  if (!controllers) {
 #define PC_WINDOW_SDL_CLEAR(name, symbol) api.name = nullptr;
+#define PC_WINDOW_SDL_LOOK_UP_OPTIONAL_AUDIO(name, symbol) \
+  audio = look_up(handle, #symbol, api.name) && audio;
+  if (!controllers) {
     PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(PC_WINDOW_SDL_CLEAR)
-#undef PC_WINDOW_SDL_CLEAR
   }
+  bool audio = true;
+  PC_WINDOW_SDL_AUDIO_FUNCTIONS(PC_WINDOW_SDL_LOOK_UP_OPTIONAL_AUDIO)
+  if (!audio) {
+    PC_WINDOW_SDL_AUDIO_FUNCTIONS(PC_WINDOW_SDL_CLEAR)
+  }
+#undef PC_WINDOW_SDL_CLEAR
+#undef PC_WINDOW_SDL_LOOK_UP_OPTIONAL_AUDIO
   return &api;
 }
 

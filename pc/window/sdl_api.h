@@ -46,13 +46,29 @@ namespace pc::window {
   X(GameControllerGetJoystick, SDL_GameControllerGetJoystick) \
   X(JoystickInstanceID, SDL_JoystickInstanceID)
 
+// The audio functions, wanted but not needed: a library that lacks any of
+// them leaves them all null, and the window is silent.
+#define PC_WINDOW_SDL_AUDIO_FUNCTIONS(X)              \
+  X(OpenAudioDevice, SDL_OpenAudioDevice)             \
+  X(CloseAudioDevice, SDL_CloseAudioDevice)           \
+  X(PauseAudioDevice, SDL_PauseAudioDevice)           \
+  X(QueueAudio, SDL_QueueAudio)                       \
+  X(GetQueuedAudioSize, SDL_GetQueuedAudioSize)       \
+  X(ClearQueuedAudio, SDL_ClearQueuedAudio)           \
+  X(GetCurrentAudioDriver, SDL_GetCurrentAudioDriver) \
+  X(Delay, SDL_Delay)
+
 struct SdlApi {
 #define PC_WINDOW_SDL_MEMBER(name, symbol) decltype(&::symbol) name = nullptr;
   PC_WINDOW_SDL_FUNCTIONS(PC_WINDOW_SDL_MEMBER)
   PC_WINDOW_SDL_CONTROLLER_FUNCTIONS(PC_WINDOW_SDL_MEMBER)
+  PC_WINDOW_SDL_AUDIO_FUNCTIONS(PC_WINDOW_SDL_MEMBER)
 #undef PC_WINDOW_SDL_MEMBER
   bool has_controllers() const {
     return JoystickInstanceID != nullptr;
+  }
+  bool has_audio() const {
+    return Delay != nullptr;
   }
 };
 

@@ -104,6 +104,7 @@ SdlWindow::SdlWindow(const SdlApi& sdl, Machine& m, const WindowOptions& options
       picture_(std::make_unique<ScreenPicture>()) {
   set_title(false);
   machine_.vga().set_retrace_clock(&beam_);
+  audio_ = &machine_.attach_sound(std::make_unique<SdlAudio>(sdl_));
 }
 
 SdlWindow::~SdlWindow() {
@@ -113,6 +114,8 @@ SdlWindow::~SdlWindow() {
 void SdlWindow::shut() {
   if (machine_.vga().retrace_clock() == &beam_) machine_.vga().set_retrace_clock(nullptr);
   if (window_ == nullptr) return;
+  if (audio_ != nullptr) machine_.detach_sound(audio_);
+  audio_ = nullptr;
   sdl_.FreeSurface(canvas_);
   canvas_ = nullptr;
   if (host_cursor_hidden_) sdl_.ShowCursor(SDL_ENABLE);

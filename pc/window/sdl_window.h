@@ -26,6 +26,9 @@
 // (run_ended.h). During a pause, closing it lets the run go on without it,
 // as a key press does.
 //
+// Sound. While the window is open the speaker is heard through SDL's audio
+// (sdl_audio.h), the device opened at the first sound.
+//
 // SDL itself is loaded when the first window is asked for (sdl_api.h).
 #pragma once
 
@@ -40,6 +43,7 @@
 #include "pc/wall_clock_beam.h"
 #include "pc/window/picture_layout.h"
 #include "pc/window/sdl_api.h"
+#include "pc/window/sdl_audio.h"
 
 namespace pc::window {
 
@@ -90,6 +94,7 @@ class SdlWindow final : public Display {
   std::vector<InputEvent> pending_;
   int pointer_x_ = -1, pointer_y_ = -1;  // the screen pixel last reported
   bool host_cursor_hidden_ = false;
+  SoundSink* audio_ = nullptr;                // attached to the machine while open
   SDL_GameController* controller_ = nullptr;  // the one followed, if any
   SDL_JoystickID controller_id_ = -1;
   int stick_x_ = 0, stick_y_ = 0;  // as last reported, -100..100

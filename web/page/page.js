@@ -7,6 +7,7 @@ import { commandLine, commands, commandsFor, optionFields, outputName, stem } fr
 import { failureOf, forThePage } from './messages.mjs';
 import { addResults } from './results.mjs';
 import * as screen from './screen.mjs';
+import { soundOptions } from './sound.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -403,6 +404,7 @@ function runProgram(program, args, files, returnTo) {
     env: { PCEMU_DISPLAY: 'window' },  // the canvas is the program's window
     present: screen.present,
     canvasSize: screen.canvasSize,
+    ...soundOptions,  // its speaker, heard once the page has had a gesture
     module: (m) => {
       entry.instance = m;
       screen.sendTo((event) => m.send(event));

@@ -80,6 +80,11 @@ export interface StartOptions extends RunOptions {
              width: number, height: number) => void;
   /** Called once the program is under way, with its handle. */
   module?: (program: RunningProgram) => void;
+  /** Each frame of the program's speaker while its window runs: 630 samples
+   * of 16-bit mono at 44,100 a second. The array is the caller's. */
+  sound?: (samples: Int16Array) => void;
+  /** Called when the run with sound ends; what was scheduled plays out. */
+  soundEnded?: () => void;
 }
 
 /**

@@ -146,7 +146,7 @@ function checkedOptions(options) {
   if (options === null || typeof options !== 'object') {
     throw new TypeError(`options must be an object, not ${described(options)}`);
   }
-  for (const key of ['onProgress', 'present', 'canvasSize', 'module']) {
+  for (const key of ['onProgress', 'present', 'canvasSize', 'module', 'sound', 'soundEnded']) {
     if (options[key] !== undefined && typeof options[key] !== 'function') {
       throw new TypeError(`options.${key} must be a function, not ${described(options[key])}`);
     }
@@ -247,7 +247,7 @@ function abortError() {
 // Hands `message` to a worker and resolves to its answer ('done' or
 // 'kind'), rejects with the run's failure, the worker's, or an AbortError
 // when `signal` is aborted, which ends the worker there and then.
-function job(message, transfer, { signal, onProgress, onPresent, attach } = {}) {
+function job(message, transfer, { signal, onProgress, onPresent, onSound, onSoundEnded, attach } = {}) {
   return new Promise((resolve, reject) => {
     if (signal?.aborted) {
       reject(abortError());
@@ -293,6 +293,10 @@ function job(message, transfer, { signal, onProgress, onPresent, attach } = {}) 
         report();
       } else if (m.type === 'present') {
         onPresent?.(m);
+      } else if (m.type === 'sound') {
+        onSound?.(m.samples);
+      } else if (m.type === 'soundEnded') {
+        onSoundEnded?.();
       } else if (m.type === 'failed') {
         // A program that crashed or wrote where it should not leaves its
         // worker as nothing to build on.
@@ -354,7 +358,8 @@ class RunningProgram {
 
 async function execute(program, args, files, options) {
   const argv = checkedArgs(args);
-  const { signal, onProgress, present, canvasSize, env = {} } = checkedOptions(options);
+  const { signal, onProgress, present, canvasSize, sound, soundEnded, env = {} } =
+    checkedOptions(options);
   const { given, transfer } = await filesForWorker(files);
   const windowed = present !== undefined;
   let size = windowed && canvasSize ? canvasSize() : [0, 0];
@@ -374,6 +379,8 @@ async function execute(program, args, files, options) {
     signal,
     onProgress,
     onPresent,
+    onSound: sound,
+    onSoundEnded: soundEnded,
     attach: (w) => {
       worker = w;
       options.module?.(new RunningProgram(w));
@@ -393,7 +400,10 @@ async function execute(program, args, files, options) {
 // rgba, width, height): called with each picture the program shows there,
 // painted (pc/web/canvas_display.h); options.module(program): called once
 // the run is under way with a RunningProgram, to send the window input and
-// close it; options.signal and options.onProgress as for run().
+// close it; options.sound(samples): called with each frame of the program's
+// speaker (an Int16Array of 630 samples at 44,100 a second) while its
+// window runs, and options.soundEnded() when its run ends; options.signal
+// and options.onProgress as for run().
 export async function start(program, args = [], files = {}, options = {}) {
   if (!Object.hasOwn(modules, program)) throw new Error(`no program '${program}'`);
   return execute(program, args, files, options);

@@ -106,7 +106,9 @@ const decoder = new TextDecoder();
 // of the memory it took (memoryBytes).
 //
 // hooks.env: environment settings; hooks.present, hooks.canvasSize: the
-// window's picture and size (pc/web/canvas_display.h); hooks.started(instance):
+// window's picture and size (pc/web/canvas_display.h); hooks.sound(samples),
+// hooks.soundEnded(): the speaker's frames (pc/web/page_sound.h);
+// hooks.started(instance):
 // called with the instance before its main runs (where a caller queues its
 // input and closes its window); hooks.phase(name): 'loading', 'running',
 // 'collecting' as the run goes.
@@ -138,6 +140,8 @@ export async function runProcess(program, args, files, hooks = {}) {
     }],
     present: hooks.present,
     canvasSize: hooks.canvasSize,
+    sound: hooks.sound,
+    soundEnded: hooks.soundEnded,
     input: [],
     // The program's own output goes to stdout and stderr above; these carry
     // only the runtime's word on a crash.

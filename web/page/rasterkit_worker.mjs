@@ -62,6 +62,12 @@ async function runJob({ program, args, files, env, window, canvasSize }) {
       post({ type: 'present', mode, pixels: copies[0], colours: copies[1], rgba: copies[2],
              width, height }, copies.map((c) => c.buffer));
     };
+    // A frame of the speaker's samples, also a view into the program's memory.
+    hooks.sound = (samples) => {
+      const copy = samples.slice();
+      post({ type: 'sound', samples: copy }, [copy.buffer]);
+    };
+    hooks.soundEnded = () => post({ type: 'soundEnded' });
   }
   try {
     const { result, memoryBytes } = await runProcess(program, args, files, hooks);
