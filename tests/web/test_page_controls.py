@@ -525,3 +525,29 @@ def test_on_screen_keys_work_the_viewer_and_its_end_shows_the_file_again(browser
     # The file opened, drawn again where the program's last frame was.
     assert_canvas_shows(browser, native_screen("sprites.rsd", fixtures["sprites.rsd"],
                                                "--sprite", "0"))
+
+
+def test_the_oldest_runs_files_are_let_go_as_new_runs_come(browser):
+    """Each result link holds its bytes in the tab until revoked: past twenty
+    runs, the oldest run's links go from the list and from memory."""
+    kept = browser.call("""
+        const { addResults } = await import('./results.mjs');
+        const list = document.getElementById('results');
+        list.replaceChildren();
+        const revokedHrefs = [];
+        const revoke = URL.revokeObjectURL;
+        URL.revokeObjectURL = (href) => { revokedHrefs.push(href); revoke(href); };
+        const first = await addResults('run 0', { 'a.txt': new Uint8Array([1]) }, 'a.zip');
+        const firstHref = first.href;
+        for (let i = 1; i <= 20; ++i) {
+          await addResults(`run ${i}`, { 'a.txt': new Uint8Array([i]) }, 'a.zip');
+        }
+        URL.revokeObjectURL = revoke;
+        const revoked = revokedHrefs.length === 1 && revokedHrefs[0] === firstHref;
+        const titles = [...list.children].map((li) => li.firstElementChild.textContent);
+        const lastHref = list.lastElementChild.querySelector('a').href;
+        const last = new Uint8Array(await (await fetch(lastHref)).arrayBuffer());
+        list.replaceChildren();
+        return { count: titles.length, oldest: titles[0], revoked, last: [...last] };
+    """)
+    assert kept == {"count": 20, "oldest": "run 1", "revoked": True, "last": [20]}

@@ -21,6 +21,19 @@ function zipped(files) {
 
 const list = document.getElementById('results');
 
+// The runs whose files stay offered: each link holds its bytes in the
+// browser's memory until revoked, so the oldest run's go when a newer run
+// would pass this many.
+const kRunsKept = 20;
+
+function forgetOldest() {
+  while (list.children.length >= kRunsKept) {
+    const oldest = list.firstElementChild;
+    for (const a of oldest.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(a.href);
+    oldest.remove();
+  }
+}
+
 function link(name, blob) {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(blob);
@@ -66,6 +79,7 @@ export async function addResults(title, files, zipName, show) {
     }
     inner.append(li);
   }
+  forgetOldest();
   list.append(group);
   return first;
 }
