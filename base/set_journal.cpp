@@ -37,7 +37,8 @@ constexpr std::size_t kMaxJournal = std::size_t{64} << 20;
 std::string hex(const std::string& name) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : name) {
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     out += kDigits[c >> 4];
     out += kDigits[c & 15];
   }

@@ -322,9 +322,10 @@ class TargetLookup {
         nearest_(1u << 18, kUnknown) {
     // The first entry of each colour; entry 0 only when nothing else shows it.
     for (int k = kPaletteEntries - 1; k >= 0; --k) {
-      ++shown_by_levels_[level_key(&target_[3 * k])];
+      const std::size_t at = 3 * static_cast<std::size_t>(k);
+      ++shown_by_levels_[level_key(&target_[at])];
       if (avoid_zero_ && k == 0 && exact_[level_key(&target_[0])] != kAbsent) continue;
-      exact_[level_key(&target_[3 * k])] = k;
+      exact_[level_key(&target_[at])] = k;
     }
     for (int k = static_cast<int>(entries8()) - 1; k >= 0; --k) {
       const Rgb c = colour8(static_cast<unsigned>(k));

@@ -58,11 +58,12 @@ std::vector<std::uint8_t> unpack_lines(const std::uint8_t* data, std::size_t siz
       continue;
     }
     if (p == end) break;
-    const std::size_t run = std::min<std::size_t>(b & kLongestRun, out_end - out);
+    const std::size_t run =
+        std::min<std::size_t>(b & kLongestRun, static_cast<std::size_t>(out_end - out));
     std::memset(out, *p++, run);
     out += run;
   }
-  got = out - lines.data();
+  got = static_cast<std::size_t>(out - lines.data());
   return lines;
 }
 

@@ -91,7 +91,7 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
     }
     palette_ = r.value().levels;
     Image swatches{16, 16, std::vector<std::uint8_t>(256)};
-    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
     images_.push_back(std::move(swatches));
   } else {
     kind_ = FileKind::picture;
@@ -122,7 +122,7 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
 
 void Viewer::choose_text_colours() {
   int brightest = -1, darkest = 1000;
-  for (int i = 0; i < 256; ++i) {
+  for (std::size_t i = 0; i < 256; ++i) {
     const int sum = palette_[3 * i] + palette_[3 * i + 1] + palette_[3 * i + 2];
     if (sum > brightest) brightest = sum, ink_ = static_cast<std::uint8_t>(i);
     if (sum < darkest) darkest = sum, paper_ = static_cast<std::uint8_t>(i);
@@ -311,12 +311,13 @@ void Viewer::draw() {
   std::uint8_t index = 0;
   if (pixel_at(mouse_x_, mouse_y_, px, py, index)) {
     const std::uint8_t* c = palette_.data() + 3 * index;
-    std::snprintf(line + at, sizeof line - at, "%d,%d #%d %d %d %d", px, py, index, c[0], c[1],
-                  c[2]);
+    std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%d,%d #%d %d %d %d", px,
+                  py, index, c[0], c[1], c[2]);
   } else {
     const int w = image().width, h = image().height;
     std::string base = name_.substr(name_.find_last_of('/') + 1);
-    std::snprintf(line + at, sizeof line - at, "%dx%d %.24s", w, h, base.c_str());
+    std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%dx%d %.24s", w, h,
+                  base.c_str());
   }
   rasterlib::text(0, w16(bar), ink_, line, fb);
   rasterlib::blit_from(fb);
