@@ -35,6 +35,7 @@
 
 #include "pc/devices.h"
 #include "pc/display.h"
+#include "pc/input_queue.h"
 #include "pc/input_script.h"
 #include "pc/machine.h"
 #include "pc/wall_clock_beam.h"
@@ -87,7 +88,7 @@ class SdlWindow final : public Display {
   SteadyTime time_;
   WallClockBeam beam_;
   std::unique_ptr<ScreenPicture> picture_;
-  std::vector<InputEvent> pending_;
+  InputQueue pending_;
   int pointer_x_ = -1, pointer_y_ = -1;  // the screen pixel last reported
   bool host_cursor_hidden_ = false;
   SDL_GameController* controller_ = nullptr;  // the one followed, if any
