@@ -13,6 +13,7 @@
 #include "formats/kind.h"
 #include "formats/load.h"
 #include "formats/rsd.h"
+#include "pc/bios_call.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
@@ -45,13 +46,6 @@ std::optional<std::vector<std::uint8_t>> read_all(const std::string& name, std::
 
 std::int16_t w16(int v) {
   return static_cast<std::int16_t>(v);
-}
-
-pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t ax) {
-  pc::Registers r;
-  r.ax = ax;
-  (pc::machine().*service)(r);
-  return r;
 }
 
 }  // namespace
@@ -151,14 +145,14 @@ void Viewer::start(bool still) {
     // stays at the bottom naming the file.
     mouse_x_ = mouse_y_ = -1;
   } else {
-    call(&pc::Machine::int33, 0x0000);
-    call(&pc::Machine::int33, 0x0001);
+    pc::call_bios(&pc::Machine::int33, 0x0000);
+    pc::call_bios(&pc::Machine::int33, 0x0001);
   }
   draw();
 }
 
 void Viewer::finish() {
-  call(&pc::Machine::int33, 0x0002);
+  pc::call_bios(&pc::Machine::int33, 0x0002);
   rasterlib::off();
 }
 
@@ -268,13 +262,13 @@ void Viewer::handle_key(std::uint16_t key) {
 }
 
 bool Viewer::step() {
-  pc::Registers mouse = call(&pc::Machine::int33, 0x0003);
+  pc::Registers mouse = pc::call_bios(&pc::Machine::int33, 0x0003);
   mouse_x_ = mouse.cx / 2;
   mouse_y_ = mouse.dx;
   for (;;) {
-    pc::Registers check = call(&pc::Machine::int16, 0x1100);
+    pc::Registers check = pc::call_bios(&pc::Machine::int16, 0x1100);
     if (check.zf) break;
-    const std::uint16_t key = call(&pc::Machine::int16, 0x1000).ax;
+    const std::uint16_t key = pc::call_bios(&pc::Machine::int16, 0x1000).ax;
     if ((key >> 8) == kEsc) return false;
     handle_key(key);
   }
