@@ -305,7 +305,7 @@ Result<Raster> decode(std::span<const std::uint8_t> bytes) {
       const unsigned per_byte = 8 / bits, mask = (1u << bits) - 1;
       for (unsigned x = 0; x < r.width; ++x) {
         const unsigned shift = 8 - bits * (x % per_byte + 1);
-        out[x] = static_cast<std::uint8_t>((row[x / per_byte] >> shift) & mask);
+        out[x] = static_cast<std::uint8_t>((unsigned{row[x / per_byte]} >> shift) & mask);
       }
       continue;
     }

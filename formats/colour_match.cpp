@@ -30,7 +30,14 @@ std::string hex_colour(Rgb c) {
 }
 
 std::string at_text(std::size_t i, unsigned width) {
-  return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
+  // Appended a piece at a time: GCC 12's optimiser misreads "(" + a string
+  // as an overlapping copy (-Wrestrict) in the Release build.
+  std::string text = "(";
+  text += std::to_string(i % width);
+  text += ", ";
+  text += std::to_string(i / width);
+  text += ')';
+  return text;
 }
 
 // 18 bits: the three 6-bit levels of an entry.
