@@ -2,8 +2,8 @@
 # The README's examples, as a reader would take them, word for word:
 # - its interactive program is examples/arrows.cpp, and the input script it
 #   shows drives the built program headless to the expected screen;
-# - its library program is examples/box.cpp, and the built program leaves
-#   the expected screenshot;
+# - its library and game-layer programs are examples/box.cpp and
+#   examples/edges.cpp, and the built programs leave the expected screenshots;
 # - its tool commands run, in order, in an empty folder, with the built
 #   tools on PATH, and leave what they say;
 # - its Python example runs there too, against the module of this build
@@ -24,7 +24,7 @@ block() { awk -v marker="<!-- $1 -->" '
   found && /^```/ { if (inside) exit; inside = 1; next }
   inside { print }' "$readme"; }
 
-for program in arrows box; do
+for program in arrows box edges; do
   block "$program.cpp" >"$tmp/$program.cpp"
   diff -u "$source/examples/$program.cpp" "$tmp/$program.cpp" >&2 ||
     fail "the README's program is not examples/$program.cpp"
@@ -36,8 +36,11 @@ block arrows.txt >"$tmp/arrows.txt"
   fail "arrows ended with status $? on the README's script"
 cmp "$tmp/arrows.png" "$expected/arrows.png" || fail "arrows' screenshot differs from $expected/arrows.png"
 
-(cd "$tmp" && headless "$build/examples/box") || fail "box ended with status $?"
-cmp "$tmp/box.png" "$expected/box.png" || fail "box's screenshot differs from $expected/box.png"
+for program in box edges; do
+  (cd "$tmp" && headless "$build/examples/$program") || fail "$program ended with status $?"
+  cmp "$tmp/$program.png" "$expected/$program.png" ||
+    fail "$program's screenshot differs from $expected/$program.png"
+done
 
 mkdir "$tmp/tools"
 block tools.sh >"$tmp/tools.sh"
