@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 
 from setuptools import Extension, setup
@@ -26,8 +27,26 @@ def kit_version():
     return re.search(r"project\(rasterkit VERSION (\S+)", text).group(1)
 
 
+def built_extension(build_dir):
+    """The extension as a CMake build folder holds it, for this interpreter."""
+    suffix = sysconfig.get_config_var("EXT_SUFFIX")
+    found = build_dir / "python" / "rasterkit" / f"_rasterkit{suffix}"
+    return found if found.is_file() else None
+
+
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
+        target = Path(self.get_ext_fullpath(ext.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        # A CMake build of this tree that already makes the extension for this
+        # interpreter (RASTERKIT_PYTHON_CMAKE_BUILD, as the tests give it) is
+        # brought up to date and used rather than configuring one of our own.
+        tree_build = os.environ.get("RASTERKIT_PYTHON_CMAKE_BUILD")
+        if tree_build and built_extension(Path(tree_build).resolve()):
+            tree_build = Path(tree_build).resolve()
+            subprocess.check_call(["cmake", "--build", str(tree_build), "--target", "_rasterkit"])
+            shutil.copyfile(built_extension(tree_build), target)
+            return
         build_dir = Path(self.build_temp).resolve() / "cmake"
         configure = [
             "cmake", "-S", str(ROOT), "-B", str(build_dir),
@@ -41,8 +60,6 @@ class CMakeBuild(build_ext):
         subprocess.check_call(configure)
         subprocess.check_call(build)
         built = next((build_dir / "python" / "rasterkit").glob("_rasterkit*.so"))
-        target = Path(self.get_ext_fullpath(ext.name))
-        target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
 
 

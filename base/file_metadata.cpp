@@ -58,7 +58,8 @@ constexpr unsigned kAclGroupObj = 0x04;
 constexpr unsigned kAclOther = 0x20;
 
 unsigned le16(const char* p) {
-  return static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+  return static_cast<unsigned>(static_cast<unsigned char>(p[0])) |
+         static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8;
 }
 
 // The owning group's entry gets no more than the entry for everyone else,
@@ -146,9 +147,9 @@ bool take_over_metadata(int from, const struct stat& was, int to, Failure& why) 
   const bool group_changed = now.st_gid != was.st_gid;
 
   mode_t mode = was.st_mode & 07777;
-  if (owner_changed) mode &= ~(S_ISUID | S_ISGID);
+  if (owner_changed) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
   if (group_changed) {
-    mode &= ~S_ISGID;
+    mode &= ~static_cast<mode_t>(S_ISGID);
     mode &= ~(S_IRWXG & ~((mode & S_IRWXO) << 3));
   }
   if (!take_over_attributes(from, to, why)) return false;

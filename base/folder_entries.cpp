@@ -31,7 +31,11 @@ std::string random_name(const std::string& entry, const char* suffix) {
     const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
     for (std::size_t i = 0; i < sizeof r; ++i) r[i] = static_cast<unsigned char>(seed >> (4 * i));
   }
-  std::string name = "." + entry.substr(0, 200) + ".";
+  // Appended a piece at a time: GCC 12's optimiser misreads "." + a string
+  // as an overlapping copy (-Wrestrict) in the Release build.
+  std::string name = ".";
+  name.append(entry, 0, 200);
+  name += '.';
   for (unsigned char c : r) name += kChars[c % (sizeof kChars - 1)];
   return name + suffix;
 }

@@ -51,7 +51,7 @@ bool lock_exclusive(int fd, Failure& why) {
       why.error = holder_kind(fd);
       return false;
     }
-    sleep_ms(std::min<long long>(pause, left));
+    sleep_ms(static_cast<long>(std::min<long long>(pause, left)));  // at most 50
     pause = std::min(pause * 2, 50L);
   }
 }

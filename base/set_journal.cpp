@@ -27,7 +27,13 @@ constexpr std::size_t kIdLength = 6;
 constexpr char kKeptSuffix[] = ".old";
 
 std::string hidden_name(const std::string& entry, const std::string& id, const char* suffix) {
-  return "." + entry.substr(0, 200) + "." + id + suffix;
+  // Appended a piece at a time, as random_name is (folder_entries.cpp).
+  std::string name = ".";
+  name.append(entry, 0, 200);
+  name += '.';
+  name += id;
+  name += suffix;
+  return name;
 }
 // A set of the most members any tool writes, with long names, fits well.
 constexpr std::size_t kMaxJournal = std::size_t{64} << 20;
@@ -37,7 +43,8 @@ constexpr std::size_t kMaxJournal = std::size_t{64} << 20;
 std::string hex(const std::string& name) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : name) {
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     out += kDigits[c >> 4];
     out += kDigits[c & 15];
   }

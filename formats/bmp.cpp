@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "formats/bmp_rle.h"
 #include "formats/bytes.h"
@@ -274,7 +275,12 @@ Result<Raster> decode(std::span<const std::uint8_t> bytes) {
                    compression_name(compression) + " data cannot hold a " + str(r.width) + " x " +
                    str(r.height) + " picture"};
     }
-    r.pixels.resize(pixel_count);
+    // A 32-bit build (the page's) has no memory of that size to take.
+    if (!std::in_range<std::size_t>(pixel_count)) {
+      return Error{"a " + str(r.width) + " x " + str(r.height) +
+                   " picture is larger than this machine's memory"};
+    }
+    r.pixels.resize(static_cast<std::size_t>(pixel_count));
     const Status done = decode_rle(bytes.subspan(pixel_offset), compression == kRle4, r.width,
                                    r.height, top_down, r.pixels.data());
     if (!done) return Error{done.message()};
@@ -299,7 +305,7 @@ Result<Raster> decode(std::span<const std::uint8_t> bytes) {
       const unsigned per_byte = 8 / bits, mask = (1u << bits) - 1;
       for (unsigned x = 0; x < r.width; ++x) {
         const unsigned shift = 8 - bits * (x % per_byte + 1);
-        out[x] = static_cast<std::uint8_t>((row[x / per_byte] >> shift) & mask);
+        out[x] = static_cast<std::uint8_t>((unsigned{row[x / per_byte]} >> shift) & mask);
       }
       continue;
     }

@@ -30,7 +30,14 @@ std::string hex_colour(Rgb c) {
 }
 
 std::string at_text(std::size_t i, unsigned width) {
-  return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
+  // Appended a piece at a time: GCC 12's optimiser misreads "(" + a string
+  // as an overlapping copy (-Wrestrict) in the Release build.
+  std::string text = "(";
+  text += std::to_string(i % width);
+  text += ", ";
+  text += std::to_string(i / width);
+  text += ')';
+  return text;
 }
 
 // 18 bits: the three 6-bit levels of an entry.
@@ -322,9 +329,10 @@ class TargetLookup {
         nearest_(1u << 18, kUnknown) {
     // The first entry of each colour; entry 0 only when nothing else shows it.
     for (int k = kPaletteEntries - 1; k >= 0; --k) {
-      ++shown_by_levels_[level_key(&target_[3 * k])];
+      const std::size_t at = 3 * static_cast<std::size_t>(k);
+      ++shown_by_levels_[level_key(&target_[at])];
       if (avoid_zero_ && k == 0 && exact_[level_key(&target_[0])] != kAbsent) continue;
-      exact_[level_key(&target_[3 * k])] = k;
+      exact_[level_key(&target_[at])] = k;
     }
     for (int k = static_cast<int>(entries8()) - 1; k >= 0; --k) {
       const Rgb c = colour8(static_cast<unsigned>(k));

@@ -158,13 +158,17 @@ Result<Decoded> decode_blocks(std::span<const std::uint8_t> in, Compose compose,
     // would be decoded for nothing; no writer makes one.
     if (width > 0 && height > 0 &&
         (std::uint64_t(desc.Width) > width || std::uint64_t(desc.Height) > height)) {
-      return Error{"damaged GIF: an image of " + size_text(desc.Width, desc.Height) +
-                   " on a screen of " + size_text(width, height)};
+      return Error{
+          "damaged GIF: an image of " +
+          size_text(static_cast<unsigned>(desc.Width), static_cast<unsigned>(desc.Height)) +
+          " on a screen of " + size_text(width, height)};
     }
     if (std::uint64_t{static_cast<unsigned>(desc.Width)} * static_cast<unsigned>(desc.Height) >
         most) {
-      return Error{"damaged GIF: a " + size_text(desc.Width, desc.Height) +
-                   " picture needs more data than the file holds"};
+      return Error{
+          "damaged GIF: a " +
+          size_text(static_cast<unsigned>(desc.Width), static_cast<unsigned>(desc.Height)) +
+          " picture needs more data than the file holds"};
     }
     std::span<const std::uint8_t> table = global;
     if (desc.ColorMap) {

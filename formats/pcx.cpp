@@ -94,7 +94,8 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
   std::uint8_t* out = out_;
   std::uint8_t* const last = last_;
   if (pending_run_ >= 0 && p < end) {
-    const std::size_t n = std::min<std::size_t>(pending_run_, last - out);
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(pending_run_), static_cast<std::size_t>(last - out));
     std::memset(out, *p++, n);
     out += n;
     pending_run_ = -1;
@@ -137,7 +138,8 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
       *out++ = b;
       continue;
     }
-    const std::size_t n = std::min<std::size_t>(b & kRunCount, last - out);
+    const std::size_t n =
+        std::min<std::size_t>(b & kRunCount, static_cast<std::size_t>(last - out));
     std::memset(out, *p++, n);
     out += n;
   }

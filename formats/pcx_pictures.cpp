@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "formats/bytes.h"
 #include "formats/pcx.h"
@@ -58,11 +59,12 @@ std::vector<std::uint8_t> unpack_lines(const std::uint8_t* data, std::size_t siz
       continue;
     }
     if (p == end) break;
-    const std::size_t run = std::min<std::size_t>(b & kLongestRun, out_end - out);
+    const std::size_t run =
+        std::min<std::size_t>(b & kLongestRun, static_cast<std::size_t>(out_end - out));
     std::memset(out, *p++, run);
     out += run;
   }
-  got = out - lines.data();
+  got = static_cast<std::size_t>(out - lines.data());
   return lines;
 }
 
@@ -149,16 +151,21 @@ Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
   // Judged before the lines' memory is taken, so that a few bytes claiming a
   // vast picture cost nothing.
   if (total > (encoding ? kMostBytesPerEncodedByte : 1) * data_bytes) return Error{cut_off};
+  // A 32-bit build (the page's) has no memory of that size to take.
+  if (!std::in_range<std::size_t>(total) || !std::in_range<std::size_t>(pixel_count * 4)) {
+    return Error{"a " + str(r.width) + " x " + str(r.height) +
+                 " picture is larger than this machine's memory"};
+  }
 
   std::size_t got = 0;
-  const std::vector<std::uint8_t> lines =
-      unpack_lines(b + kHeaderBytes, data_bytes, encoding == 1, total, got);
+  const std::vector<std::uint8_t> lines = unpack_lines(b + kHeaderBytes, data_bytes, encoding == 1,
+                                                       static_cast<std::size_t>(total), got);
   if (got < total) {
     return Error{cut_off + ", in row " + str(got / (planes * bpl) + 1)};
   }
 
   if (bits == 8 && planes == 3) {
-    r.pixels.resize(pixel_count * 4);
+    r.pixels.resize(static_cast<std::size_t>(pixel_count * 4));
     for (unsigned y = 0; y < r.height; ++y) {
       const std::uint8_t* red = lines.data() + std::size_t{y} * 3 * bpl;
       std::uint8_t* out = r.pixels.data() + std::size_t{y} * r.width * 4;
@@ -173,7 +180,7 @@ Result<Raster> decode_any(std::span<const std::uint8_t> bytes) {
   }
 
   r.indexed = true;
-  r.pixels.resize(pixel_count);
+  r.pixels.resize(static_cast<std::size_t>(pixel_count));
   if (paletted8) {
     for (unsigned y = 0; y < r.height; ++y) {
       std::memcpy(r.pixels.data() + std::size_t{y} * r.width, lines.data() + y * bpl, r.width);

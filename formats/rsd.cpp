@@ -47,7 +47,7 @@ Result<Layout> parse(std::span<const std::uint8_t> bytes) {
   Result<Layout> layout = parse_prefix(bytes);
   if (layout && !layout.value().complete()) {
     return Error{"RSD file cut off in sprite " + str(layout.value().records.size()) + " of " +
-                 str(layout.value().count)};
+                 str(static_cast<std::size_t>(layout.value().count))};
   }
   return layout;
 }

@@ -25,8 +25,8 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 rss_mb=${FUZZ_RSS_MB:-2048}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRASTERKIT_FUZZ=ON -DRASTERKIT_TESTS=OFF -DRASTERKIT_WERROR=ON >/dev/null
+# CMakePresets.json's fuzz preset, into FUZZ_BUILD_DIR when that is given.
+cmake --preset fuzz -B "$build" >/dev/null
 if ! cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]/#/fuzz_}" \
   >"$build/fuzz-build.log" 2>&1; then
   cat "$build/fuzz-build.log"

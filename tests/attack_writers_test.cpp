@@ -289,7 +289,12 @@ void two_creators_of_one_name(const TempDir& dir) {
       const auto writer = library_writers()[0];
       int failed = 0;
       for (int i = 0; i < kNames; ++i) {
-        failed += writer.save((dir / ("n" + std::to_string(i) + ".cel")).c_str()) != 1;
+        // Built by appending: GCC 12's optimiser misreads "n" + std::string
+        // as an overlapping copy (-Wrestrict).
+        std::string name = "n";
+        name += std::to_string(i);
+        name += ".cel";
+        failed += writer.save((dir / name).c_str()) != 1;
       }
       _exit(failed > 255 ? 255 : failed);
     }

@@ -90,8 +90,8 @@ Bytes rsd(std::uint16_t count, const Bytes& records = {}) {
 
 TEST(ReaderFaults, RsdCountsAtTheEndsOfTheirRange) {
   const Bytes one_pixel = {1, 1, 0x42};  // a 1 x 1 sprite
-  Bytes largest = {0xFF, 0xFF};          // a 255 x 255 sprite
-  largest.resize(2 + 255 * 255, 0x24);
+  Bytes largest(2 + 255 * 255, 0x24);    // a 255 x 255 sprite: its size word,
+  largest[0] = largest[1] = 0xFF;        // then its pixels
   const Bytes files[] = {
       rsd(0),      rsd(0, one_pixel),  rsd(0xFFFF, one_pixel), rsd(0x8000),
       rsd(0x7FFF), rsd(17, one_pixel), rsd(1, largest),        rsd(2, largest),

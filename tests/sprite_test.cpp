@@ -100,14 +100,14 @@ TEST_F(SpriteTest, MovingHandsTheBlockOverAndReleasesTheOneReplaced) {
   std::uint8_t* block = a.spr;
 
   SPRITE b(std::move(a));
-  expect_empty(a);
+  expect_empty(a);  // NOLINT(bugprone-use-after-move): the moved-from state is what is checked
   EXPECT_EQ(b.spr, block);
   EXPECT_EQ(b.WxH, 0x0403);
 
   SPRITE c;
   ASSERT_EQ(c.allocate(9, 9), 1);
   c = std::move(b);
-  expect_empty(b);
+  expect_empty(b);  // NOLINT(bugprone-use-after-move): as above
   EXPECT_EQ(c.spr, block);
   EXPECT_EQ(c.WxH, 0x0403);
   EXPECT_EQ(far_heap::bytes_in_use() - before, 13u);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/colour.h"
+#include "pc/bios_call.h"
 #include "pc/devices.h"
 #include "pc/keys.h"
 #include "pc/machine.h"
@@ -431,13 +432,6 @@ bool frames_until(const std::function<bool()>& done) {
   return done();
 }
 
-pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t ax) {
-  pc::Registers r;
-  r.ax = ax;
-  (pc::machine().*service)(r);
-  return r;
-}
-
 }  // namespace
 
 TEST_F(WindowTest, TheMouseCursorIsDrawnInTheWindowAndNowhereElse) {
@@ -446,8 +440,8 @@ TEST_F(WindowTest, TheMouseCursorIsDrawnInTheWindowAndNowhereElse) {
   draw_pattern();
   const auto dac = distinct_colours();
   rasterlib::pal_set(dac.data());
-  call(&pc::Machine::int33, 0x0000);
-  call(&pc::Machine::int33, 0x0001);
+  pc::call_bios(&pc::Machine::int33, 0x0000);
+  pc::call_bios(&pc::Machine::int33, 0x0001);
   pc::InputEvent move;
   move.kind = pc::InputEvent::Kind::mouse_move;
   move.x = 100;
@@ -469,7 +463,7 @@ TEST_F(WindowTest, TheMouseCursorIsDrawnInTheWindowAndNowhereElse) {
   for (int i = 0; i < 64000; ++i) ASSERT_EQ(screen[i], pattern(i % 320, i / 320)) << i;
 
   // Hidden, the window shows the screen alone again.
-  call(&pc::Machine::int33, 0x0002);
+  pc::call_bios(&pc::Machine::int33, 0x0002);
   wait_retrace();
   EXPECT_TRUE(shows(capture(window->sdl_window()), pattern, dac));
 }
@@ -477,7 +471,7 @@ TEST_F(WindowTest, TheMouseCursorIsDrawnInTheWindowAndNowhereElse) {
 TEST_F(WindowTest, KeysAndThePointerOfTheXServerReachTheProgram) {
   resize(963, 721);  // scale 3, the picture at (1, 0)
   rasterlib::on();
-  call(&pc::Machine::int33, 0x0000);
+  pc::call_bios(&pc::Machine::int33, 0x0000);
   wait_retrace();
   const std::string id = std::to_string(testsupport::x11_window_id(window->sdl_window()));
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
@@ -488,12 +482,12 @@ TEST_F(WindowTest, KeysAndThePointerOfTheXServerReachTheProgram) {
 
   std::vector<std::uint16_t> keys;
   EXPECT_TRUE(frames_until([&] {
-    while (!call(&pc::Machine::int16, 0x1100).zf)
-      keys.push_back(call(&pc::Machine::int16, 0x1000).ax);
+    while (!pc::call_bios(&pc::Machine::int16, 0x1100).zf)
+      keys.push_back(pc::call_bios(&pc::Machine::int16, 0x1000).ax);
     return keys.size() >= 3;
   }));
   EXPECT_EQ(keys, (std::vector<std::uint16_t>{0x48E0, 0x1E41, 0xE00D}));
-  pc::Registers at = call(&pc::Machine::int33, 0x0003);
+  pc::Registers at = pc::call_bios(&pc::Machine::int33, 0x0003);
   EXPECT_EQ(at.cx, 200);  // x doubled
   EXPECT_EQ(at.dx, 100);
   pc::Registers right;

@@ -18,9 +18,9 @@
 
 #include "formats/cel.h"
 #include "formats/rsd.h"
-#include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
+#include "fuzz/checks/stream_redirect.h"
 #include "tools/convert/celconv.h"
 
 namespace fuzzcheck {
@@ -35,8 +35,8 @@ Run run_celconv(const std::vector<std::string>& args) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   Run r;
-  CapturedOutput out(stdout);
-  CapturedOutput err(stderr);
+  StreamRedirect out(stdout);
+  StreamRedirect err(stderr);
   r.status = celconv::run_celconv(argv, stdout, stderr);
   r.out = out.text();
   r.err = err.text();

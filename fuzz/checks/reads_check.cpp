@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "formats/read_bound.h"
-#include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
+#include "fuzz/checks/stream_redirect.h"
 #include "tools/convert/celconv.h"
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 
 namespace fuzzcheck {
 namespace {
@@ -124,8 +124,8 @@ struct Run {
 Run run(const std::vector<std::string>& args) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  CapturedOutput out(stdout);
-  CapturedOutput err(stderr);
+  StreamRedirect out(stdout);
+  StreamRedirect err(stderr);
   const int status = celconv::run_celconv(argv, stdout, stderr);
   return {status, out.text(), err.text()};
 }

@@ -345,7 +345,9 @@ void add_pngs(std::vector<Seed>& seeds) {
 // table of `palette8`'s first entries.
 Bytes run_length_bmp(bool four_bits, const Bytes& palette8, const Bytes& codes) {
   const std::uint32_t entries = four_bits ? 16 : 256, offset = 14 + 40 + 4 * entries;
-  Bytes b(offset, 0);
+  // Sized whole and filled in place: inserting the codes after the header
+  // makes GCC's optimiser warn of bounds the insert never crosses.
+  Bytes b(offset + codes.size(), 0);
   auto put32 = [&](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -363,7 +365,7 @@ Bytes run_length_bmp(bool four_bits, const Bytes& palette8, const Bytes& codes) 
   for (std::uint32_t k = 0; k < entries; ++k) {
     for (int c = 0; c < 3; ++c) b[54 + 4 * k + c] = palette8[3 * k + 2 - c];
   }
-  b.insert(b.end(), codes.begin(), codes.end());
+  std::copy(codes.begin(), codes.end(), b.begin() + offset);
   return b;
 }
 

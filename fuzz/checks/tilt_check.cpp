@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "formats/cel.h"
-#include "fuzz/checks/captured_output.h"
 #include "fuzz/checks/checks.h"
 #include "fuzz/checks/scratch.h"
+#include "fuzz/checks/stream_redirect.h"
 #include "tools/tilt/tilt.h"
 
 namespace fuzzcheck {
@@ -45,7 +45,7 @@ std::string check_tilt(std::size_t n, Input file) {
   int status;
   std::string printed;
   {
-    CapturedOutput out;
+    StreamRedirect out;
     // The reason a refusal gives on its second stream is not checked here.
     static std::FILE* const reasons = std::fopen("/dev/null", "w");
     status = tilt::run_tilt(n, args, stdout, reasons);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "pc/input_queue.h"
 #include "pc/mouse.h"
 #include "pc/web/browser_keys.h"
 #include "pc/web/page_sound.h"
@@ -110,7 +111,7 @@ void CanvasDisplay::retrace_began(const VgaHardware& vga) {
 // What the page received since the last retrace reaches the program now, as
 // the native window's events do.
 void CanvasDisplay::take_input() {
-  std::vector<InputEvent> arrived;
+  InputQueue arrived;
   char code[32];
   int x = 0;
   int y = 0;
@@ -126,11 +127,6 @@ void CanvasDisplay::take_input() {
         in.kind = InputEvent::Kind::mouse_move;
         in.x = x;
         in.y = y;
-        // Only where the pointer is at the retrace matters.
-        if (!arrived.empty() && arrived.back().kind == InputEvent::Kind::mouse_move) {
-          arrived.back() = in;
-          continue;
-        }
         break;
       case 4:
       case 5: {
@@ -143,10 +139,10 @@ void CanvasDisplay::take_input() {
       default:
         continue;
     }
-    arrived.push_back(std::move(in));
+    arrived.add(std::move(in));
   }
   // One by one: a key may end the run.
-  for (const InputEvent& e : arrived) machine_.feed(e);
+  for (const InputEvent& e : arrived.take()) machine_.feed(e);
 }
 
 void CanvasDisplay::present(const VgaHardware& vga) {

@@ -184,11 +184,6 @@ void SdlWindow::take_input(const SDL_Event& e) {
       in.kind = InputEvent::Kind::mouse_move;
       in.x = x;
       in.y = y;
-      // Only where the pointer is at the retrace matters.
-      if (!pending_.empty() && pending_.back().kind == InputEvent::Kind::mouse_move) {
-        pending_.back() = in;
-        return;
-      }
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -204,7 +199,7 @@ void SdlWindow::take_input(const SDL_Event& e) {
       take_controller_input(e);
       return;
   }
-  pending_.push_back(std::move(in));
+  pending_.add(std::move(in));
 }
 
 void SdlWindow::take_controller_input(const SDL_Event& e) {
@@ -226,11 +221,11 @@ void SdlWindow::take_controller_input(const SDL_Event& e) {
       // A stick let go of springs back; so do the buttons.
       in.kind = InputEvent::Kind::joystick_move;
       stick_x_ = stick_y_ = 0;
-      pending_.push_back(in);
+      pending_.add(in);
       for (std::uint8_t b = 1; b <= 2; ++b) {
         in.kind = InputEvent::Kind::joystick_button_up;
         in.button = b;
-        pending_.push_back(in);
+        pending_.add(in);
       }
       return;
     case SDL_CONTROLLERAXISMOTION: {
@@ -244,11 +239,6 @@ void SdlWindow::take_controller_input(const SDL_Event& e) {
       in.kind = InputEvent::Kind::joystick_move;
       in.x = stick_x_;
       in.y = stick_y_;
-      // Only where the stick is at the retrace matters.
-      if (!pending_.empty() && pending_.back().kind == InputEvent::Kind::joystick_move) {
-        pending_.back() = in;
-        return;
-      }
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
@@ -265,7 +255,7 @@ void SdlWindow::take_controller_input(const SDL_Event& e) {
     default:
       return;
   }
-  pending_.push_back(std::move(in));
+  pending_.add(std::move(in));
 }
 
 void SdlWindow::handle_events() {
@@ -277,7 +267,7 @@ void SdlWindow::handle_events() {
       shut();
       InputEvent quit;
       quit.kind = InputEvent::Kind::quit;
-      pending_.push_back(quit);
+      pending_.add(quit);
       break;
     }
     repaint = repaint || needs_repaint(e);
@@ -315,10 +305,9 @@ void SdlWindow::retrace_began(const VgaHardware& vga) {
   if (window_ == nullptr) return;
   present(vga);
   handle_events();
-  // Fed one by one from a copy: a key may end the run, or close this window.
-  std::vector<InputEvent> arrived;
-  arrived.swap(pending_);
-  for (const InputEvent& e : arrived) machine_.feed(e);
+  // Fed one by one from what was taken: a key may end the run, or close this
+  // window.
+  for (const InputEvent& e : pending_.take()) machine_.feed(e);
 }
 
 void SdlWindow::run_ending(const VgaHardware& vga) {

@@ -38,6 +38,7 @@
 
 #include "pc/devices.h"
 #include "pc/display.h"
+#include "pc/input_queue.h"
 #include "pc/input_script.h"
 #include "pc/machine.h"
 #include "pc/wall_clock_beam.h"
@@ -91,7 +92,7 @@ class SdlWindow final : public Display {
   SteadyTime time_;
   WallClockBeam beam_;
   std::unique_ptr<ScreenPicture> picture_;
-  std::vector<InputEvent> pending_;
+  InputQueue pending_;
   int pointer_x_ = -1, pointer_y_ = -1;  // the screen pixel last reported
   bool host_cursor_hidden_ = false;
   SoundSink* audio_ = nullptr;                // attached to the machine while open

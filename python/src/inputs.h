@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "python/src/sources.h"
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 
 namespace rasterkit_py {
 

@@ -1,5 +1,6 @@
 // Strings in the video BIOS's 8 x 8 font, drawn into any frame buffer.
 #include "pc/font8x8.h"
+#include "pc/vga_numbers.h"
 #include "rasterlib/adapter.h"
 #include "rasterlib/rasterlib.h"
 
@@ -10,8 +11,8 @@ namespace {
 // its 8 x 8 characters in two halves.
 const std::uint8_t* bios_font() {
   pc::Registers regs;
-  regs.ax = 0x1130;
-  regs.bx = 0x0300;
+  regs.ax = pc::kBiosFontInformation;
+  regs.bx = static_cast<std::uint16_t>(pc::kBiosFont8x8Low << 8);
   adapter::video_bios(regs);
   return regs.es_bp;
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the module as the README says, into a new virtual environment of
 # Debian's python3 and without the package index, then runs the module's
-# example test with that installation instead of the build tree's.
-#   install_test.sh SOURCE_DIR WORK_DIR
+# example test with that installation instead of the build tree's. Given the
+# tree's CMake build, pip takes the extension from it (brought up to date
+# there) rather than building the kit again in a folder of its own.
+#   install_test.sh SOURCE_DIR WORK_DIR [TREE_BUILD_DIR]
 set -euo pipefail
 source_dir=$1
 work=$2
+if [ -n "${3:-}" ]; then
+  export RASTERKIT_PYTHON_CMAKE_BUILD=$3
+fi
 rm -rf "$work"
 mkdir -p "$work"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"

@@ -2,6 +2,7 @@
 // definitions, so that a fault in those cannot hide itself.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,9 @@ namespace testsupport {
 // compression 0, size width * height, reserved zero), palette, pixels.
 inline Bytes cel_bytes(std::uint16_t width, std::uint16_t height, const Bytes& palette,
                        const Bytes& pixels) {
-  Bytes b(32, 0);
+  // Sized whole and filled in place: inserting after a 32-byte start makes
+  // GCC's optimiser warn of bounds that the insert never crosses.
+  Bytes b(32 + palette.size() + pixels.size(), 0);
   auto put16 = [&](std::size_t at, unsigned v) {
     b[at] = static_cast<std::uint8_t>(v & 0xFF);
     b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -25,8 +28,9 @@ inline Bytes cel_bytes(std::uint16_t width, std::uint16_t height, const Bytes& p
   std::uint32_t size = std::uint32_t{width} * height;
   put16(12, size & 0xFFFF);
   put16(14, size >> 16);
-  b.insert(b.end(), palette.begin(), palette.end());
-  b.insert(b.end(), pixels.begin(), pixels.end());
+  std::copy(palette.begin(), palette.end(), b.begin() + 32);
+  std::copy(pixels.begin(), pixels.end(),
+            b.begin() + 32 + static_cast<std::ptrdiff_t>(palette.size()));
   return b;
 }
 

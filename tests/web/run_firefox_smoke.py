@@ -24,13 +24,14 @@ import threading
 from pathlib import Path
 from urllib.parse import urlsplit
 
-SKIPPED = 77
 FIREFOX = "/usr/bin/firefox-esr"
 TIMEOUT_S = 90
 HERE = Path(__file__).resolve().parent
 HARNESS_DIR = HERE / "firefox"
 HARNESS_FILES = ("harness.html", "harness.js")
 sys.path.insert(0, str(HERE))
+
+from prerequisites import missing, unmet  # noqa: E402
 
 # (tool, arguments, fixture files given): a shear, a conversion, greying a
 # picture of another format, and failures that must fail the same way.
@@ -99,21 +100,6 @@ USER_JS = {
     # can watch a window (a module that fails to load) are still seen.
     "devtools.console.stdout.content": True,
 }
-
-
-def missing():
-    from kit_fixtures import PAGE_DIR
-    if not (PAGE_DIR / "rasterkit.mjs").exists():
-        return (f"no page at {PAGE_DIR}: cmake --preset wasm && cmake --build --preset wasm "
-                "builds it")
-    if not shutil.which(FIREFOX):
-        return f"{FIREFOX} is not installed (scripts/setup installs it)"
-    try:
-        import PIL  # noqa: F401
-        import pytest  # noqa: F401  (kit_fixtures reports through it)
-    except ImportError as e:
-        return f"{e.name} is missing for {sys.executable} (scripts/setup installs it)"
-    return None
 
 
 def b64(data):
@@ -255,13 +241,10 @@ def compare(case_id, want, got):
 
 
 def main():
-    why = missing()
+    # pytest: kit_fixtures reports through it.
+    why = missing(programs=(FIREFOX,), modules=("PIL", "pytest"))
     if why:
-        if os.environ.get("RASTERKIT_REQUIRE_PAGE") == "1":
-            print(f"Firefox smoke test required but cannot run: {why}")
-            return 1
-        print(f"Firefox smoke test skipped: {why}")
-        return SKIPPED
+        return unmet("Firefox smoke test", why)
 
     from kit_fixtures import PAGE_DIR, make_fixtures, run_native
     fixtures = make_fixtures()

@@ -11,6 +11,7 @@
 
 #include "formats/gif.h"
 #include "tools/convert/kit_files.h"
+#include "tools/convert/output_file.h"
 
 namespace celconv {
 namespace {

@@ -26,6 +26,7 @@
 #include "formats/swatch.h"
 #include "tools/convert/animations.h"
 #include "tools/convert/file_info.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/options.h"
 #include "tools/convert/output_file.h"

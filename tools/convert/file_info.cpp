@@ -23,8 +23,8 @@
 #include "formats/pcx_pictures.h"
 #include "formats/png.h"
 #include "formats/rsd.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/kit_files.h"
-#include "tools/convert/output_file.h"
 #include "tools/convert/pictures.h"
 
 namespace celconv {

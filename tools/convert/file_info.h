@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 
 namespace celconv {
 

@@ -8,6 +8,7 @@
 
 #include "formats/cel.h"
 #include "formats/palette.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/output_file.h"
 
 namespace celconv {

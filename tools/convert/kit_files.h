@@ -14,7 +14,7 @@
 #include "formats/cel.h"
 #include "formats/pcx.h"
 #include "formats/rsd.h"
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {

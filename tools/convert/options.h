@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "formats/palette_text.h"
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/palette_files.h"
 #include "tools/convert/pictures.h"
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tools/convert/kit_files.h"
+#include "tools/convert/output_file.h"
 #include "tools/convert/pictures.h"
 
 namespace celconv {

@@ -11,7 +11,7 @@
 #include "formats/encode.h"
 #include "formats/load.h"
 #include "formats/palette_text.h"
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/picture.h"
 
 namespace celconv {

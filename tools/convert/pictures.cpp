@@ -1,6 +1,7 @@
 #include "tools/convert/pictures.h"
 
 #include "tools/convert/kit_files.h"
+#include "tools/convert/output_file.h"
 
 namespace celconv {
 namespace {

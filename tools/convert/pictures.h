@@ -14,7 +14,7 @@
 #include "formats/encode.h"
 #include "formats/load.h"
 #include "formats/raster.h"
-#include "tools/convert/output_file.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/palette_files.h"
 #include "tools/convert/picture.h"
 

@@ -8,6 +8,7 @@
 
 #include "base/file_set.h"
 #include "base/set_journal.h"
+#include "tools/convert/input_file.h"
 #include "tools/convert/kit_files.h"
 #include "tools/convert/output_file.h"
 

@@ -113,20 +113,21 @@ class PixelBlock {
 
 // The header and palette of the file as save_CEL lays it out, with the grey
 // palette; the pixels follow them.
-std::vector<std::uint8_t> grey_head(unsigned width, unsigned height, const std::uint8_t* PAL) {
+std::vector<std::uint8_t> grey_head(unsigned width, unsigned height,
+                                    const std::uint8_t* grey_palette) {
   std::vector<std::uint8_t> head(formats::cel::kPixelOffset);
   const formats::cel::Header header = formats::cel::make_header(static_cast<std::uint16_t>(width),
                                                                 static_cast<std::uint16_t>(height));
   std::memcpy(head.data(), header.bytes, formats::cel::kHeaderSize);
-  std::memcpy(head.data() + formats::cel::kPaletteOffset, PAL, formats::cel::kPaletteSize);
+  std::memcpy(head.data() + formats::cel::kPaletteOffset, grey_palette, formats::cel::kPaletteSize);
   return head;
 }
 
 // The grey file written through the temporary's own descriptor, never
 // reopened, and renamed over the original.
-bool save_grey(base::FileReplacement& out, unsigned width, unsigned height, const std::uint8_t* PAL,
-               const std::uint8_t* pixels) {
-  const std::vector<std::uint8_t> head = grey_head(width, height, PAL);
+bool save_grey(base::FileReplacement& out, unsigned width, unsigned height,
+               const std::uint8_t* grey_palette, const std::uint8_t* pixels) {
+  const std::vector<std::uint8_t> head = grey_head(width, height, grey_palette);
   const std::size_t count = std::size_t{width} * height;
   return out.write_all(head.data(), head.size()) && (count == 0 || out.write_all(pixels, count)) &&
          out.commit();
@@ -195,7 +196,7 @@ const char* grey_cel(const char* name, std::string& reason) {
   const formats::cel::View& picture = cel.view;
   const std::string no_room = "the far heap has no room for a " + str(picture.width) + " x " +
                               str(picture.height) + " picture";
-  std::uint8_t PAL[formats::cel::kPaletteSize];
+  std::uint8_t grey_palette[formats::cel::kPaletteSize];
   const std::uint8_t* pixels = nullptr;
   std::optional<PixelBlock> large;  // the pixels of a picture that does not fit the screen
   if (fits_screen(picture.width, picture.height)) {
@@ -204,7 +205,7 @@ const char* grey_cel(const char* name, std::string& reason) {
       return kNoMemory;
     }
     // Shown in its own colours, turned grey on the DAC, and grabbed back.
-    grey_on_screen(x, picture.palette.data(), PAL);
+    grey_on_screen(x, picture.palette.data(), grey_palette);
     pixels = x.spr;
   } else {
     // Too large for a sprite or the screen: only the palette changes, so it
@@ -214,7 +215,7 @@ const char* grey_cel(const char* name, std::string& reason) {
       reason = no_room;
       return kNoMemory;
     }
-    grey_on_dac(picture.palette.data(), PAL);
+    grey_on_dac(picture.palette.data(), grey_palette);
     pixels = large->data();
   }
 
@@ -223,7 +224,7 @@ const char* grey_cel(const char* name, std::string& reason) {
     reason = out.reason();
     return kCouldNotWrite;
   }
-  if (!save_grey(out, picture.width, picture.height, PAL, pixels)) {
+  if (!save_grey(out, picture.width, picture.height, grey_palette, pixels)) {
     reason = out.reason();
     return kCouldNotWrite;
   }

@@ -13,6 +13,7 @@
 #include "formats/kind.h"
 #include "formats/load.h"
 #include "formats/rsd.h"
+#include "pc/bios_call.h"
 #include "pc/devices.h"
 #include "pc/machine.h"
 #include "pc/video_bios.h"
@@ -45,13 +46,6 @@ std::optional<std::vector<std::uint8_t>> read_all(const std::string& name, std::
 
 std::int16_t w16(int v) {
   return static_cast<std::int16_t>(v);
-}
-
-pc::Registers call(void (pc::Machine::*service)(pc::Registers&), std::uint16_t ax) {
-  pc::Registers r;
-  r.ax = ax;
-  (pc::machine().*service)(r);
-  return r;
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
     }
     palette_ = r.value().levels;
     Image swatches{16, 16, std::vector<std::uint8_t>(256)};
-    for (int i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < 256; ++i) swatches.pixels[i] = static_cast<std::uint8_t>(i);
     images_.push_back(std::move(swatches));
   } else {
     kind_ = FileKind::picture;
@@ -122,7 +116,7 @@ bool Viewer::load(const std::string& file, const std::string& palette_file, std:
 
 void Viewer::choose_text_colours() {
   int brightest = -1, darkest = 1000;
-  for (int i = 0; i < 256; ++i) {
+  for (std::size_t i = 0; i < 256; ++i) {
     const int sum = palette_[3 * i] + palette_[3 * i + 1] + palette_[3 * i + 2];
     if (sum > brightest) brightest = sum, ink_ = static_cast<std::uint8_t>(i);
     if (sum < darkest) darkest = sum, paper_ = static_cast<std::uint8_t>(i);
@@ -151,14 +145,14 @@ void Viewer::start(bool still) {
     // stays at the bottom naming the file.
     mouse_x_ = mouse_y_ = -1;
   } else {
-    call(&pc::Machine::int33, 0x0000);
-    call(&pc::Machine::int33, 0x0001);
+    pc::call_bios(&pc::Machine::int33, 0x0000);
+    pc::call_bios(&pc::Machine::int33, 0x0001);
   }
   draw();
 }
 
 void Viewer::finish() {
-  call(&pc::Machine::int33, 0x0002);
+  pc::call_bios(&pc::Machine::int33, 0x0002);
   rasterlib::off();
 }
 
@@ -268,13 +262,13 @@ void Viewer::handle_key(std::uint16_t key) {
 }
 
 bool Viewer::step() {
-  pc::Registers mouse = call(&pc::Machine::int33, 0x0003);
+  pc::Registers mouse = pc::call_bios(&pc::Machine::int33, 0x0003);
   mouse_x_ = mouse.cx / 2;
   mouse_y_ = mouse.dx;
   for (;;) {
-    pc::Registers check = call(&pc::Machine::int16, 0x1100);
+    pc::Registers check = pc::call_bios(&pc::Machine::int16, 0x1100);
     if (check.zf) break;
-    const std::uint16_t key = call(&pc::Machine::int16, 0x1000).ax;
+    const std::uint16_t key = pc::call_bios(&pc::Machine::int16, 0x1000).ax;
     if ((key >> 8) == kEsc) return false;
     handle_key(key);
   }
@@ -311,12 +305,13 @@ void Viewer::draw() {
   std::uint8_t index = 0;
   if (pixel_at(mouse_x_, mouse_y_, px, py, index)) {
     const std::uint8_t* c = palette_.data() + 3 * index;
-    std::snprintf(line + at, sizeof line - at, "%d,%d #%d %d %d %d", px, py, index, c[0], c[1],
-                  c[2]);
+    std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%d,%d #%d %d %d %d", px,
+                  py, index, c[0], c[1], c[2]);
   } else {
     const int w = image().width, h = image().height;
     std::string base = name_.substr(name_.find_last_of('/') + 1);
-    std::snprintf(line + at, sizeof line - at, "%dx%d %.24s", w, h, base.c_str());
+    std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%dx%d %.24s", w, h,
+                  base.c_str());
   }
   rasterlib::text(0, w16(bar), ink_, line, fb);
   rasterlib::blit_from(fb);

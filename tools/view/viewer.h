@@ -90,7 +90,9 @@ class Viewer {
     std::vector<std::uint8_t> pixels;  // row by row
   };
   const Image& image() const { return images_[static_cast<std::size_t>(sprite_)]; }
-  std::uint8_t picture_pixel(int x, int y) const { return image().pixels[y * image().width + x]; }
+  std::uint8_t picture_pixel(int x, int y) const {
+    return image().pixels[static_cast<std::size_t>(y * image().width + x)];
+  }
   void choose_text_colours();
 
   FileKind kind_ = FileKind::picture;

@@ -1,5 +1,5 @@
 // Standard output or error redirected to a memory file for the length of a call.
-#include "fuzz/checks/captured_output.h"
+#include "fuzz/checks/stream_redirect.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 namespace fuzzcheck {
 
-CapturedOutput::CapturedOutput(std::FILE* stream) : stream_(stream), fd_(fileno(stream)) {
+StreamRedirect::StreamRedirect(std::FILE* stream) : stream_(stream), fd_(fileno(stream)) {
   std::fflush(stream_);
   saved_ = dup(fd_);
   capture_ = memfd_create("captured-output", MFD_CLOEXEC);
@@ -19,14 +19,14 @@ CapturedOutput::CapturedOutput(std::FILE* stream) : stream_(stream), fd_(fileno(
   }
 }
 
-CapturedOutput::~CapturedOutput() {
+StreamRedirect::~StreamRedirect() {
   std::fflush(stream_);
   dup2(saved_, fd_);
   close(saved_);
   close(capture_);
 }
 
-std::string CapturedOutput::text() {
+std::string StreamRedirect::text() {
   std::fflush(stream_);
   std::string out;
   char buf[512];

@@ -9,12 +9,12 @@ namespace fuzzcheck {
 
 // While it lives, everything written to `stream` (standard output unless
 // said) goes into a memory file instead; text() gives what was written so far.
-class CapturedOutput {
+class StreamRedirect {
  public:
-  explicit CapturedOutput(std::FILE* stream = stdout);
-  ~CapturedOutput();
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
+  explicit StreamRedirect(std::FILE* stream = stdout);
+  ~StreamRedirect();
+  StreamRedirect(const StreamRedirect&) = delete;
+  StreamRedirect& operator=(const StreamRedirect&) = delete;
 
   std::string text();
 
