@@ -44,7 +44,10 @@ void BorrowedBytes::require_rows(std::size_t rows, std::size_t columns, const ch
     return;
   }
   std::string shape;
-  for (int i = 0; i < view_.ndim; ++i) shape += (i ? ", " : "") + std::to_string(view_.shape[i]);
+  for (int i = 0; i < view_.ndim; ++i) {
+    if (i > 0) shape += ", ";
+    shape += std::to_string(view_.shape[i]);
+  }
   throw py::value_error(
       std::string(what) + " is " + std::to_string(rows) + " rows of " + std::to_string(columns) +
       " bytes, an array of shape (" + std::to_string(rows) + ", " + std::to_string(columns) +

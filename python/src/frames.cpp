@@ -67,8 +67,12 @@ void def_transfer(py::module_& m, const char* name, Transfer routine, const char
 }
 
 std::string frame_repr(const FrameBuffer& fb) {
-  return std::string("<rasterkit.FrameBuffer 320 x 200") + (fb.is_screen() ? ", the screen" : "") +
-         ", " + colours_used(fb.data(), rasterlib::kFrameBytes) + ">";
+  std::string repr = "<rasterkit.FrameBuffer 320 x 200";
+  if (fb.is_screen()) repr += ", the screen";
+  repr += ", ";
+  repr += colours_used(fb.data(), rasterlib::kFrameBytes);
+  repr += ">";
+  return repr;
 }
 
 }  // namespace

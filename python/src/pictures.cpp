@@ -109,7 +109,8 @@ std::string colours_used(const std::uint8_t* pixels, std::size_t count) {
   int n = 0;
   for (int c = 0; c < 256; ++c) {
     if (!used[static_cast<std::size_t>(c)]) continue;
-    list += (n++ == 0 ? "" : ", ") + std::to_string(c);
+    if (n++ > 0) list += ", ";
+    list += std::to_string(c);
   }
   if (n == 0) return "no pixels";
   const std::string head = n == 1 ? "1 colour used" : std::to_string(n) + " colours used";
