@@ -7,6 +7,7 @@ import { commandLine, commands, commandsFor, optionFields, outputName, stem } fr
 import { failureOf, forThePage } from './messages.mjs';
 import { addResults } from './results.mjs';
 import * as screen from './screen.mjs';
+import { settled } from './register_service_worker.mjs';
 import { soundOptions } from './sound.js';
 
 const $ = (id) => document.getElementById(id);
@@ -542,5 +543,6 @@ document.body.dataset.jobs = '0';
 updateControls();
 
 // The tools' module compiled on a worker while the user picks a file, so the
-// first file opened shows as fast as the later ones.
-preload('celconv');
+// first file opened shows as fast as the later ones; once the page is known
+// to stay on its build (a worker of its own would hold a newer one back).
+settled.then(() => preload('celconv'));
