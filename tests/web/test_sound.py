@@ -8,14 +8,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-
-def wait_for(browser, condition, what, timeout=30):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if browser.driver.execute_script(f"return {condition}"):
-            return
-        time.sleep(0.02)
-    raise AssertionError(f"timed out waiting for {what}")
+from test_page import wait_for
 
 
 def sound_state(browser):
