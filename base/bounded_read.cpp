@@ -31,21 +31,18 @@ EM_JS(int, describe_open_node, (int fd, unsigned* mode, double* size), {
 });
 #endif
 
-// fstat's mode and size of `fd`; for an input it cannot describe, a FIFO
-// of unknown size, read as a stream, blocking as usual.
-void describe(int fd, struct stat& st) {
+// fstat, as far as these reads use it: the mode and the size.
+int describe(int fd, struct stat& st) {
 #if defined(__EMSCRIPTEN__)
   unsigned mode = 0;
   double size = 0;
-  const bool known = describe_open_node(fd, &mode, &size) == 0;
+  if (describe_open_node(fd, &mode, &size) != 0) return -1;
   st = {};
-  st.st_mode = known ? static_cast<mode_t>(mode) : S_IFIFO;
-  st.st_size = known ? static_cast<off_t>(size) : 0;
+  st.st_mode = static_cast<mode_t>(mode);
+  st.st_size = static_cast<off_t>(size);
+  return 0;
 #else
-  if (fstat(fd, &st) != 0) {
-    st = {};
-    st.st_mode = S_IFIFO;
-  }
+  return fstat(fd, &st);
 #endif
 }
 
@@ -65,8 +62,11 @@ int open_and_stat(const char* name, Failure& why, struct stat& st) {
     why = Failure::system(errno);
     return -1;
   }
-  describe(fd, st);
-  if (S_ISDIR(st.st_mode)) {
+  if (describe(fd, st) != 0) {
+    // Nothing known of it: read it as a stream, blocking as usual.
+    st = {};
+    st.st_mode = S_IFIFO;
+  } else if (S_ISDIR(st.st_mode)) {
     close(fd);
     why = Failure::of(Refusal::kFolder);
     return -1;
@@ -132,7 +132,10 @@ int open_for_reading(const char* name, Failure& why, struct stat& st) {
 bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
                   bool* longer) {
   struct stat st;
-  describe(fd, st);
+  if (describe(fd, st) != 0) {
+    st = {};
+    st.st_mode = S_IFIFO;
+  }
   return read_at_most(fd, st, limit, bytes, why, longer);
 }
 
