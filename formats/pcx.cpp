@@ -107,19 +107,22 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
 #if defined(__wasm_simd128__)
   // The same loop, in rounds of as many steps as certainly keep within both
   // bounds (a step takes at most 2 bytes and moves at most 63 pixels on),
-  // so that a step tests only its count: tested at every step, the two
-  // bounds took half of WebAssembly's time on a picture of noise, where
-  // nearly every step is one pixel. It stops exactly where the loop below
-  // does.
+  // so that a step tests neither bound, and with 16 steps written out in a
+  // row, so that the loop's own test and the engine's check at every turn
+  // of a loop come once in 16 steps. A picture of noise, nearly every step
+  // one pixel, took 2 to 3 times its native time with the bounds tested at
+  // every step, and 1.3 to 1.4 times with 4 or 8 steps in a row; a loop of
+  // 16 steps is not laid out by the compiler and took 3 times. It stops
+  // exactly where the loop below does.
   for (;;) {
     const std::ptrdiff_t room = last - out - (kRunCount + 1);
     const std::ptrdiff_t left = end - p - 2;
     if (room < 0 || left < 0) break;
-    for (std::ptrdiff_t steps = std::min(room / kRunCount, left / 2) + 1; steps > 0; --steps) {
+    const auto step = [&p, &out] {
       const std::uint8_t b = *p++;
       if (b < kRunFlags) {
         *out++ = b;
-        continue;
+        return;
       }
       const std::uint8_t colour = *p++;
       const unsigned n = b & kRunCount;
@@ -135,7 +138,27 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
         std::memcpy(out + 48, &v, sizeof v);
       }
       out += n;
+    };
+    std::ptrdiff_t steps = std::min(room / kRunCount, left / 2) + 1;
+    for (; steps >= 16; steps -= 16) {
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
     }
+    for (; steps > 0; --steps) step();
   }
 #else
   while (last - out >= kRunCount + 1 && end - p >= 2) {
