@@ -108,7 +108,7 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
   // The same loop, in rounds of as many steps as certainly keep within both
   // bounds (a step takes at most 2 bytes and moves at most 63 pixels on),
   // so that a step tests neither bound, and with 16 steps written out in a
-  // row, so that the loop's own test and the engine's check at every turn
+  // row, so that the loop's own test and the engine's own work at every turn
   // of a loop come once in 16 steps. A picture of noise, nearly every step
   // one pixel, took 2 to 3 times its native time with the bounds tested at
   // every step, and 1.3 to 1.4 times with 4 or 8 steps in a row; a loop of
