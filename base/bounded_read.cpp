@@ -8,9 +8,43 @@
 #include <cerrno>
 #include <cstdint>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace base {
 
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+// This emscripten's fstat finds the open file again by the path it was
+// opened by, which costs as much as the open's own walk of the path: the
+// greater part of a small load. The descriptor's node, which that walk
+// ends at, gives the same mode and size.
+EM_JS(int, describe_open_node, (int fd, unsigned* mode, double* size), {
+  var stream = FS.getStream(fd);
+  if (!stream || !stream.node.node_ops.getattr) return -1;
+  var attr = stream.node.node_ops.getattr(stream.node);
+  HEAPU32[mode >> 2] = attr.mode;
+  HEAPF64[size >> 3] = attr.size;
+  return 0;
+});
+#endif
+
+// fstat, as far as these reads use it: the mode and the size.
+int describe(int fd, struct stat& st) {
+#if defined(__EMSCRIPTEN__)
+  unsigned mode = 0;
+  double size = 0;
+  if (describe_open_node(fd, &mode, &size) != 0) return -1;
+  st = {};
+  st.st_mode = static_cast<mode_t>(mode);
+  st.st_size = static_cast<off_t>(size);
+  return 0;
+#else
+  return fstat(fd, &st);
+#endif
+}
 
 // Regular files and block devices read the same with or without O_NONBLOCK,
 // so only other inputs need the flag cleared once they are open.
@@ -28,7 +62,7 @@ int open_and_stat(const char* name, Failure& why, struct stat& st) {
     why = Failure::system(errno);
     return -1;
   }
-  if (fstat(fd, &st) != 0) {
+  if (describe(fd, st) != 0) {
     // Nothing known of it: read it as a stream, blocking as usual.
     st = {};
     st.st_mode = S_IFIFO;
@@ -98,7 +132,7 @@ int open_for_reading(const char* name, Failure& why, struct stat& st) {
 bool read_at_most(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes, Failure& why,
                   bool* longer) {
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (describe(fd, st) != 0) {
     st = {};
     st.st_mode = S_IFIFO;
   }

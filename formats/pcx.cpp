@@ -105,6 +105,63 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
   // moves on by its real length, so that the surplus is overwritten by the
   // pixels that follow. Nothing lands outside the frame, and two bytes at
   // hand hold a whole run.
+#if defined(__wasm_simd128__)
+  // The same loop, in rounds of as many steps as certainly keep within both
+  // bounds (a step takes at most 2 bytes and moves at most 63 pixels on),
+  // so that a step tests neither bound, and with 16 steps written out in a
+  // row, so that the loop's own test and the engine's own work at every turn
+  // of a loop come once in 16 steps. A picture of noise, nearly every step
+  // one pixel, took 2 to 3 times its native time with the bounds tested at
+  // every step, and 1.3 to 1.4 times with 4 or 8 steps in a row; a loop of
+  // 16 steps is not laid out by the compiler and took 3 times. It stops
+  // exactly where the loop below does.
+  for (;;) {
+    const std::ptrdiff_t room = last - out - (kRunCount + 1);
+    const std::ptrdiff_t left = end - p - 2;
+    if (room < 0 || left < 0) break;
+    const auto step = [&p, &out] {
+      const std::uint8_t b = *p++;
+      if (b < kRunFlags) {
+        *out++ = b;
+        return;
+      }
+      const std::uint8_t colour = *p++;
+      const unsigned n = b & kRunCount;
+      // In WebAssembly the memsets become eight 8-byte stores, and runs
+      // decoded at half the speed; whole 16-byte vectors are four.
+      // (Natively the memsets are faster: the vectors took the mixed
+      // picture from 37 to 81 us.)
+      const Lane v = Lane{} + colour;
+      std::memcpy(out, &v, sizeof v);
+      if (n > 16) {
+        std::memcpy(out + 16, &v, sizeof v);
+        std::memcpy(out + 32, &v, sizeof v);
+        std::memcpy(out + 48, &v, sizeof v);
+      }
+      out += n;
+    };
+    std::ptrdiff_t steps = std::min(room / kRunCount, left / 2) + 1;
+    for (; steps >= 16; steps -= 16) {
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+      step();
+    }
+    for (; steps > 0; --steps) step();
+  }
+#else
   while (last - out >= kRunCount + 1 && end - p >= 2) {
     const std::uint8_t b = *p++;
     if (b < kRunFlags) {
@@ -113,24 +170,11 @@ std::size_t PixelDecoder::feed(std::span<const std::uint8_t> data) {
     }
     const std::uint8_t colour = *p++;
     const unsigned n = b & kRunCount;
-#if defined(__wasm_simd128__)
-    // In WebAssembly the memsets below become eight 8-byte stores, and runs
-    // decoded at half the speed; whole 16-byte vectors are four. (Natively
-    // the memsets are faster: the vectors took the mixed picture from 37 to
-    // 81 us.)
-    const Lane v = Lane{} + colour;
-    std::memcpy(out, &v, sizeof v);
-    if (n > 16) {
-      std::memcpy(out + 16, &v, sizeof v);
-      std::memcpy(out + 32, &v, sizeof v);
-      std::memcpy(out + 48, &v, sizeof v);
-    }
-#else
     std::memset(out, colour, 16);
     if (n > 16) std::memset(out + 16, colour, kRunCount + 1 - 16);
-#endif
     out += n;
   }
+#endif
   // Near the last pixel, runs are cut there.
   while (out < last && end - p >= 2) {
     const std::uint8_t b = *p++;

@@ -180,4 +180,5 @@ def make_fixtures():
         f"{r} {g} {b}\r\n" for r, g, b in reversed(colours))).encode()
     out["broken.cel"] = out["tile.cel"][:500]
     out["noise.bin"] = bytes(range(7, 250, 3))
+    out["empty.bin"] = b""
     return out

@@ -46,6 +46,15 @@ CASES = [
     ("celconv", ["cel-to-png", "tile.cel", "tile.png"], ["tile.cel", "tile.png"]),
     ("celconv", ["rsd-to-cels", "sprites.rsd", "set"],
      ["sprites.rsd", "set/000.cel=small.cel", "set/001.cel=tile.cel"]),
+    # Inputs that are folders or empty files, which the page's file system
+    # describes and reads in its own way.
+    ("tiltbig", ["set"], ["set/000.cel=small.cel"]),
+    ("greyout", ["pic.pcx"], ["pic.pcx/000.cel=small.cel"]),
+    ("celconv", ["pcx-to-png", "pic.pcx", "out.png"], ["pic.pcx/000.cel=small.cel"]),
+    ("tiltbig", ["empty.cel"], ["empty.cel=empty.bin"]),
+    ("greyout", ["empty.pcx"], ["empty.pcx=empty.bin"]),
+    ("celconv", ["info", "empty.cel"], ["empty.cel=empty.bin"]),
+    ("celconv", ["pcx-to-cel", "empty.pcx", "out.cel"], ["empty.pcx=empty.bin"]),
     ("celconv", ["--help"], []),
     ("celconv", ["--version"], []),
     ("celconv", ["shear", "tile.cel"], ["tile.cel"]),
