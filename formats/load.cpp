@@ -166,9 +166,11 @@ std::optional<Error> over_limit(Bytes b, Kind kind, const Limits& limits) {
     case Kind::kPng:
       // A header that claims more than the bytes could inflate to is
       // damaged, and the decoder says so before it takes any memory; one
-      // that could be honest is held to the limit here.
+      // that could be honest is held to the limit here, as is one whose
+      // file went on past what was read of it (read_bound.h).
       if (const auto h = png::read_header(b);
-          h && png::is_possible(*h) && png::could_be_honest(*h, b.size())) {
+          h && png::is_possible(*h) &&
+          (png::could_be_honest(*h, b.size()) || limits.cut_at_bound)) {
         return over_pixels(std::uint64_t{h->width} * h->height, limits, "PNG picture");
       }
       return std::nullopt;

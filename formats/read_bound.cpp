@@ -51,7 +51,11 @@ ReadBound read_bound(std::span<const std::uint8_t> head, std::uint64_t max_pixel
     if (!png::is_possible(*h)) {
       r.bytes = kRefusedFromHeader;
     } else if (std::uint64_t{h->width} * h->height > max_pixels) {
-      r.bytes = bounded(std::max<std::uint64_t>(png::fewest_bytes(*h), kRefusedFromHeader));
+      // Past kSlack the claim is refused for the limit either way: a file
+      // that long is read no further, so that a header claiming terabytes
+      // costs no more memory than one claiming a little over the limit.
+      r.bytes = bounded(
+          std::max<std::uint64_t>(std::min(png::fewest_bytes(*h), kSlack), kRefusedFromHeader));
     } else {
       r.bytes = bounded(png::most_bytes(*h));
     }
