@@ -119,7 +119,12 @@ std::string colours_used(const std::uint8_t* pixels, std::size_t count) {
 
 namespace {
 
-std::size_t entry_index(long k) {
+// A palette's subscript: any int, so that one past the ends is an
+// IndexError as for a list, and anything else the kit's TypeError.
+using EntryNumber = Ranged<"a palette entry's number", std::numeric_limits<long long>::min(),
+                           std::numeric_limits<long long>::max(), long long>;
+
+std::size_t entry_index(long long k) {
   if (k < 0) k += 256;
   if (k < 0 || k >= 256) throw py::index_error("palette entries are numbered 0-255");
   return static_cast<std::size_t>(k);
@@ -198,14 +203,14 @@ exposes the levels as a writable 256 x 3 array of unsigned bytes.)doc")
       .def("__len__", [](const Palette&) { return 256; })
       .def(
           "__getitem__",
-          [](const Palette& p, long k) {
+          [](const Palette& p, EntryNumber k) {
             const std::uint8_t* e = p.data() + 3 * entry_index(k);
             return py::make_tuple(e[0], e[1], e[2]);
           },
           "k"_a)
       .def(
           "__setitem__",
-          [](const Palette& p, long k, py::object rgb) {
+          [](const Palette& p, EntryNumber k, py::object rgb) {
             std::uint8_t* e = p.data() + 3 * entry_index(k);
             const std::size_t entry = (e - p.data()) / 3;
             if (!py::isinstance<py::sequence>(rgb) || py::isinstance<py::str>(rgb)) {
