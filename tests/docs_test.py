@@ -38,11 +38,11 @@ def architecture_table(text):
 
 
 def layering_allowed():
-    spec = importlib.util.spec_from_file_location("layering", ROOT / "tests" / "layering_test.py")
-    module = importlib.util.module_from_spec(spec)
+    loader_spec = importlib.util.spec_from_file_location("layering", ROOT / "tests" / "layering_test.py")
+    module = importlib.util.module_from_spec(loader_spec)
     saved, sys.argv = sys.argv, [sys.argv[0], str(ROOT)]
     try:
-        spec.loader.exec_module(module)
+        loader_spec.loader.exec_module(module)
     finally:
         sys.argv = saved
     return module.ALLOWED

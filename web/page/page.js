@@ -269,17 +269,17 @@ async function convert() {
 // ------------------------------------------------------ the convert form
 
 function fieldFor(option) {
-  const spec = optionFields[option];
+  const field = optionFields[option];
   const div = document.createElement('div');
   div.className = 'field';
   const id = `option${option}`;
-  if (spec.type === 'palette') {
+  if (field.type === 'palette') {
     const chosen = document.createElement('span');
     chosen.id = 'palette-name';
     chosen.textContent = state.palette ? state.palette.name : 'none (the file\'s own colours)';
     const label = document.createElement('span');
     label.id = 'palette-label';
-    label.textContent = `${spec.label}: `;
+    label.textContent = `${field.label}: `;
     const choose = document.createElement('button');
     choose.type = 'button';
     choose.id = 'palette-button';
@@ -300,22 +300,22 @@ function fieldFor(option) {
   }
   const label = document.createElement('label');
   label.htmlFor = id;
-  label.textContent = spec.label;
+  label.textContent = field.label;
   let input;
-  if (spec.type === 'choice') {
+  if (field.type === 'choice') {
     input = document.createElement('select');
-    for (const [value, text] of spec.choices) input.append(new Option(text, value));
+    for (const [value, text] of field.choices) input.append(new Option(text, value));
   } else {
     input = document.createElement('input');
-    input.type = spec.type === 'flag' ? 'checkbox' : spec.type === 'number' ? 'number' : 'text';
+    input.type = field.type === 'flag' ? 'checkbox' : field.type === 'number' ? 'number' : 'text';
     for (const a of ['min', 'max', 'pattern', 'placeholder', 'required']) {
-      if (spec[a] !== undefined) input.setAttribute(a, String(spec[a]));
+      if (field[a] !== undefined) input.setAttribute(a, String(field[a]));
     }
-    if (spec.type === 'number') input.step = '1';
+    if (field.type === 'number') input.step = '1';
   }
   input.id = id;
   input.dataset.option = option;
-  if (spec.type === 'flag') {
+  if (field.type === 'flag') {
     div.classList.add('flag');
     div.append(input, label);
   } else {
@@ -333,16 +333,16 @@ function buildOptionFields(force = false) {
   const kept = optionValues();
   box.replaceChildren();
   box.dataset.command = command ?? '';
-  const spec = commands[command];
-  if (!spec) return;
-  for (const option of spec.options) box.append(fieldFor(option));
+  const entry = commands[command];
+  if (!entry) return;
+  for (const option of entry.options) box.append(fieldFor(option));
   for (const input of box.querySelectorAll('[data-option]')) {
     const v = kept[input.dataset.option];
     if (v === undefined) continue;
     if (input.type === 'checkbox') input.checked = v;
     else input.value = v;
   }
-  const endings = spec.out.endings ?? [];
+  const endings = entry.out.endings ?? [];
   const ending = $('ending');
   const was = ending.value;
   ending.replaceChildren(...endings.map((e) => new Option(`${e.slice(1).toUpperCase()} (${e})`, e)));
